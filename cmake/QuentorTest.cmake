@@ -1,0 +1,32 @@
+# quentor_add_test(NAME TIER unit|sim|system|gui SOURCES ... [LIBS ...] [LABELS ...])
+#
+# Tiers:  unit   pure code, no processes, no files outside a temporary folder
+#         sim    drivers and the monitor against the simulated mainboard
+#         system whole processes (quentor, quenctl, queninst) talking UDP, real files
+#         gui    the Qt window under Xvfb and icewm, driven with xdotool
+# Extra labels: tsan marks the threaded tests that ./test.sh also runs under
+# ThreadSanitizer.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(quentor_add_test name)
+  cmake_parse_arguments(T "" "TIER" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(QUENTOR_FUZZ)
+    return()  # the fuzz build (clang, -fsanitize=fuzzer-no-link) builds only the fuzz targets
+  endif()
+  if(NOT T_TIER MATCHES "^(unit|sim|system|gui)$")
+    message(FATAL_ERROR "quentor_add_test(${name}): TIER must be unit, sim, system or gui")
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    QUENTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUENTOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    QUENTOR_LIB_DIR="${CMAKE_BINARY_DIR}/lib"
+    QUENTOR_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_TIER};${T_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the monitor and starts it on the simulated example board: in a window
+# when a display is reachable, headless (readings on standard output) otherwise.
+# Extra arguments go to quentor, e.g. ./run.sh --headless
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target quentor quenctl quensim
+exec build-run/bin/quentor --board sim:sim/scenarios/example.ini "$@"
