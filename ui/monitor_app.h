@@ -1,0 +1,50 @@
+// MonitorApp: the application object. InitInstance constructs the status
+// window, makes it the main window, runs it as a modal dialog and destroys it.
+//
+// Beyond the framework's application class it carries what the program's
+// entry point chooses for the run (the spec'd program has none of these; on
+// Windows they came from the module itself): the resource module, the
+// integrity self-check, and whether start-up failed (the exit status).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/resources.h"
+#include "platform/window_system.h"
+
+class StatusWindow;
+
+class MonitorApp : public win::AppBase {
+ public:
+  // module: the program's resources (ui/resources.h). The profile must be set
+  // with SetProfile before InitInstance.
+  explicit MonitorApp(win::HINSTANCE module);
+  ~MonitorApp() override;
+
+  // Runs the status window to its end; returns false, as the framework expects
+  // of a dialog-based program.
+  bool InitInstance() override;
+
+  win::HINSTANCE Module() const { return module_; }
+
+  // The integrity self-check of the program file, step 2 of OnCreate: true
+  // when start-up may go on; on false, why says what failed (one line for
+  // standard error). Default: passes (an unstamped test program).
+  using IntegrityCheck = std::function<bool(std::string& why)>;
+  void SetIntegrityCheck(IntegrityCheck check) { integrityCheck_ = std::move(check); }
+  bool RunIntegrityCheck(std::string& why) const;
+
+  // Called with the status window before it is created (the program hooks its
+  // headless value lines here).
+  void SetWindowHook(std::function<void(StatusWindow&)> hook) { windowHook_ = std::move(hook); }
+
+  // After InitInstance: true when the status window's start-up failed.
+  bool StartupFailed() const { return startupFailed_; }
+
+ private:
+  win::HINSTANCE module_;
+  IntegrityCheck integrityCheck_;
+  std::function<void(StatusWindow&)> windowHook_;
+  bool startupFailed_ = false;
+};

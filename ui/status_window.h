@@ -1,0 +1,230 @@
+// StatusWindow: the monitor's one window, a modal dialog on template 102, and
+// the owner of all run-time state for the whole run: the sensor modules, the
+// settings, the display texts and statistics, the history log, both
+// notification-area icons, the three worker threads and the shared flags.
+//
+// Its code is spread over files by concern:
+//   ui/status_window.cpp          constructor, destructor, message map
+//   ui/status_window_startup.cpp  OnCreate, OnDestroy, RequestExit
+//   ui/status_window_measure.cpp  StartMeasurement, StopMeasurement, MeasureNow,
+//                                 RunMeasurementCycle, CheckWarnings, ShowWarning
+//                                 (over the components in monitor/)
+//   ui/status_window_settings.cpp LoadSettings, SaveSettings, ReloadSettings
+//   ui/status_window_control.cpp  TogglePause, SetMonitorPriority and the
+//                                 HighMonitor changes, serialised between threads
+//   ui/status_window_network.cpp  StartNetwork, StopNetwork, the server's host
+//   ui/show_message.cpp           ShowMessage
+//   ui/status_window_frame.cpp    OnInitDialog, ApplyStyle/TaskBar/TopMost, the
+//                                 double clicks, OnSysCommand, OnPaint,
+//                                 OnQueryDragIcon, OnSize, UpdateCaption,
+//                                 CycleDisplayMode
+//   ui/status_window_tray.cpp     StartAnimation, StopAnimation, AnimateStep
+//   ui/status_window_menu.cpp     OnTrayNotify, OnCommand
+//
+// Threads (see the comments at the members):
+//   window thread       every handler and operation unless noted
+//   measurement thread  only sleeps and posts WM_MEASURE
+//   animation thread    AnimateStep: reads the running flag, the warning state,
+//                       the CPU text, the caption text and three settings
+//   server thread       reads NetworkData and the status flags; calls
+//                       TogglePause/SetPaused, SetMonitorPriority, SetHighMonitor
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "monitor/display_texts.h"
+#include "monitor/logfile.h"
+#include "monitor/message_kind.h"
+#include "monitor/monitor_view.h"
+#include "monitor/network_snapshot.h"
+#include "monitor/settings.h"
+#include "monitor/temperature_stats.h"
+#include "platform/thread.h"
+#include "platform/window_system.h"
+#include "sensors/lm75_sensor.h"
+#include "sensors/lm78_sensor.h"
+#include "ui/animated_tray_icon.h"
+#include "ui/tray_icon.h"
+
+class MonitorApp;
+class NetworkServer;      // net/: the UDP status server
+class StatusNetworkHost;  // ui/status_window_network.cpp: the server's view of the window
+namespace win {
+class NamedMutex;  // platform/: "_VANTRELL_"
+}
+
+// Private window messages.
+constexpr win::UINT WM_TRAYNOTIFY = 0x8083;  // callback of both notification-area icons
+constexpr win::UINT WM_MEASURE = 0x8085;     // measurement request, both parameters 0
+
+class StatusWindow : public win::DialogBase, public MonitorView {
+ public:
+  // Template 102 of dialogs, no parent. Builds the members in declaration
+  // order, loads icon 128, sets the caption text to "VANTRELL" and loads the
+  // settings last.
+  explicit StatusWindow(MonitorApp& app);
+  ~StatusWindow() override;
+
+  // Buttons along the bottom edge.
+  static constexpr int kMeasureButton = 1013;      // MeasureNow
+  static constexpr int kReloadButton = 1014;       // ReloadSettings
+  static constexpr int kDisplayModeButton = 1015;  // CycleDisplayMode
+
+  // --- Measurement (monitor/measurement_*) ---------------------------------
+  void StartMeasurement();
+  void StopMeasurement();
+  // One full pass: TaskBar, the cycle, the caption when minimised, the warnings.
+  // Handler of WM_MEASURE, button 1013 and the menu's "即時計測を行う".
+  void MeasureNow();
+  void RunMeasurementCycle();
+
+  // --- Settings (monitor/settings*) ----------------------------------------
+  void LoadSettings();
+  void SaveSettings(bool force);
+  void ReloadSettings();  // button 1014 and the menu's "新しい設定を反映"
+
+  // --- Warnings (monitor/warnings*) ----------------------------------------
+  void CheckWarnings();
+  void ShowWarning(unsigned char conditions);
+
+  // --- Start-up and shutdown -----------------------------------------------
+  // Posts WM_CLOSE to the application's main window; any thread.
+  void RequestExit();
+
+  // --- Window behaviour (ui/status_window_frame.cpp) -----------------------
+  void CycleDisplayMode();
+  void UpdateCaption();
+  void ApplyStyle(int value);
+  void ApplyTaskBar(int value);
+  void ApplyTopMost(int value);
+
+  // --- Messages (ui/show_message.cpp) --------------------------------------
+  // The one message routine: any thread. Returns IDOK, IDCANCEL, 0 when no box
+  // could be shown, and 2 without a box for a warning while one is open.
+  int ShowMessage(const std::string& text, MessageKind kind) override;
+
+  // --- Tray icon and animation (ui/status_window_tray.cpp) -----------------
+  void StartAnimation();
+  void StopAnimation();
+  void AnimateStep();  // animation thread only
+
+  // --- Commands (ui/status_window_menu.cpp, ui/status_window_control.cpp) --
+  win::LRESULT OnTrayNotify(win::WPARAM iconId, win::LPARAM mouseMessage);
+  // Pause or resume the measurement thread: 1 when the switch took place, 0
+  // when it failed (the error is shown). Window thread and server thread;
+  // calls never overlap, and the message is shown after the lock is left.
+  int TogglePause();
+  // Brings the running flag to 1 (run) or 0 (pause) unless it already is
+  // there, as one step: 1 when done or nothing was to do, 0 when the switch
+  // failed. The server's Start and Stop commands.
+  int SetPaused(bool paused);
+  // 0: idle priority class, 1: high; other values change nothing. A refusal is
+  // shown as an error. Window thread and server thread.
+  void SetMonitorPriority(int value);
+  // The menu's "高精度モニタ": flips HighMonitor (nonzero to 0, 0 to 1) and
+  // applies it, as one step against the other callers.
+  void SwitchHighMonitor();
+  // The server's Low (false) and High (true): changes HighMonitor and applies
+  // it only when it is not already off (0) or on (nonzero).
+  void SetHighMonitor(bool high);
+
+  // --- Network (ui/status_window_network.cpp) -------------------------------
+  void StartNetwork();
+  void StopNetwork();
+
+  // --- State for the other threads, the server and tests --------------------
+  int Running() const { return running_.load(); }
+  int WarningState() const { return warningState_.load(); }
+  int WarningBoxOpen() const { return warningBox_.load(); }
+  int StartupFailed() const { return startupFailed_; }
+  const DisplayTexts& Texts() const { return texts_; }
+  std::string CaptionText() const { return caption_.Get(); }
+  const TemperatureStatistics& Statistics() const { return stats_; }
+  unsigned char DisplayMode() const { return displayMode_; }
+  const std::string& HistoryLine() const { return historyLine_; }
+  LMDATA NetworkData() const { return networkData_.Read(); }
+  const Settings& CurrentSettings() const { return settings_; }
+  Settings& MutableSettings() { return settings_; }
+  Lm75Sensor& Lm75(int index) { return lm75_[index]; }
+  Lm78Sensor& Lm78() { return lm78_; }
+  win::Thread* MeasurementThread() const { return measureThread_.get(); }
+  MonitorApp& App() const { return app_; }
+
+  // Called after every cycle has shown the thirteen values (the headless
+  // program prints them as one line). Window thread.
+  void SetValuesListener(std::function<void(const DisplayTexts&)> listener) {
+    valuesListener_ = std::move(listener);
+  }
+
+  // MonitorView: writes one value field.
+  void ShowValue(int controlId, const std::string& text) override;
+
+ protected:
+  // Message map.
+  int OnCreate() override;
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  bool OnCommand(win::WPARAM wParam, win::LPARAM lParam) override;
+  bool OnCmdMsg(win::UINT id, win::UINT code) override;  // buttons 1013 to 1015
+  void OnSysCommand(win::UINT command, win::LPARAM lParam) override;
+  void OnSize(win::UINT type, int cx, int cy) override;
+  void OnPaint() override;
+  win::HICON OnQueryDragIcon() override;
+  void OnLButtonDblClk(win::UINT flags, win::Point at) override;
+  void OnRButtonDblClk(win::UINT flags, win::Point at) override;
+  // WM_TRAYNOTIFY -> OnTrayNotify, WM_MEASURE -> MeasureNow (result 0).
+  win::LRESULT OnMessage(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam,
+                         bool& handled) override;
+
+ private:
+  // Start-up steps of OnCreate (ui/status_window_startup.cpp); each returns
+  // false when start-up must fail.
+  bool CheckSingleInstance();
+  void CheckProfileVersion();
+  bool CheckOperatingSystem(bool& probeDevice);
+  bool ProbePortAccess();
+  void ConfigureSensors();
+  void RecordIdentities();
+
+  // ---- Members in the order of construction --------------------------------
+  win::HICON appIcon_ = nullptr;  // icon 128
+  Lm75Sensor lm75_[2];            // #0 CPU temperature, #1 PWR temperature
+  Lm78Sensor lm78_;
+  DisplayTexts texts_;            // read by the animation thread (CPU)
+  LOGFILE log_;
+  std::string historyLine_;
+  SharedText caption_{"VANTRELL"};  // read by the animation thread
+  MonitorApp& app_;                 // all profile reads and writes go through it
+  std::unique_ptr<win::NamedMutex> instanceMutex_;  // "_VANTRELL_", held for the run
+  std::unique_ptr<win::Thread> measureThread_;
+  win::DWORD measureThreadId_ = 0;
+  std::unique_ptr<win::Thread> animeThread_;
+  win::DWORD animeThreadId_ = 0;
+  std::unique_ptr<win::Thread> networkThread_;
+  win::DWORD networkThreadId_ = 0;
+  AnimatedTrayIcon mainIcon_;
+  int startupFailed_ = 0;
+  std::atomic<int> running_{0};       // written under controlLock_
+  std::atomic<int> warningBox_{0};    // 1 while a warning box is open
+  std::atomic<int> warningState_{0};  // read by the animation and server threads
+  std::atomic<int> animeDebug_{0};    // copies of the settings, from LoadSettings
+  std::atomic<int> monitorDebug_{0};
+  TrayIcon networkIcon_;
+  Settings settings_;
+  unsigned char displayMode_ = 0;  // 0 current, 1 maxima, 2 minima
+  TemperatureStatistics stats_;
+
+  // ---- Beyond the original record -------------------------------------------
+  NetworkSnapshot networkData_;  // NetworkData, all zero until the first refresh
+  // Serialises TogglePause/SetPaused and the HighMonitor changes with their
+  // SetMonitorPriority between the window and server threads. Never held
+  // while a message box is open.
+  std::mutex controlLock_;
+  std::unique_ptr<StatusNetworkHost> networkHost_;
+  std::unique_ptr<NetworkServer> server_;
+  std::function<void(const DisplayTexts&)> valuesListener_;
+};
