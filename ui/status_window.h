@@ -211,8 +211,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::atomic<int> running_{0};       // written under controlLock_
   std::atomic<int> warningBox_{0};    // 1 while a warning box is open
   std::atomic<int> warningState_{0};  // read by the animation and server threads
-  std::atomic<int> animeDebug_{0};    // copies of the settings, from LoadSettings
-  std::atomic<int> monitorDebug_{0};
+  // AnimeDebug and MonitorDebug follow here in the original record; they are
+  // kept in settings_ (settings_.AnimeDebug, settings_.MonitorDebug).
   TrayIcon networkIcon_;
   Settings settings_;
   unsigned char displayMode_ = 0;  // 0 current, 1 maxima, 2 minima
