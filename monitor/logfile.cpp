@@ -1,0 +1,89 @@
+#include "monitor/logfile.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The last two digits; tm_year counts from 1900, so this is the year within
+// its century (2000 gives 00). Never more than two characters.
+unsigned TwoDigits(int value) { return static_cast<unsigned>(value % 100 + 100) % 100; }
+
+}  // namespace
+
+LOGFILE::LOGFILE()
+    : name_(nullptr),
+      stream_(nullptr),
+      enabled_(1),
+      stamp_(0),
+      time_(0),
+      localTime_{},
+      date_{},
+      clock_{},
+      clockSource_(&std::time) {}
+
+LOGFILE::~LOGFILE() { SetName(); }
+
+int LOGFILE::SetName(const char* name) {
+  SetName();
+  if (name == nullptr || name[0] == '\0') return -1;
+  const std::size_t size = std::strlen(name) + 1;
+  name_ = new (std::nothrow) char[size];
+  if (name_ == nullptr) return -1;
+  std::memcpy(name_, name, size);
+  return 0;
+}
+
+void LOGFILE::SetName() {
+  delete[] name_;
+  name_ = nullptr;
+}
+
+void LOGFILE::Enable() { enabled_ = 1; }
+void LOGFILE::Disable() { enabled_ = 0; }
+void LOGFILE::SetDateTime(unsigned char stamp) { stamp_ = stamp; }
+void LOGFILE::SetClock(Clock clock) { clockSource_ = clock != nullptr ? clock : &std::time; }
+
+void LOGFILE::MakeDateTime() {
+  time_ = clockSource_(nullptr);
+  if (localtime_r(&time_, &localTime_) == nullptr) localTime_ = std::tm{};
+  std::snprintf(date_, sizeof date_, "%02u/%02u/%02u", TwoDigits(localTime_.tm_year),
+                TwoDigits(localTime_.tm_mon + 1), TwoDigits(localTime_.tm_mday));
+  std::snprintf(clock_, sizeof clock_, "%02u:%02u:%02u", TwoDigits(localTime_.tm_hour),
+                TwoDigits(localTime_.tm_min), TwoDigits(localTime_.tm_sec));
+}
+
+int LOGFILE::Write(const char* text) {
+  if (enabled_ == 0) return 0;
+  if (text == nullptr) text = "";
+  if (name_ != nullptr) {
+    stream_ = std::fopen(name_, "a");
+    if (stream_ == nullptr) return -1;
+  } else {
+    stream_ = stdout;
+    // A failure of an earlier write must not be taken for one of this line.
+    std::clearerr(stream_);
+  }
+  MakeDateTime();
+  int written;
+  switch (stamp_) {
+    case 1:
+      written = std::fprintf(stream_, "%s  %s\n", date_, text);
+      break;
+    case 2:
+      written = std::fprintf(stream_, "%s  %s\n", clock_, text);
+      break;
+    case 3:
+      written = std::fprintf(stream_, "%s %s  %s\n", date_, clock_, text);
+      break;
+    default:
+      written = std::fprintf(stream_, "%s\n", text);
+      break;
+  }
+  // The line reaches the file only at the flush or the close; a full disk
+  // shows there, not at fprintf.
+  bool ok = written >= 0 && std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (name_ != nullptr) ok = std::fclose(stream_) == 0 && ok;
+  stream_ = nullptr;
+  return ok ? 0 : -1;
+}
