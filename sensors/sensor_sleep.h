@@ -1,0 +1,15 @@
+// The sleeps of the sensor drivers (the LM75 driver's 5 ms wait for its SMBus
+// transaction, the back-off pauses of SmbusLock) go through one replaceable
+// function, so that tests and benchmarks can count them or skip the waiting.
+#pragma once
+
+#include <functional>
+
+using SensorSleepFunction = std::function<void(unsigned ms)>;
+
+// Sleeps ms milliseconds through the installed function (win::Sleep by default).
+void SensorSleep(unsigned ms);
+
+// Installs fn (an empty function restores the default) and returns the one
+// it replaces. Not meant to be changed while another thread sleeps through it.
+SensorSleepFunction SetSensorSleep(SensorSleepFunction fn);

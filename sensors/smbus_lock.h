@@ -1,0 +1,47 @@
+// The system-wide SMBus lock: one handle on the named mutex
+// "Access_SMBUS.HTP.Method", which every cooperating program that drives the
+// mainboard's SMBus host opens under that exact name. Results: 1 success,
+// 0 failure. Acquire and Release must run on the same thread (ownership of
+// the mutex belongs to a thread).
+#pragma once
+
+#include <memory>
+
+namespace win {
+class NamedMutex;
+}
+
+constexpr const char* kSmbusMutexName = "Access_SMBUS.HTP.Method";
+
+class SmbusLock {
+ public:
+  // Not owned, no handle; seeds the process-wide pseudo-random generator of
+  // the back-off with the calendar time in seconds (each construction again).
+  SmbusLock();
+  ~SmbusLock();
+  SmbusLock(const SmbusLock&) = delete;
+  SmbusLock& operator=(const SmbusLock&) = delete;
+
+  // Opens the existing mutex, or creates it unowned. 1 when either worked.
+  // With a handle already held it keeps that one and returns 1.
+  int Open();
+  // Gives up ownership if held, closes the handle. Without a handle: nothing.
+  void Close();
+  // Up to `tries` waits of waitMs milliseconds each (a negative waitMs is
+  // taken as the Win32 DWORD it converts to: -1 waits for ever). After a
+  // timed-out wait it pauses 1 + r x maxBackoffMs / 32768 ms (r the next
+  // pseudo-random number, 0..32767; never less than 1 ms); after a wait that
+  // found the previous owner gone it releases the mutex and tries again at
+  // once. 1 when the mutex is held on return (at once if already held: no
+  // count is added), 0 otherwise (at once without a handle).
+  int Acquire(int tries, int waitMs, int maxBackoffMs);
+  // Releases the mutex if this object holds it; otherwise nothing.
+  void Release();
+
+  int IsOwned() const { return owned_; }
+  bool HasHandle() const { return handle_ != nullptr; }
+
+ private:
+  int owned_;
+  std::unique_ptr<win::NamedMutex> handle_;
+};

@@ -1,0 +1,25 @@
+// The monitor's --board option: which port bus backend the process uses, and
+// the matching \\.\$QUENGATE device.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// spec is one of
+//   "hw"        the /dev/port backend (platform/dev_port_bus.h); $QUENGATE opens
+//               exactly when /dev/port can be opened for reading and writing.
+//               There is no fallback to the simulated board.
+//   "sim:FILE"  the simulated board of scenario FILE (sim/board.h); $QUENGATE
+//               opens unless the board says [DRIVER] PRESENT=0.
+//   "sim"       the same with the default scenario: $QUENSIM_SCENARIO when
+//               set, otherwise the example scenario of the source tree.
+// Returns false with a message in error (and installs nothing) for an
+// unknown spec or a scenario that cannot be read.
+bool InstallBoard(std::string_view spec, std::string& error);
+
+// The scenario that a bare "sim" names.
+std::string DefaultScenarioPath();
+
+}  // namespace sim

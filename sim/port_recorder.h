@@ -1,0 +1,37 @@
+// A port bus that passes every access on to another one and keeps a list of
+// them: what tests assert when they check the bytes a driver puts on the bus.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/port_bus.h"
+
+namespace sim {
+
+struct PortAccess {
+  bool write = false;
+  unsigned short port = 0;
+  unsigned char value = 0;  // written, or returned by the read
+  bool operator==(const PortAccess&) const = default;
+};
+
+class PortRecorder : public win::PortBus {
+ public:
+  explicit PortRecorder(std::shared_ptr<win::PortBus> inner);
+
+  unsigned char ReadByte(unsigned short port) override;
+  void WriteByte(unsigned short port, unsigned char value) override;
+
+  std::vector<PortAccess> Accesses() const;
+  std::vector<PortAccess> Writes() const;
+  void Clear();
+
+ private:
+  std::shared_ptr<win::PortBus> inner_;
+  mutable std::mutex lock_;
+  std::vector<PortAccess> accesses_;
+};
+
+}  // namespace sim
