@@ -19,6 +19,8 @@
 
 namespace win {
 
+struct ThreadAccess;  // the layer's waits (thread.cpp)
+
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_LOWEST = -2;
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
@@ -69,6 +71,7 @@ class Thread {
   static Thread* Current();
 
  private:
+  friend struct ThreadAccess;
   Thread();
   struct State;
   std::shared_ptr<State> state_;
@@ -82,6 +85,13 @@ bool Sleep(DWORD ms);
 // Cooperative suspension point for a Thread body that does not sleep: blocks
 // while the calling Thread is suspended. False when a stop was requested.
 bool CheckPoint();
+
+// Waits up to ms milliseconds (INFINITE_WAIT for no limit) until fd is
+// readable. On a Thread the wait also ends at a stop request and does not
+// return while the thread is suspended. 1 readable, 0 time-out, -1 error
+// (errno set), -2 stop requested.
+constexpr DWORD INFINITE_WAIT = 0xFFFFFFFFu;
+int WaitReadable(int fd, DWORD ms);
 
 // SetPriorityClass / GetPriorityClass for the whole process: applied to every
 // thread of the process, those made later included. False when refused.
