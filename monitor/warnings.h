@@ -1,0 +1,43 @@
+// The warnings check after every measurement pass: three temperatures at or
+// above their thresholds and three watched fans at 0 rpm, judged on the
+// display texts that the cycle has just formatted (not on the raw readings).
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "monitor/display_texts.h"
+#include "monitor/monitor_view.h"
+
+// Condition bits, in the order of the message lines.
+constexpr unsigned char kWarnCpuHot = 0x01;
+constexpr unsigned char kWarnPwrHot = 0x02;
+constexpr unsigned char kWarnSysHot = 0x04;
+constexpr unsigned char kWarnFan1Stopped = 0x08;
+constexpr unsigned char kWarnFan2Stopped = 0x10;
+constexpr unsigned char kWarnFan3Stopped = 0x20;
+
+struct WarningLimits {
+  unsigned char cpuTemp = 60;  // WarnCPUTemp
+  unsigned char pwrTemp = 60;  // WarnPWRTemp
+  unsigned char sysTemp = 60;  // WarnSYSTemp
+  bool fan1 = false;           // WarnFan1 nonzero
+  bool fan2 = false;
+  bool fan3 = false;
+};
+
+// The conditions that hold for the texts. CPU and PWR are read as real
+// numbers, SYS and the fans by their leading whole number.
+unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limits);
+
+// "次の問題を検出しました。\n\n" and the line of every set bit, in bit order.
+std::string ComposeWarning(unsigned char conditions);
+
+// The whole check: sets the warning state (1 when a condition holds, else
+// animeDebug) and then, with a condition and warnDialog nonzero, shows the
+// composed text as a warning through view. The state is set before the box
+// opens: the animation shows the warning while the box is on screen.
+// Returns the conditions found.
+unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limits,
+                            int warnDialog, int animeDebug, std::atomic<int>& warningState,
+                            MonitorView& view);

@@ -1,0 +1,7 @@
+# Pure components of the monitoring engine.
+quentor_add_test(monitor_text_format_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_format_test.cpp
+  LIBS q_monitor_texts)
+quentor_add_test(monitor_warnings_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/warnings_test.cpp
+  LIBS q_monitor_warnings)

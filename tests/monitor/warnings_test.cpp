@@ -1,0 +1,147 @@
+// The warnings check works on the display texts of the latest cycle.
+#include "monitor/warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+
+void SetTexts(DisplayTexts& t, const char* cpu, const char* pwr, const char* sys,
+              const char* fan1 = "3000", const char* fan2 = "3000", const char* fan3 = "3000") {
+  t.CPU.Set(cpu);
+  t.PWR.Set(pwr);
+  t.SYS.Set(sys);
+  t.Fan1.Set(fan1);
+  t.Fan2.Set(fan2);
+  t.Fan3.Set(fan3);
+}
+
+struct Case {
+  const char* name;
+  const char *cpu, *pwr, *sys, *fan1, *fan2, *fan3;
+  unsigned char cpuLimit, pwrLimit, sysLimit;
+  bool watch1, watch2, watch3;
+  unsigned char expected;
+};
+
+const Case kCases[] = {
+    {"cpu_below", "59.9", "30.0", "30.0", "1", "1", "1", 60, 60, 60, false, false, false, 0},
+    {"cpu_at", "60.0", "30.0", "30.0", "1", "1", "1", 60, 60, 60, false, false, false, 0x01},
+    {"pwr_at", "30.0", "60.0", "30.0", "1", "1", "1", 60, 60, 60, false, false, false, 0x02},
+    {"sys_at", "30.0", "30.0", "60.0", "1", "1", "1", 60, 60, 60, false, false, false, 0x04},
+    // SYS counts by its whole degrees: 59.9 stays below 60.
+    {"sys_whole_degrees", "30.0", "30.0", "59.9", "1", "1", "1", 60, 60, 60, false, false, false,
+     0},
+    {"sys_truncated_up", "30.0", "30.0", "60.5", "1", "1", "1", 60, 60, 60, false, false, false,
+     0x04},
+    // A switched-off LM75 reads 0.0: a threshold of 0 holds on every cycle.
+    {"off_lm75_limit0", "0.0", "0.0", "30.0", "1", "1", "1", 0, 1, 60, false, false, false, 0x01},
+    {"fan2_unwatched", "30.0", "30.0", "30.0", "1", "0", "1", 60, 60, 60, false, false, false, 0},
+    {"fan2_watched", "30.0", "30.0", "30.0", "1", "0", "1", 60, 60, 60, false, true, false, 0x10},
+    {"fans_running", "30.0", "30.0", "30.0", "885", "1", "2", 60, 60, 60, true, true, true, 0},
+    {"all", "99.0", "99.0", "99.0", "0", "0", "0", 60, 60, 60, true, true, true, 0x3F},
+    {"limit255", "254.5", "255.0", "255.0", "1", "1", "1", 255, 255, 255, false, false, false,
+     0x06},
+    // The maxima display of button 1015 is no number and counts as 0.
+    {"marked_text", "<70.0", "30.0", "30.0", "1", "1", "1", 60, 60, 60, false, false, false, 0},
+};
+
+class WarningConditions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WarningConditions, FoundOnTheTexts) {
+  const Case& c = GetParam();
+  DisplayTexts texts;
+  SetTexts(texts, c.cpu, c.pwr, c.sys, c.fan1, c.fan2, c.fan3);
+  WarningLimits limits{c.cpuLimit, c.pwrLimit, c.sysLimit, c.watch1, c.watch2, c.watch3};
+  EXPECT_EQ(FindWarnings(texts, limits), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WarningConditions, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WarningText, ListsTheConditionsInBitOrder) {
+  EXPECT_EQ(ComposeWarning(0x01 | 0x20),
+            "次の問題を検出しました。\n\n"
+            "・CPU温度が高温になっています。\n"
+            "・Fan3が停止しています。\n");
+  EXPECT_EQ(ComposeWarning(0x3F),
+            "次の問題を検出しました。\n\n"
+            "・CPU温度が高温になっています。\n"
+            "・PWR温度が高温になっています。\n"
+            "・SYS温度が高温になっています。\n"
+            "・Fan1が停止しています。\n"
+            "・Fan2が停止しています。\n"
+            "・Fan3が停止しています。\n");
+}
+
+// Records the messages, and the warning state at the moment each box opens.
+class RecordingView : public MonitorView {
+ public:
+  explicit RecordingView(const std::atomic<int>& state) : state_(state) {}
+  void ShowValue(int, const std::string&) override {}
+  int ShowMessage(const std::string& text, MessageKind kind) override {
+    texts.push_back(text);
+    kinds.push_back(kind);
+    statesAtOpen.push_back(state_.load());
+    return 1;
+  }
+  std::vector<std::string> texts;
+  std::vector<MessageKind> kinds;
+  std::vector<int> statesAtOpen;
+
+ private:
+  const std::atomic<int>& state_;
+};
+
+TEST(WarningCheck, ShowsTheWarningWithTheStateAlreadySet) {
+  DisplayTexts texts;
+  SetTexts(texts, "61.0", "30.0", "30.0");
+  std::atomic<int> state{0};
+  RecordingView view(state);
+  EXPECT_EQ(CheckWarnings(texts, WarningLimits{}, 1, 0, state, view), 0x01);
+  EXPECT_EQ(state.load(), 1);
+  ASSERT_EQ(view.texts.size(), 1u);
+  EXPECT_EQ(view.kinds[0], MessageKind::Warning);
+  EXPECT_EQ(view.texts[0], ComposeWarning(0x01));
+  EXPECT_EQ(view.statesAtOpen[0], 1);  // the icon animates while the box is open
+}
+
+TEST(WarningCheck, WarnDialogOffKeepsTheStateButShowsNothing) {
+  DisplayTexts texts;
+  SetTexts(texts, "61.0", "30.0", "30.0");
+  std::atomic<int> state{0};
+  RecordingView view(state);
+  CheckWarnings(texts, WarningLimits{}, 0, 0, state, view);
+  EXPECT_EQ(state.load(), 1);
+  EXPECT_TRUE(view.texts.empty());
+}
+
+TEST(WarningCheck, WithoutConditionTheStateIsAnimeDebug) {
+  DisplayTexts texts;
+  SetTexts(texts, "30.0", "30.0", "30.0");
+  std::atomic<int> state{1};
+  RecordingView view(state);
+  EXPECT_EQ(CheckWarnings(texts, WarningLimits{}, 1, 2, state, view), 0);
+  EXPECT_EQ(state.load(), 2);
+  CheckWarnings(texts, WarningLimits{}, 1, 0, state, view);
+  EXPECT_EQ(state.load(), 0);
+  EXPECT_TRUE(view.texts.empty());
+}
+
+TEST(WarningCheck, AConditionWinsOverAnimeDebug) {
+  DisplayTexts texts;
+  SetTexts(texts, "30.0", "30.0", "30.0", "0");
+  std::atomic<int> state{0};
+  RecordingView view(state);
+  WarningLimits limits;
+  limits.fan1 = true;
+  CheckWarnings(texts, limits, 1, 2, state, view);
+  EXPECT_EQ(state.load(), 1);
+  ASSERT_EQ(view.texts.size(), 1u);
+  EXPECT_EQ(view.texts[0], ComposeWarning(0x08));
+}
+
+}  // namespace
