@@ -1,0 +1,12 @@
+#include "platform/last_error.h"
+
+namespace win {
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}  // namespace
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+}  // namespace win
