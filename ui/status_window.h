@@ -48,6 +48,7 @@
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "ui/animated_tray_icon.h"
+#include "ui/resources.h"
 #include "ui/tray_icon.h"
 
 class MonitorApp;
@@ -70,9 +71,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   ~StatusWindow() override;
 
   // Buttons along the bottom edge.
-  static constexpr int kMeasureButton = 1013;      // MeasureNow
-  static constexpr int kReloadButton = 1014;       // ReloadSettings
-  static constexpr int kDisplayModeButton = 1015;  // CycleDisplayMode
+  static constexpr int kMeasureButton = IDC_MEASURE;          // 1013: MeasureNow
+  static constexpr int kReloadButton = IDC_RELOAD;            // 1014: ReloadSettings
+  static constexpr int kDisplayModeButton = IDC_DISPLAYMODE;  // 1015: CycleDisplayMode
 
   // --- Measurement (monitor/measurement_*) ---------------------------------
   void StartMeasurement();

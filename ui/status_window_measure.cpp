@@ -1,0 +1,87 @@
+// The measurement pass of the status window over the components in monitor/:
+// the thread that requests it, the pass itself, the cycle and the warnings.
+#include <iostream>
+#include <mutex>
+
+#include "monitor/measurement_cycle.h"
+#include "monitor/measurement_thread.h"
+#include "monitor/message_texts.h"
+#include "monitor/warnings.h"
+#include "ui/status_window.h"
+
+void StatusWindow::StartMeasurement() {
+  if (measureThread_ != nullptr) return;
+  auto thread = win::Thread::Create([this] {
+    RunMeasurementThread(settings_, [this] {
+      // The pause suspends the thread under the same lock, so no request goes
+      // out once TogglePause has returned.
+      std::lock_guard<std::mutex> hold(controlLock_);
+      if (win::Thread::Current()->SuspendCount() > 0) return false;
+      win::PostMessage(win::AfxGetMainWnd(), WM_MEASURE, 0, 0);
+      return true;
+    });
+  });
+  if (thread == nullptr) {
+    ShowMessage(msg::kThreadCreateFailed, MessageKind::Error);
+    RequestExit();
+    return;
+  }
+  measureThreadId_ = thread->Id();
+  const bool prioritySet = thread->SetPriority(win::THREAD_PRIORITY_BELOW_NORMAL);
+  {
+    std::lock_guard<std::mutex> hold(controlLock_);
+    measureThread_ = std::move(thread);
+    if (prioritySet) running_ = 1;
+  }
+  if (!prioritySet) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+}
+
+void StatusWindow::StopMeasurement() {
+  std::unique_ptr<win::Thread> thread;
+  {
+    std::lock_guard<std::mutex> hold(controlLock_);
+    thread.swap(measureThread_);
+    running_ = 0;
+  }
+  if (thread == nullptr) return;
+  // The stop wakes the thread's waits, also while it is paused; the join must
+  // happen outside the lock, which the thread's post takes.
+  thread->RequestStop();
+  thread->Join();
+  measureThreadId_ = 0;
+}
+
+void StatusWindow::MeasureNow() {
+  ApplyTaskBar(settings_.TaskBar.load());
+  RunMeasurementCycle();
+  if (IsIconic()) UpdateCaption();
+  CheckWarnings();
+}
+
+void StatusWindow::RunMeasurementCycle() {
+  MeasurementParts parts{lm75_,    lm78_,        settings_, texts_,       stats_,
+                         displayMode_, historyLine_, log_,      networkData_, std::cout,
+                         *this};
+  ::RunMeasurementCycle(parts);
+  if (valuesListener_) valuesListener_(texts_);
+}
+
+void StatusWindow::CheckWarnings() {
+  WarningLimits limits;
+  limits.cpuTemp = settings_.WarnCPUTemp.load();
+  limits.pwrTemp = settings_.WarnPWRTemp.load();
+  limits.sysTemp = settings_.WarnSYSTemp.load();
+  limits.fan1 = settings_.WarnFan1.load() != 0;
+  limits.fan2 = settings_.WarnFan2.load() != 0;
+  limits.fan3 = settings_.WarnFan3.load() != 0;
+  ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
+                  warningState_, *this);
+}
+
+void StatusWindow::ShowWarning(unsigned char conditions) {
+  ShowMessage(ComposeWarning(conditions), MessageKind::Warning);
+}
+
+void StatusWindow::ShowValue(int controlId, const std::string& text) {
+  if (GetSafeHwnd() != nullptr) SetDlgItemText(controlId, text);
+}

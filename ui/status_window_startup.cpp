@@ -1,0 +1,139 @@
+// Start-up (OnCreate) and shutdown (OnDestroy) of the status window, and the
+// exit request.
+#include <cstdio>
+#include <string>
+
+#include "monitor/message_texts.h"
+#include "monitor/settings.h"
+#include "platform/device_namespace.h"
+#include "platform/named_mutex.h"
+#include "ui/monitor_app.h"
+#include "ui/os_info.h"
+#include "ui/status_window.h"
+
+namespace {
+
+// The marker of a running monitor. It is never waited on: its existence is
+// what counts.
+constexpr const char kInstanceMutexName[] = "_VANTRELL_";
+
+std::string IdentityLine(const SensorModule& module) {
+  return std::string(module.GetName()) + " " + module.GetVersion() + " " + module.GetMaker();
+}
+
+}  // namespace
+
+int StatusWindow::OnCreate() {
+  if (DialogBase::OnCreate() == -1) return -1;
+
+  auto fail = [this] {
+    startupFailed_ = 1;
+    return -1;
+  };
+
+  std::string why;
+  if (!app_.RunIntegrityCheck(why)) {
+    std::fprintf(stderr, "quentor: integrity self-check failed: %s\n", why.c_str());
+    return fail();
+  }
+  if (!CheckSingleInstance()) return fail();
+
+  SetMonitorPriority(settings_.HighMonitor.load());
+  CheckProfileVersion();
+
+  bool probeDevice = false;
+  if (!CheckOperatingSystem(probeDevice)) return fail();
+  if (probeDevice && !ProbePortAccess()) return fail();
+
+  ConfigureSensors();
+  RecordIdentities();
+
+  // Each start reports its own failure; a thread that cannot be created also
+  // requests the exit, and the window then closes with the normal shutdown.
+  StartMeasurement();
+  StartAnimation();
+  LoadNetworkSettings(settings_, app_.Profile());
+  if (settings_.Network.load() != 0) StartNetwork();
+  return 0;
+}
+
+bool StatusWindow::CheckSingleInstance() {
+  if (win::NamedMutex::Open(kInstanceMutexName) != nullptr) return false;  // closed at once
+  // Two monitors starting at the same moment both find no mutex; the one
+  // whose create finds it existing is the second and ends as well.
+  bool alreadyExisted = false;
+  instanceMutex_ = win::NamedMutex::Create(kInstanceMutexName, false, &alreadyExisted);
+  if (instanceMutex_ == nullptr) return false;
+  if (alreadyExisted) {
+    instanceMutex_.reset();
+    return false;
+  }
+  return true;
+}
+
+void StatusWindow::CheckProfileVersion() {
+  if (IsProfileVersionCurrent(app_.Profile())) return;
+  ShowMessage(msg::kReadDocumentation, MessageKind::Information);
+  ResetWindowProfile(app_.Profile());
+  ShowMessage(msg::kWindowInfoReset, MessageKind::Information);
+}
+
+bool StatusWindow::CheckOperatingSystem(bool& probeDevice) {
+  OsInfo os;
+  const std::string description = os.GetDescription();
+  if (description.empty()) {
+    ShowMessage(msg::kVersionInfoFailed, MessageKind::Error);
+    return false;
+  }
+  UpdateProfileText(app_.Profile(), "OSType", description);
+  // Windows NT and Linux both refuse port instructions without a grant.
+  probeDevice = os.IsWinNT() == 1 || os.IsLinux() == 1;
+  return true;
+}
+
+bool StatusWindow::ProbePortAccess() {
+  auto device = win::CreateFileA(win::kQuengatePath, win::GENERIC_READ, 0, nullptr,
+                                 win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == nullptr) {
+    ShowMessage(msg::kDriverNotRunning, MessageKind::Information);
+    return false;
+  }
+  return true;  // the handle closes here; the right to the ports stays
+}
+
+void StatusWindow::ConfigureSensors() {
+  const unsigned char addresses[2] = {settings_.Port0LM75.load(), settings_.Port1LM75.load()};
+  for (int i = 0; i < 2; ++i) {
+    if (lm75_[i].lock.Open() == 1) {
+      lm75_[i].Configure(settings_.AddrLM75.load(), addresses[i]);
+    } else {
+      // The module keeps its defaults and no handle: it is never read.
+      ShowMessage(msg::kSmbusLockFailed, MessageKind::Information);
+    }
+  }
+  lm78_.SetPort(settings_.PortLM78.load());
+  lm78_.SetDivisors(static_cast<signed char>(settings_.DivisorFan1.load()),
+                    static_cast<signed char>(settings_.DivisorFan2.load()),
+                    static_cast<signed char>(settings_.DivisorFan3.load()));
+}
+
+void StatusWindow::RecordIdentities() {
+  // LM75 #1 has the same identity as #0 and is not recorded.
+  UpdateProfileText(app_.Profile(), "LibLM75", IdentityLine(lm75_[0]));
+  UpdateProfileText(app_.Profile(), "LibLM78", IdentityLine(lm78_));
+}
+
+void StatusWindow::OnDestroy() {
+  DialogBase::OnDestroy();
+  if (settings_.Network.load() != 0) StopNetwork();
+  StopMeasurement();
+  StopAnimation();
+  lm75_[0].lock.Close();
+  lm75_[1].lock.Close();
+  if (startupFailed_ == 0) {
+    SaveSettings(false);
+    instanceMutex_.reset();
+  }
+}
+
+void StatusWindow::RequestExit() { win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0); }
