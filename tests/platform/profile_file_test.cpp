@@ -1,0 +1,239 @@
+// PrivateProfile on real files: defaults, re-reading, atomic replacement,
+// permissions, leftovers, links, refusals and concurrent writers.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "tests/platform/temp_folder.h"
+
+namespace win {
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
+  mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  TempFolder dir;
+  std::string path = dir.File("QUENTOR.INI");
+  PrivateProfile profile{path};
+};
+
+TEST_F(ProfileFile, IntegerTextsThroughTheFile) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  // Default 77 shows where the value read is not a number.
+  const Case cases[] = {{"-1", -1},  {"+1", 1},  {"0x1F", 31},        {"  42", 42}, {"42A", 42},
+                        {"B42", 77}, {"", 77},   {"4294967297", 77},  {"0x149", 0x149}};
+  for (const Case& c : cases) {
+    WriteFile(path, std::string("[QUENTOR]\nKey=") + c.text + "\n");
+    EXPECT_EQ(profile.GetInt("QUENTOR", "Key", 77), c.value) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(profile.GetInt("QUENTOR", "Absent", 77), 77);
+}
+
+TEST_F(ProfileFile, MissingFileGivesDefaultsAndRemovalCreatesNothing) {
+  EXPECT_EQ(profile.GetString("QUENTOR", "Version", "0.00"), "0.00");
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 0);
+  EXPECT_TRUE(profile.RemoveKey("QUENTOR", "Top"));
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(ProfileFile, EveryReadSeesEditsMadeMeanwhile) {
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=60\n");
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 60);
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=5\n");  // the user edits the file
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 5);
+  ASSERT_TRUE(profile.WriteString("QUENTOR", "AnimeTimer", "300"));
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=5\nAnimeTimer=300\n");
+}
+
+TEST_F(ProfileFile, WritesCreateReplaceAndRemove) {
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 60));
+  ::umask(old);
+  EXPECT_EQ(ModeOf(path), 0644u);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "CPUTemp", -2));
+  ASSERT_TRUE(profile.WriteString("QUENTOR", "LogFile", "/tmp/x.log"));
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=60\nCPUTemp=-2\nLogFile=/tmp/x.log\n");
+  ASSERT_TRUE(profile.RemoveKey("quentor", "cputemp"));
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=60\nLogFile=/tmp/x.log\n");
+}
+
+TEST_F(ProfileFile, PermissionsAreKept) {
+  WriteFile(path, "[QUENTOR]\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 60));
+  EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(ProfileFile, RefusedWritesLeaveTheFileAlone) {
+  const std::string before = "[QUENTOR]\nMonitorTimer=60\n";
+  WriteFile(path, before);
+  EXPECT_FALSE(profile.WriteString("QUENTOR", "LogFile", "x\n[Evil]\nKey=1"));
+  EXPECT_FALSE(profile.WriteString("QUENTOR", "Log=File", "x"));
+  EXPECT_EQ(ReadFile(path), before);
+  // A folder that does not exist.
+  PrivateProfile nowhere(dir.File("no/such/folder/QUENTOR.INI"));
+  EXPECT_FALSE(nowhere.WriteInt("QUENTOR", "MonitorTimer", 60));
+  // A profile that is a folder: defaults on reading, failure on writing.
+  ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0700), 0);
+  PrivateProfile folder(dir.File("folder.ini"));
+  EXPECT_EQ(folder.GetInt("QUENTOR", "MonitorTimer", 9), 9);
+  EXPECT_FALSE(folder.WriteInt("QUENTOR", "MonitorTimer", 60));
+}
+
+// Root reads and writes whatever the mode says, so as root the checks run in
+// a child that has become an ordinary user; its exit status is the number of
+// the first check that failed.
+int RunAsOrdinaryUser(const std::string& folder, int (*checks)(const std::string&)) {
+  if (::geteuid() != 0) return checks(folder);
+  constexpr uid_t kNobody = 65534;
+  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return 100;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(101);
+    ::_exit(checks(folder));
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 102;
+  return WEXITSTATUS(status);
+}
+
+int UnreadableReadOnlyAndLockedChecks(const std::string& folder) {
+  const std::string path = folder + "/QUENTOR.INI";
+  PrivateProfile profile(path);
+  const std::string before = "[QUENTOR]\nMonitorTimer=5\n";
+  WriteFile(path, before);
+  if (ReadFile(path) != before) return 1;
+
+  // Cannot be read: defaults, and no write over it.
+  if (::chmod(path.c_str(), 0000) != 0) return 2;
+  if (profile.GetInt("QUENTOR", "MonitorTimer", 60) != 60) return 3;
+  if (profile.WriteInt("QUENTOR", "MonitorTimer", 60)) return 4;
+  if (profile.RemoveKey("QUENTOR", "MonitorTimer")) return 5;
+
+  // Read-only: readable, never replaced.
+  if (::chmod(path.c_str(), 0444) != 0) return 6;
+  if (profile.GetInt("QUENTOR", "MonitorTimer", 60) != 5) return 7;
+  if (profile.WriteInt("QUENTOR", "MonitorTimer", 60)) return 8;
+  if (::chmod(path.c_str(), 0644) != 0 || ReadFile(path) != before) return 9;
+
+  // The folder refuses new files: the temporary file cannot be made.
+  if (::chmod(folder.c_str(), 0500) != 0) return 10;
+  const bool wrote = profile.WriteInt("QUENTOR", "MonitorTimer", 60);
+  ::chmod(folder.c_str(), 0700);
+  if (wrote) return 11;
+  if (ReadFile(path) != before) return 12;
+  return 0;
+}
+
+TEST_F(ProfileFile, UnreadableReadOnlyOrLockedFilesAreNotReplaced) {
+  EXPECT_EQ(RunAsOrdinaryUser(dir.Path(), UnreadableReadOnlyAndLockedChecks), 0);
+}
+
+TEST_F(ProfileFile, LeftoverTemporaryFilesAreIgnoredAndCleanedUp) {
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=5\n");
+  const std::string leftover = path + ".tmp.4711.0";
+  const std::string foreign = path + ".tmp.notes";
+  WriteFile(leftover, "[QUENTOR]\nMonitorTimer=1\n");  // half-written by a crashed writer
+  WriteFile(foreign, "mine");
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 5);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "AnimeTimer", 300));
+  EXPECT_FALSE(Exists(leftover));
+  EXPECT_TRUE(Exists(foreign));
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=5\nAnimeTimer=300\n");
+}
+
+TEST_F(ProfileFile, SymbolicLinkIsFollowed) {
+  ASSERT_EQ(::mkdir(dir.File("dotfiles").c_str(), 0700), 0);
+  const std::string target = dir.File("dotfiles/quentor.ini");
+  WriteFile(target, "[QUENTOR]\n");
+  ASSERT_EQ(::symlink("dotfiles/quentor.ini", path.c_str()), 0);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 60));
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(target), "[QUENTOR]\nMonitorTimer=60\n");
+}
+
+TEST_F(ProfileFile, ConcurrentWritersLoseNoUpdate) {
+  constexpr int kThreads = 4;
+  constexpr int kWrites = 25;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([this, t] {
+      PrivateProfile own(path);  // each with its own object, as another process would be
+      for (int i = 1; i <= kWrites; ++i) own.WriteInt("QUENTOR", "Key" + std::to_string(t), i);
+    });
+  }
+  for (auto& w : writers) w.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(profile.GetInt("QUENTOR", "Key" + std::to_string(t), 0), kWrites) << t;
+  }
+}
+
+// Keeps an environment variable for the test's length.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, old_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(ProfileLocation, XdgConfigHomeOrHomeConfig) {
+  TempFolder dir;
+  ScopedEnv home("HOME", dir.Path().c_str());
+  {
+    const std::string xdg = dir.File("xdg");
+    ScopedEnv env("XDG_CONFIG_HOME", xdg.c_str());
+    EXPECT_EQ(DefaultProfilePath(), xdg + "/quentor/QUENTOR.INI");
+    struct stat st {};
+    ASSERT_EQ(::stat((xdg + "/quentor").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+    ScopedEnv env("XDG_CONFIG_HOME", value);
+    EXPECT_EQ(DefaultProfilePath(), dir.Path() + "/.config/quentor/QUENTOR.INI");
+    EXPECT_TRUE(Exists(dir.Path() + "/.config/quentor"));
+  }
+}
+
+}  // namespace
+}  // namespace win
