@@ -39,6 +39,11 @@ class MonitorApp : public win::AppBase {
   // headless value lines here).
   void SetWindowHook(std::function<void(StatusWindow&)> hook) { windowHook_ = std::move(hook); }
 
+  // The UDP port of the status server (10005; --udp-port chooses another, so
+  // that several monitors and tests can run side by side).
+  void SetUdpPort(unsigned short port) { udpPort_ = port; }
+  unsigned short UdpPort() const { return udpPort_; }
+
   // After InitInstance: true when the status window's start-up failed.
   bool StartupFailed() const { return startupFailed_; }
 
@@ -46,5 +51,6 @@ class MonitorApp : public win::AppBase {
   win::HINSTANCE module_;
   IntegrityCheck integrityCheck_;
   std::function<void(StatusWindow&)> windowHook_;
+  unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
 };

@@ -1,0 +1,27 @@
+#include "ui/monitor_app.h"
+
+#include <memory>
+
+#include "ui/status_window.h"
+
+MonitorApp::MonitorApp(win::HINSTANCE module) : module_(module) {}
+
+MonitorApp::~MonitorApp() = default;
+
+bool MonitorApp::RunIntegrityCheck(std::string& why) const {
+  return !integrityCheck_ || integrityCheck_(why);
+}
+
+bool MonitorApp::InitInstance() {
+  // The framework's three-dimensional look of dialog controls is the only look
+  // the backends have.
+  auto window = std::make_unique<StatusWindow>(*this);
+  // Every thread that asks for the main window gets the status window.
+  m_pMainWnd = window.get();
+  if (windowHook_) windowHook_(*window);
+  const int result = window->DoModal();
+  startupFailed_ = result == -1 || window->StartupFailed() != 0;
+  m_pMainWnd = nullptr;
+  window.reset();
+  return false;
+}
