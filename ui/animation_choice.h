@@ -20,15 +20,12 @@ struct AnimationChoice {
 };
 
 // running 0: the stopped picture; otherwise a nonzero warning state: the next
-// frame; otherwise the heat level of the CPU text against warnCpuTemp.
+// frame; otherwise the heat level of the CPU text against warnCpuTemp. The
+// text is read as atof reads it: the marked texts "<52.5" and ">30.0" and the
+// initial "*" count as 0 degrees.
 AnimationChoice ChooseAnimationPicture(int running, int warningState, std::string_view cpuText,
                                        unsigned warnCpuTemp);
 
 // The heat level of CPU temperature t (degrees) against the warning limit W:
 // 3 from W on, 2 from W - 2, 1 from W - 4, 0 below.
 int HeatLevel(double t, double w);
-
-// The CPU text as a number, read as a decimal number from its start (leading
-// blanks and a sign allowed); 0 when it does not begin with one, as the
-// marked texts "<52.5" and ">30.0" and the initial "*" do.
-double ParseTemperatureText(std::string_view text);

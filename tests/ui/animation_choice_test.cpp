@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeatCase{"58.0", 60, 2}, HeatCase{"57.9", 60, 1}, HeatCase{"56.0", 60, 1},
                       HeatCase{"55.9", 60, 0}, HeatCase{"20.0", 60, 0},
                       // Not a number: counts as 0 degrees.
-                      HeatCase{"*", 60, 0}, HeatCase{"<62.5", 60, 0}, HeatCase{">61.0", 60, 0}));
+                      HeatCase{"*", 60, 0}, HeatCase{"<62.5", 60, 0}, HeatCase{">61.0", 60, 0},
+                      HeatCase{"", 60, 0}, HeatCase{"59.9℃", 60, 2}));
 
 INSTANTIATE_TEST_SUITE_P(
     WarnCpuTemp0, HeatLevelTable,
@@ -57,18 +58,6 @@ TEST(AnimationChoice, WarningStateAnimatesWhateverTheTemperature) {
     }
   }
   EXPECT_FALSE(ChooseAnimationPicture(1, 0, "60.0", 60).nextFrame);
-}
-
-TEST(AnimationChoice, TemperatureTextParsing) {
-  struct {
-    const char* text;
-    double value;
-  } cases[] = {{"45.5", 45.5},  {"-5.0", -5.0}, {" 5.0", 5.0}, {"+7.5", 7.5}, {".5", 0.5},
-               {"45.5℃", 45.5}, {"0.0", 0.0},   {"*", 0.0},    {"", 0.0},     {"--5", 0.0},
-               {"-", 0.0},      {"<52.5", 0.0}, {">30.0", 0.0}, {"abc", 0.0}};
-  for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(ParseTemperatureText(c.text), c.value) << '"' << c.text << '"';
-  }
 }
 
 }  // namespace
