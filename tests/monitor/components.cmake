@@ -9,3 +9,7 @@ quentor_add_test(monitor_measurement_thread_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/measurement_thread_test.cpp
   LIBS q_monitor_thread
   LABELS tsan)
+quentor_add_test(monitor_network_snapshot_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_snapshot_test.cpp
+  LIBS q_monitor_snapshot
+  LABELS tsan)
