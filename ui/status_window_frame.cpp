@@ -1,0 +1,153 @@
+// The status window's own frame: initialisation and placement from the
+// profile, caption bar on and off, hidden, top-most, minimised with the three
+// temperatures in its title, the version dialog and the temperature display
+// button.
+#include <string>
+
+#include "monitor/settings.h"
+#include "monitor/text_format.h"
+#include "ui/about_box.h"
+#include "ui/monitor_app.h"
+#include "ui/resources.h"
+#include "ui/status_window.h"
+
+namespace {
+
+constexpr char kIdleCaption[] = "VANTRELL";
+
+// "%c%2.1f" of a marker character (kept as UTF-8 text) and a temperature.
+std::string Marked(const char* marker, float value) {
+  return std::string(marker) + FormatFixed(value, 1);
+}
+
+}  // namespace
+
+bool StatusWindow::OnInitDialog() {
+  DialogBase::OnInitDialog();
+
+  win::HWND hwnd = GetSafeHwnd();
+  if (hwnd->HasSystemMenu()) {
+    const char* about = Module()->FindString(IDS_ABOUTBOX);
+    if (about != nullptr && *about != '\0') {
+      hwnd->AppendSystemMenuItem(0, "");
+      hwnd->AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    }
+  }
+  hwnd->SetIcon(appIcon_);
+
+  // The template's place is the default of every edge; TaskBar is read here
+  // but first applied by the first measurement pass.
+  LoadWindowPlacement(settings_, app_.Profile(), GetWindowRect());
+  ApplyStyle(settings_.Style.load());
+  ApplyTopMost(settings_.TopMost.load());
+
+  // The stored rectangle wins over the adjustment of ApplyStyle. A hand-made
+  // rectangle without width or height keeps the window's size at its place.
+  win::Rect r{settings_.Left.load(), settings_.Top.load(), settings_.Right.load(),
+              settings_.Bottom.load()};
+  const win::Rect now = GetWindowRect();
+  if (r.right <= r.left) r.right = r.left + now.Width();
+  if (r.bottom <= r.top) r.bottom = r.top + now.Height();
+  MoveWindow(r, true);
+
+  if (settings_.Iconic.load() != 0) ShowWindow(win::SW_MINIMIZE);
+  return true;
+}
+
+void StatusWindow::ApplyStyle(int value) {
+  win::Rect r = GetWindowRect();
+  const int caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+  if (value == 1) {
+    ModifyStyle(win::WS_DLGFRAME, win::WS_CAPTION | win::WS_SYSMENU);
+    r.top -= caption;
+  } else if (value == 0) {
+    ModifyStyle(win::WS_CAPTION | win::WS_SYSMENU, win::WS_DLGFRAME);
+    r.top += caption;
+  }
+  settings_.Style = value;
+  // The frame change shows with this move; the client area stays in place.
+  MoveWindow(r, true);
+}
+
+void StatusWindow::ApplyTaskBar(int value) {
+  if (value == 0) {
+    ShowWindow(win::SW_HIDE);
+  } else if (value == 1) {
+    ShowWindow(win::SW_SHOW);
+  }
+}
+
+void StatusWindow::ApplyTopMost(int value) {
+  if (value == 0 || value == 1) SetTopMost(value == 1);
+}
+
+void StatusWindow::OnLButtonDblClk(win::UINT flags, win::Point at) {
+  const int style = settings_.Style.load() ^ 1;
+  ApplyStyle(style);
+  ApplyTaskBar(settings_.TaskBar.load());
+  DialogBase::OnLButtonDblClk(flags, at);
+}
+
+void StatusWindow::OnRButtonDblClk(win::UINT flags, win::Point at) {
+  ShowWindow(win::SW_MINIMIZE);
+  DialogBase::OnRButtonDblClk(flags, at);
+}
+
+void StatusWindow::OnSysCommand(win::UINT command, win::LPARAM lParam) {
+  if ((command & 0xFFF0u) == IDM_ABOUTBOX) {
+    AboutBox about(Module());
+    about.DoModal();
+    return;
+  }
+  DialogBase::OnSysCommand(command, lParam);
+}
+
+// The minimised window's picture is the application icon given to the
+// window system in OnInitDialog (SetIcon): the backend shows it wherever the
+// desktop draws a minimised window, so there is nothing to paint here then.
+void StatusWindow::OnPaint() {
+  if (IsIconic()) return;
+  DialogBase::OnPaint();
+}
+
+win::HICON StatusWindow::OnQueryDragIcon() { return appIcon_; }
+
+void StatusWindow::OnSize(win::UINT type, int cx, int cy) {
+  DialogBase::OnSize(type, cx, cy);
+  UpdateCaption();
+}
+
+void StatusWindow::UpdateCaption() {
+  if (IsIconic()) {
+    caption_.Set(texts_.CPU.Get() + "℃/" + texts_.PWR.Get() + "℃/" + texts_.SYS.Get() + "℃");
+  } else {
+    caption_.Set(kIdleCaption);
+  }
+  SetWindowText(caption_.Get());
+}
+
+void StatusWindow::CycleDisplayMode() {
+  switch (displayMode_) {
+    case 0:
+      displayMode_ = 1;
+      texts_.CPU.Set(Marked(settings_.TempMaxChar, stats_.CPU.maximum));
+      texts_.PWR.Set(Marked(settings_.TempMaxChar, stats_.PWR.maximum));
+      texts_.SYS.Set(Marked(settings_.TempMaxChar, stats_.SYS.maximum));
+      break;
+    case 1:
+      displayMode_ = 2;
+      texts_.CPU.Set(Marked(settings_.TempMinChar, stats_.CPU.minimum));
+      texts_.PWR.Set(Marked(settings_.TempMinChar, stats_.PWR.minimum));
+      texts_.SYS.Set(Marked(settings_.TempMinChar, stats_.SYS.minimum));
+      break;
+    default:
+      displayMode_ = 0;
+      texts_.CPU.Set(FormatFixed(stats_.CPU.current, 1));
+      texts_.PWR.Set(FormatFixed(stats_.PWR.current, 1));
+      texts_.SYS.Set(FormatFixed(stats_.SYS.current, 1));
+      break;
+  }
+  SetDlgItemText(IDC_CPU, texts_.CPU.Get());
+  SetDlgItemText(IDC_PWR, texts_.PWR.Get());
+  SetDlgItemText(IDC_SYS, texts_.SYS.Get());
+}
