@@ -19,7 +19,7 @@ void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int off
   if (address == kLm75Off) {
     stats.Clear();
   } else {
-    SmbusLock& lock = module.lock;
+    SmbusLock& lock = module.Lock();
     if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));

@@ -104,7 +104,7 @@ bool StatusWindow::ProbePortAccess() {
 void StatusWindow::ConfigureSensors() {
   const unsigned char addresses[2] = {settings_.Port0LM75.load(), settings_.Port1LM75.load()};
   for (int i = 0; i < 2; ++i) {
-    if (lm75_[i].lock.Open() == 1) {
+    if (lm75_[i].Lock().Open() == 1) {
       lm75_[i].Configure(settings_.AddrLM75.load(), addresses[i]);
     } else {
       // The module keeps its defaults and no handle: it is never read.
@@ -128,8 +128,8 @@ void StatusWindow::OnDestroy() {
   if (settings_.Network.load() != 0) StopNetwork();
   StopMeasurement();
   StopAnimation();
-  lm75_[0].lock.Close();
-  lm75_[1].lock.Close();
+  lm75_[0].Lock().Close();
+  lm75_[1].Lock().Close();
   if (startupFailed_ == 0) {
     SaveSettings(false);
     instanceMutex_.reset();
