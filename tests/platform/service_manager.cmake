@@ -1,0 +1,3 @@
+quentor_add_test(service_manager_test TIER unit
+  SOURCES service_manager_test.cpp service_record_test.cpp system_path_test.cpp
+  LIBS q_platform_scm)
