@@ -1,0 +1,61 @@
+#include "platform/dev_port_bus.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/device_namespace.h"
+
+namespace win {
+
+DevPortBus::DevPortBus(std::string path) : path_(std::move(path)) {}
+
+DevPortBus::~DevPortBus() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int DevPortBus::Fd() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (fd_ < 0) fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  return fd_;
+}
+
+unsigned char DevPortBus::ReadByte(unsigned short port) {
+  unsigned char value = 0xFF;
+  int fd = Fd();
+  if (fd >= 0 && pread(fd, &value, 1, static_cast<off_t>(port)) != 1) value = 0xFF;
+  return value;
+}
+
+void DevPortBus::WriteByte(unsigned short port, unsigned char value) {
+  int fd = Fd();
+  if (fd >= 0) {
+    // A port write reports nothing, like the OUT instruction it stands for.
+    [[maybe_unused]] ssize_t n = pwrite(fd, &value, 1, static_cast<off_t>(port));
+  }
+}
+
+DWORD ProbeDevPort(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return ERROR_SUCCESS;
+  }
+  switch (errno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    default:
+      return ERROR_ACCESS_DENIED;  // EACCES, EPERM (no CAP_SYS_RAWIO), EROFS, ...
+  }
+}
+
+void InstallDevPortBus(const std::string& path) {
+  SetPortBus(std::make_shared<DevPortBus>(path));
+  RegisterDevice(kQuengateDevice, [path](DWORD) { return ProbeDevPort(path); });
+}
+
+}  // namespace win

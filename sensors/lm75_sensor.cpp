@@ -1,0 +1,57 @@
+#include "sensors/lm75_sensor.h"
+
+#include "platform/port_bus.h"
+#include "sensors/sensor_sleep.h"
+
+namespace {
+
+// The host is given this long to finish a read-word-data transaction; it is
+// not polled.
+constexpr unsigned kTransactionWaitMs = 5;
+
+}  // namespace
+
+Lm75Sensor::Lm75Sensor()
+    : smbusBase_(piix4::kDefaultSmbusBase),
+      slaveAddress_(lm75::kDefaultAddress),
+      highByte_(0),
+      halfFlag_(0) {
+  SetModuleName("Ostrel LM75 library");
+  SetModuleVersion("1.3");
+}
+
+Lm75Sensor::~Lm75Sensor() = default;
+
+void Lm75Sensor::Configure(int smbusBase, unsigned char slaveAddress) {
+  smbusBase_ = smbusBase;
+  slaveAddress_ = slaveAddress;
+}
+
+void Lm75Sensor::ReadTemperature() {
+  const unsigned short base = static_cast<unsigned short>(smbusBase_ & 0xFFFF);
+  auto reg = [base](int offset) { return static_cast<unsigned short>(base + offset); };
+
+  win::WritePortByte(reg(piix4::kHostAddress), piix4::HostAddressByte(slaveAddress_, true));
+  win::WritePortByte(reg(piix4::kHostCommand), lm75::kRegTemperature);
+  win::WritePortByte(reg(piix4::kHostControl), piix4::kStartReadWordData);
+  SensorSleep(kTransactionWaitMs);
+
+  const unsigned char status = win::ReadPortByte(reg(piix4::kHostStatus));
+  if (status & piix4::kStatusComplete) {
+    highByte_ = win::ReadPortByte(reg(piix4::kHostData0));
+    halfFlag_ = (win::ReadPortByte(reg(piix4::kHostData1)) & lm75::kHalfDegreeBit) ? 1 : 0;
+    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusComplete);
+  } else if (win::ReadPortByte(reg(piix4::kHostStatus)) & piix4::kStatusDeviceError) {
+    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusDeviceError);
+  }
+}
+
+double Lm75Sensor::GetTemperature(int offset) const {
+  return static_cast<double>(highByte_) + 0.5 * halfFlag_ + offset;
+}
+
+std::ostream& operator<<(std::ostream& out, const Lm75Sensor& sensor) {
+  sensor.DumpByte(out, sensor.highByte_);
+  sensor.DumpByte(out, sensor.halfFlag_);
+  return out;
+}

@@ -1,0 +1,44 @@
+#include "sim/install_board.h"
+
+#include <cstdlib>
+
+#include "platform/dev_port_bus.h"
+#include "platform/device_namespace.h"
+#include "sim/board.h"
+
+namespace sim {
+
+std::string DefaultScenarioPath() {
+  const char* env = std::getenv("QUENSIM_SCENARIO");
+  if (env != nullptr && *env != '\0') return env;
+  return QUENSIM_EXAMPLE_SCENARIO;
+}
+
+bool InstallBoard(std::string_view spec, std::string& error) {
+  if (spec == "hw") {
+    win::InstallDevPortBus();
+    return true;
+  }
+  std::string path;
+  if (spec == "sim") {
+    path = DefaultScenarioPath();
+  } else if (spec.substr(0, 4) == "sim:" && spec.size() > 4) {
+    path = std::string(spec.substr(4));
+  } else {
+    error = "unknown board \"" + std::string(spec) + "\" (hw, sim or sim:SCENARIO)";
+    return false;
+  }
+  std::shared_ptr<Board> board = Board::Open(path, error);
+  if (!board) return false;
+  win::SetPortBus(board);
+  // The probe asks the board each time, so that quensim can take the driver
+  // away while programs run.
+  std::weak_ptr<Board> weak = board;
+  win::RegisterDevice(win::kQuengateDevice, [weak](win::DWORD) {
+    std::shared_ptr<Board> b = weak.lock();
+    return b && b->DriverPresent() ? win::ERROR_SUCCESS : win::ERROR_FILE_NOT_FOUND;
+  });
+  return true;
+}
+
+}  // namespace sim
