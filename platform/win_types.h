@@ -99,9 +99,23 @@ constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200u;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
 
 // GetSystemMetrics indexes.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
-constexpr int SM_CYCAPTION = 4;
+
+// Mouse-message key flags (wParam) and the point packing of lParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr LPARAM MAKELPARAM(int lo, int hi) {
+  return static_cast<LPARAM>((static_cast<unsigned>(lo) & 0xFFFFu) |
+                             ((static_cast<unsigned>(hi) & 0xFFFFu) << 16));
+}
 
 // Message-box types: buttons in the low nibble, icon in the next.
 constexpr UINT MB_OK = 0x00;

@@ -140,6 +140,14 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // any thr
 // Thread is asked to stop meanwhile, see platform/thread.h).
 int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT type);
 bool Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA& data);  // any thread
+// The tip of a notification record as text: up to the terminator, at most 63
+// bytes, without a UTF-8 sequence cut at the end (for the backends).
+std::string NotifyTipText(const NOTIFYICONDATA& data);
+// SendMessage: dispatches at once on the window thread; from another thread
+// the message is handled by the window thread while the caller blocks. 0 when
+// hwnd is not a live window, or at once when the calling Thread is asked to
+// stop meanwhile.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HMENU LoadPopupMenu(HINSTANCE module, int resource);  // nullptr when absent
 UINT CheckMenuItem(HMENU menu, UINT id, UINT flags);  // MF_CHECKED / MF_UNCHECKED
 // TrackPopupMenu without TPM_RETURNCMD: the chosen item is posted to owner as
