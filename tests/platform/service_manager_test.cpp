@@ -79,7 +79,7 @@ TEST_F(ServiceManager, CreatesTheRootAndRegistersEveryAttribute) {
 }
 
 TEST_F(ServiceManager, SecondCreateIsRefusedAndLeavesTheRecord) {
-  ASSERT_NE(Create(), nullptr);
+  ASSERT_TRUE(CloseServiceHandle(Create()));
   const std::string before = ReadFile(Record());
   for (const char* name : {"QUENTOR", "quentor"}) {
     EXPECT_EQ(CreateServiceA(Manager(), name, "other", SERVICE_ALL_ACCESS,
@@ -203,7 +203,7 @@ TEST_F(ServiceManager, DeleteOfAStoppedServiceRemovesItAtOnce) {
   EXPECT_FALSE(DeleteService(service));
   EXPECT_TRUE(CloseServiceHandle(service));
   // And the name is free again.
-  EXPECT_NE(Create(), nullptr);
+  EXPECT_TRUE(CloseServiceHandle(Create()));
 }
 
 TEST_F(ServiceManager, ADamagedRecordIsAMissingServiceAndIsSetAsideOnCreate) {

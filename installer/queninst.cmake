@@ -1,0 +1,3 @@
+# queninst: the driver service installer.
+add_executable(queninst queninst.cpp)
+target_link_libraries(queninst PRIVATE q_platform_service_device)

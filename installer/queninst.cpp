@@ -1,0 +1,93 @@
+// QUENINST: registers the port-access driver QUENTOR.SYS as a kernel-driver
+// service and starts it (any single argument but -u), or stops it and removes
+// the registration (-u). It prints nothing but its usage text; the exit status
+// says only whether the service control manager could be opened.
+#include <cstdio>
+
+#include "platform/device_namespace.h"
+#include "platform/service_device.h"
+#include "platform/service_manager.h"
+
+namespace {
+
+using namespace win;
+
+constexpr const char* kServiceName = "QUENTOR";
+constexpr const char* kDisplayName = "VANTRELL 補助ﾃﾞﾊﾞｲｽﾄﾞﾗｲﾊﾞ";  // half-width katakana
+constexpr const char* kImagePath = "SYSTEM32\\DRIVERS\\QUENTOR.SYS";  // under the system root
+
+// _stricmp(arg, "-u") in the C locale.
+bool IsUninstallOption(const char* arg) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return arg[0] == '-' && lower(arg[1]) == 'u' && arg[2] == '\0';
+}
+
+void PrintUsage(const char* programName) {
+  std::printf("== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\n");
+  std::printf("  Usage : %s <-i|-u>\n", programName);
+  std::printf("   -i ... Install device driver.\n");
+  std::printf("   -u ... Uninstall device driver.\n");
+}
+
+// Each step opens what it needs by name and closes it again; no step looks at
+// the outcome of the one before, and none reports its own.
+
+void CreateDriverService(SC_HANDLE manager) {
+  SC_HANDLE service = CreateServiceA(manager, kServiceName, kDisplayName, SERVICE_ALL_ACCESS,
+                                     SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START,
+                                     SERVICE_ERROR_NORMAL, kImagePath, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr);
+  if (service) CloseServiceHandle(service);
+}
+
+void StartDriverService(SC_HANDLE manager) {
+  SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
+  if (!service) return;
+  StartServiceA(service, 0, nullptr);
+  CloseServiceHandle(service);
+}
+
+void ProbeDriverDevice() {
+  char deviceName[64];
+  std::snprintf(deviceName, sizeof deviceName, "\\\\.\\%s", kServiceName);
+  auto device = CreateFileA(deviceName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  device.reset();  // CloseHandle
+}
+
+void StopDriverService(SC_HANDLE manager) {
+  SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
+  if (!service) return;
+  SERVICE_STATUS status;
+  ControlService(service, SERVICE_CONTROL_STOP, &status);
+  CloseServiceHandle(service);
+}
+
+void DeleteDriverService(SC_HANDLE manager) {
+  SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
+  if (!service) return;
+  DeleteService(service);
+  CloseServiceHandle(service);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    PrintUsage(argc > 0 ? argv[0] : "queninst");
+    return -1;
+  }
+  RegisterServiceDevice(kServiceName);
+
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (IsUninstallOption(argv[1])) {
+    StopDriverService(manager);
+    DeleteDriverService(manager);
+  } else {
+    CreateDriverService(manager);
+    StartDriverService(manager);
+    ProbeDriverDevice();
+  }
+  // A null handle (the open was refused) does not close: 0.
+  return CloseServiceHandle(manager);
+}

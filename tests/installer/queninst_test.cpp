@@ -1,0 +1,223 @@
+// queninst as a whole process, against a service database and a system root
+// in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/device_namespace.h"
+#include "platform/service_device.h"
+#include "tests/installer/run_queninst.h"
+#include "tests/platform/nested_file.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+
+std::string Usage(const std::string& programName) {
+  return "== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\n"
+         "  Usage : " + programName + " <-i|-u>\n"
+         "   -i ... Install device driver.\n"
+         "   -u ... Uninstall device driver.\n";
+}
+
+// The registration queninst writes. The display name is spelled in bytes so
+// that a full-width katakana (U+30C7 and so on) cannot pass: "VANTRELL 補助"
+// followed by the half-width ﾃﾞﾊﾞｲｽﾄﾞﾗｲﾊﾞ (U+FF83 U+FF9E U+FF8A ...).
+const std::string kRecord =
+    "Name=QUENTOR\n"
+    "DisplayName=VANTRELL \xe8\xa3\x9c\xe5\x8a\xa9"
+    "\xef\xbe\x83\xef\xbe\x9e\xef\xbe\x8a\xef\xbe\x9e\xef\xbd\xb2\xef\xbd\xbd\xef\xbe\x84"
+    "\xef\xbe\x9e\xef\xbe\x97\xef\xbd\xb2\xef\xbe\x8a\xef\xbe\x9e\n"
+    "Type=1\n"
+    "Start=2\n"
+    "ErrorControl=1\n"
+    "ImagePath=SYSTEM32\\DRIVERS\\QUENTOR.SYS\n";
+
+// Every path below the folder with its kind and contents, for "nothing changed".
+std::string Snapshot(const std::string& folder) {
+  std::string listing;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    listing += it->path().string() + (it->is_directory() ? "/\n" : "\n" + ReadFile(it->path()));
+  }
+  return listing;
+}
+
+class Queninst : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chmod(dir_.Path().c_str(), 0755);  // an unprivileged child must reach the database
+    setenv("QUENTOR_SCM_ROOT", Root().c_str(), 1);
+    setenv("QUENTOR_SYSTEM_ROOT", dir_.File("windows").c_str(), 1);
+  }
+
+  std::string Root() const { return dir_.File("services"); }
+  std::string Record() const { return Root() + "/QUENTOR.service"; }
+  // Where a Windows installation keeps it, in its usual mixed case.
+  void PlaceImage() const { PutNested(dir_, "windows/System32/drivers/QUENTOR.SYS", "MZ"); }
+
+  QueninstOutcome Run(std::vector<std::string> args, bool unprivileged = false) const {
+    QueninstRun run;
+    run.args = std::move(args);
+    run.programName = QueninstPath();
+    run.unprivileged = unprivileged;
+    return RunQueninst(run);
+  }
+  // The QUENTOR device opens exactly while the driver service runs.
+  static bool DriverRuns() {
+    return win::ServiceDeviceState("QUENTOR") == win::ERROR_SUCCESS;
+  }
+
+  TempFolder dir_;
+};
+
+TEST_F(Queninst, WithoutExactlyOneArgumentPrintsTheUsageAndEnds) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> programName;
+    std::string workingFolder;
+    std::string shownName;
+  } cases[] = {
+      {{}, QueninstPath(), "", QueninstPath()},
+      {{}, "./queninst", QUENTOR_BIN_DIR, "./queninst"},
+      {{"-i", "-u"}, QueninstPath(), "", QueninstPath()},
+      {{"-u", "-u"}, "./queninst", QUENTOR_BIN_DIR, "./queninst"},
+      {{"-i", "x", "y"}, QueninstPath(), "", QueninstPath()},
+  };
+  for (const auto& c : cases) {
+    QueninstRun run;
+    run.args = c.args;
+    run.programName = c.programName;
+    run.workingFolder = c.workingFolder;
+    const QueninstOutcome outcome = RunQueninst(run);
+    EXPECT_EQ(outcome.status, 255) << c.shownName << " " << c.args.size();  // exit(-1)
+    EXPECT_EQ(outcome.out, Usage(c.shownName));
+    EXPECT_EQ(outcome.err, "");
+  }
+  EXPECT_FALSE(Exists(Root())) << "the usage touches no database";
+}
+
+TEST_F(Queninst, AnyArgumentButMinusUInstallsAndStartsTheDriver) {
+  PlaceImage();
+  for (const char* option : {"-i", "-x", "/i", "-I", "i", "-u-", ""}) {
+    const QueninstOutcome outcome = Run({option});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.out + outcome.err, "") << option;
+    EXPECT_EQ(ReadFile(Record()), kRecord) << option;
+    EXPECT_TRUE(DriverRuns()) << option;
+    ASSERT_EQ(Run({"-u"}).status, 1);
+  }
+}
+
+TEST_F(Queninst, MinusUInAnyCaseStopsAndRemovesTheDriver) {
+  PlaceImage();
+  for (const char* option : {"-u", "-U"}) {
+    ASSERT_EQ(Run({"-i"}).status, 1);
+    ASSERT_TRUE(DriverRuns());
+    const QueninstOutcome outcome = Run({option});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.out + outcome.err, "") << option;
+    EXPECT_FALSE(DriverRuns()) << option;
+    EXPECT_TRUE(std::filesystem::is_empty(Root())) << option;
+  }
+}
+
+TEST_F(Queninst, SecondInstallKeepsTheRegistrationAndTriesTheStartAgain) {
+  // The image is not in place yet: registered, but the start fails quietly.
+  QueninstOutcome outcome = Run({"-i"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_FALSE(DriverRuns());
+  struct stat before {};
+  ASSERT_EQ(stat(Record().c_str(), &before), 0);
+
+  PlaceImage();
+  outcome = Run({"-i"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_TRUE(DriverRuns()) << "the second install starts the registered service";
+  struct stat after {};
+  ASSERT_EQ(stat(Record().c_str(), &after), 0);
+  EXPECT_EQ(ReadFile(Record()), kRecord);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the record was not rewritten";
+
+  // A third install meets a running service; nothing changes.
+  EXPECT_EQ(Run({"-i"}).status, 1);
+  EXPECT_TRUE(DriverRuns());
+  EXPECT_EQ(ReadFile(Record()), kRecord);
+}
+
+TEST_F(Queninst, UninstallOfAnUnregisteredServiceStillEndsWithOne) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const QueninstOutcome outcome = Run({"-u"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(Root()));
+  }
+}
+
+TEST_F(Queninst, TheDeviceOpensOnlyWhileTheDriverRuns) {
+  win::RegisterServiceDevice("QUENTOR");
+  const auto open = [] {
+    return win::CreateFileA("\\\\.\\QUENTOR", win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
+                            win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr) != nullptr;
+  };
+  EXPECT_FALSE(open());
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(Run({"-i"}).status, 1);
+  EXPECT_FALSE(open()) << "registered, but not started without its image";
+  PlaceImage();
+  ASSERT_EQ(Run({"-i"}).status, 1);
+  EXPECT_TRUE(open());
+  ASSERT_EQ(Run({"-u"}).status, 1);
+  EXPECT_FALSE(open());
+  win::UnregisterDevice("QUENTOR");
+}
+
+// Without write access to the database the manager does not open: exit
+// status 0, no output, and nothing changes, for either option.
+TEST_F(Queninst, WithoutWriteAccessBothOptionsEndWithZeroAndChangeNothing) {
+  PlaceImage();
+  ASSERT_EQ(Run({"-i"}).status, 1);
+  ASSERT_TRUE(DriverRuns());
+  const bool asRoot = geteuid() == 0;
+  if (!asRoot) chmod(Root().c_str(), 0555);  // as root the child runs as nobody instead
+
+  const struct {
+    const char* what;
+    std::string root;
+  } setups[] = {
+      {"registered, running driver", Root()},
+      {"database missing, parent not writable", dir_.File("windows/services")},
+      {"database below a regular file", dir_.File("windows/System32/drivers/QUENTOR.SYS/db")},
+  };
+  if (!asRoot) chmod(dir_.File("windows").c_str(), 0555);
+  for (const auto& setup : setups) {
+    setenv("QUENTOR_SCM_ROOT", setup.root.c_str(), 1);
+    for (const char* option : {"-i", "-u"}) {
+      const std::string before = Snapshot(dir_.Path());
+      const QueninstOutcome outcome = Run({option}, true);
+      EXPECT_EQ(outcome.status, 0) << setup.what << " " << option;
+      EXPECT_EQ(outcome.out + outcome.err, "") << setup.what << " " << option;
+      EXPECT_EQ(Snapshot(dir_.Path()), before) << setup.what << " " << option;
+    }
+  }
+
+  // The same database with the rights: the uninstall now goes through, so the
+  // refusals above came from the missing rights alone.
+  setenv("QUENTOR_SCM_ROOT", Root().c_str(), 1);
+  chmod(Root().c_str(), 0755);
+  EXPECT_TRUE(DriverRuns());
+  EXPECT_EQ(Run({"-u"}).status, 1);
+  EXPECT_FALSE(DriverRuns());
+  EXPECT_FALSE(Exists(Record()));
+}
+
+}  // namespace
