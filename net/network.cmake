@@ -1,0 +1,15 @@
+# The monitor's UDP status server: wire definitions (lm_wire.h, header only),
+# SOCKLIB over the directly linked socket library, UdpServerSocket, the pure
+# dispatch, the server thread and NetworkServer.
+add_library(q_net STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/socklib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp_server_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/server_thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_server.cpp)
+target_include_directories(q_net PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_net PUBLIC q_platform_wsock32 q_platform_thread)
+
+# The pure dispatch alone, for the fuzz target.
+add_library(q_net_dispatch STATIC ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp)
+target_include_directories(q_net_dispatch PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,31 @@
+#include "net/network_server.h"
+
+#include "net/server_messages.h"
+#include "net/server_thread.h"
+
+NetworkServer::NetworkServer(ServerHost& host, unsigned short port) : host_(host), port_(port) {}
+
+NetworkServer::~NetworkServer() { Stop(); }
+
+bool NetworkServer::Start() {
+  if (thread_ != nullptr) return true;
+  ServerHost* host = &host_;
+  const ServerOptions options{port_, -1};
+  thread_ = win::Thread::Create([host, options] { RunStatusServer(*host, options); });
+  if (thread_ == nullptr) {
+    host_.ShowError(kMsgThreadCreateFailed);
+    host_.RequestExit();
+    return false;
+  }
+  threadId_ = thread_->Id();
+  if (!thread_->SetPriority(win::THREAD_PRIORITY_LOWEST)) host_.ShowError(kMsgPriorityFailed);
+  return true;
+}
+
+void NetworkServer::Stop() {
+  if (thread_ == nullptr) return;
+  thread_->RequestStop();
+  thread_->Join();
+  thread_.reset();
+  threadId_ = 0;
+}

@@ -1,0 +1,40 @@
+// NetworkServer: the UDP status server's thread, started by
+// StatusWindow::StartNetwork and stopped by StopNetwork (the network icon is
+// the window's own).
+#pragma once
+
+#include <memory>
+
+#include "net/lm_wire.h"
+#include "net/server_host.h"
+#include "platform/thread.h"
+
+class NetworkServer {
+ public:
+  // port: --udp-port of quentor, LM_PORT by default.
+  explicit NetworkServer(ServerHost& host, unsigned short port = LM_PORT);
+  // Stop().
+  ~NetworkServer();
+  NetworkServer(const NetworkServer&) = delete;
+  NetworkServer& operator=(const NetworkServer&) = delete;
+
+  // Starts the server thread at THREAD_PRIORITY_LOWEST; does nothing while a
+  // thread is held. When the thread cannot be created: the error
+  // "スレッドの生成に失敗しました。", an exit request, and false. When the
+  // priority is refused: the error "プロセスの優先順位を変更できませんでした。"
+  // and the service runs on at the priority it has (true).
+  bool Start();
+  // Ends the thread at once, whatever it is doing, and waits for its end. It
+  // shows nothing and sends nothing. Also after the thread ended on its own.
+  void Stop();
+
+  bool Started() const { return thread_ != nullptr; }
+  win::DWORD ThreadId() const { return threadId_; }
+  unsigned short Port() const { return port_; }
+
+ private:
+  ServerHost& host_;
+  unsigned short port_;
+  std::unique_ptr<win::Thread> thread_;
+  win::DWORD threadId_ = 0;
+};
