@@ -1,5 +1,7 @@
 #include "monitor/settings_keys.h"
 
+#include <type_traits>
+
 namespace {
 
 using S = Settings;
@@ -97,4 +99,20 @@ const SettingKey* FindSettingKey(std::string_view key) {
     if (key == row.key) return &row;
   }
   return nullptr;
+}
+
+std::optional<std::string> FormatSettingField(const Settings& s, const SettingKey& row) {
+  return std::visit(
+      [&](auto field) -> std::optional<std::string> {
+        using F = decltype(field);
+        if constexpr (std::is_same_v<F, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<F, char (Settings::*)[256]> ||
+                             std::is_same_v<F, char (Settings::*)[5]>) {
+          return std::string(s.*field);
+        } else {
+          return std::to_string((s.*field).load());
+        }
+      },
+      row.field);
 }

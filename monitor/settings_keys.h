@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -61,3 +63,7 @@ extern const std::array<SettingKey, 49> kSettingKeys;
 
 // The row of a key (exact spelling), or nullptr.
 const SettingKey* FindSettingKey(std::string_view key);
+
+// The value the record holds for the row: decimal for numbers (byte fields
+// as 0 to 255), the text itself for texts; nullopt for rows without a field.
+std::optional<std::string> FormatSettingField(const Settings& s, const SettingKey& row);

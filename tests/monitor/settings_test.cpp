@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "monitor/logfile.h"
 #include "monitor/settings_keys.h"
@@ -27,20 +26,9 @@ std::string Golden(const std::string& name) {
 long long FieldValue(const Settings& s, const char* key) {
   const SettingKey* row = FindSettingKey(key);
   EXPECT_NE(row, nullptr) << key;
-  if (row == nullptr) return -999999;
-  return std::visit(
-      [&](auto field) -> long long {
-        using F = decltype(field);
-        if constexpr (std::is_same_v<F, std::atomic<int> Settings::*> ||
-                      std::is_same_v<F, std::atomic<unsigned> Settings::*> ||
-                      std::is_same_v<F, std::atomic<unsigned char> Settings::*>) {
-          return (s.*field).load();
-        } else {
-          ADD_FAILURE() << key << " is not a numeric field";
-          return -999999;
-        }
-      },
-      row->field);
+  const std::optional<std::string> text = row ? FormatSettingField(s, *row) : std::nullopt;
+  EXPECT_TRUE(text.has_value()) << key;
+  return text ? std::stoll(*text) : -999999;
 }
 
 class SettingsTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 quentor_add_test(profile_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_text_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/profile_file_test.cpp
-  LIBS q_platform_profile)
+  LIBS q_platform_profile
+  LABELS tsan)
 target_include_directories(profile_test PRIVATE ${PROJECT_SOURCE_DIR})
 
 # Real processes killed with SIGKILL while they write.

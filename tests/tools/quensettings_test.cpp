@@ -1,0 +1,66 @@
+// The command-line check of a first start: quensettings against an empty
+// configuration folder creates the profile folder and writes exactly the
+// ten fixed values of a first run, and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+
+std::string RunTool(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  status = ::pclose(pipe);
+  return out;
+}
+
+const std::string kTool = std::string(QUENTOR_BIN_DIR) + "/quensettings";
+const std::string kGolden =
+    std::string(QUENTOR_SOURCE_DIR) + "/tests/monitor/golden/first_run.ini";
+
+TEST(QuenSettings, FirstRunAgainstAnEmptyFolder) {
+  testing_support::TempFolder dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string config = dir.File("config");  // does not exist yet
+  int status = -1;
+  const std::string out =
+      RunTool("env XDG_CONFIG_HOME=" + config + " HOME=" + dir.Path() + " " + kTool, status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string profile = config + "/quentor/QUENTOR.INI";
+  EXPECT_EQ(ReadFile(profile), ReadFile(kGolden));
+  EXPECT_EQ(out.rfind("profile: " + profile + "\nMonitorTimer=60\nAnimeTimer=300\nAddrLM75=59392\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("\nDivisorFan1=255\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nLogFile=*\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nTempMaxChar=<\n"), std::string::npos) << out;
+
+  // A second start changes nothing.
+  RunTool("env XDG_CONFIG_HOME=" + config + " " + kTool, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(profile), ReadFile(kGolden));
+}
+
+TEST(QuenSettings, ProfileOption) {
+  testing_support::TempFolder dir;
+  const std::string profile = dir.File("other.ini");
+  testing_support::WriteFile(profile, "[QUENTOR]\nMonitorTimer=5\n");
+  int status = -1;
+  const std::string out = RunTool(kTool + " --profile " + profile, status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("\nMonitorTimer=5\n"), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(profile).rfind("[QUENTOR]\nMonitorTimer=5\nAnimeTimer=300\n", 0), 0u);
+  RunTool(kTool + " --profile 2>/dev/null", status);
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace

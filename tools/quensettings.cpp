@@ -1,0 +1,41 @@
+// quensettings: loads the monitor's settings from its profile exactly as the
+// monitor does when it starts (writing back the values it fixes) and prints
+// the profile's path and the value of every setting it loaded, one
+// "Key=value" line each, in the order of loading.
+//
+//   quensettings [--profile FILE]
+//
+// Against an empty configuration folder it shows what a first start of the
+// monitor writes:  XDG_CONFIG_HOME=$(mktemp -d) quensettings
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "monitor/logfile.h"
+#include "monitor/settings.h"
+#include "monitor/settings_keys.h"
+#include "platform/profile.h"
+
+int main(int argc, char** argv) {
+  std::string path;
+  if (argc == 3 && std::strcmp(argv[1], "--profile") == 0 && argv[2][0] != '\0') {
+    path = argv[2];
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: quensettings [--profile FILE]\n");
+    return 2;
+  } else {
+    path = win::DefaultProfilePath();
+  }
+  win::PrivateProfile profile(path);
+  LOGFILE log;
+  Settings settings;
+  LoadSettings(settings, profile, log);
+  std::printf("profile: %s\n", profile.Path().c_str());
+  for (const SettingKey& row : kSettingKeys) {
+    if (row.stage != SettingStage::kLoad) continue;
+    if (const auto value = FormatSettingField(settings, row)) {
+      std::printf("%s=%s\n", row.key, value->c_str());
+    }
+  }
+  return 0;
+}
