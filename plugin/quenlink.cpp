@@ -1,0 +1,165 @@
+#include "plugin/quenlink.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "plugin/ws32_calls.h"
+
+namespace {
+
+// What this object's Create() took, kept in the SOCKLIB's reserved area so
+// that the object's layout stays as it is. The record names its owner: a copy
+// made by assignment carries the bytes but owns nothing.
+struct Holdings {
+  char tag[8];
+  const void* owner;
+  unsigned char load;
+  unsigned char startup;
+};
+constexpr char kTag[8] = "QLHOLD";
+static_assert(sizeof(Holdings) <= sizeof(SOCKLIB::m_Area));
+
+Holdings ReadHoldings(const SOCKLIB& lib, const void* self) {
+  Holdings h;
+  std::memcpy(&h, lib.m_Area, sizeof h);
+  if (std::memcmp(h.tag, kTag, sizeof kTag) != 0 || h.owner != self) {
+    std::memset(&h, 0, sizeof h);
+  }
+  return h;
+}
+
+void WriteHoldings(SOCKLIB& lib, const void* self, bool load, bool startup) {
+  Holdings h;
+  std::memset(&h, 0, sizeof h);
+  if (load || startup) {
+    std::memcpy(h.tag, kTag, sizeof kTag);
+    h.owner = self;
+    h.load = load ? 1 : 0;
+    h.startup = startup ? 1 : 0;
+  }
+  std::memcpy(lib.m_Area, &h, sizeof h);
+}
+
+bool IsNumeric(const std::string& text) {
+  for (char c : text) {
+    if ((c < '0' || c > '9') && c != '.') return false;
+  }
+  return true;
+}
+
+// "host" or "host:port"; false for a port that is not 1 to 65535.
+bool SplitHost(const char* text, std::string& host, unsigned short& port) {
+  host = text;
+  port = LM_PORT;
+  const std::string::size_type colon = host.rfind(':');
+  if (colon == std::string::npos) return true;
+  const std::string digits = host.substr(colon + 1);
+  host.resize(colon);
+  if (digits.empty() || digits.size() > 5) return false;
+  unsigned long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (value == 0 || value > 65535) return false;
+  port = static_cast<unsigned short>(value);
+  return true;
+}
+
+// One exchange: the one-byte request, then the first datagram from the
+// monitor's address and port within the time-out. A datagram from anyone
+// else is dropped and the wait goes on for the rest of the time.
+int Exchange(UDPCSock& sock, char code, void* record, int size, unsigned int timeout) {
+  if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  sock.SetTimeout(timeout);
+  sock.Send(&code, 1);  // a failed send shows as a time-out
+  for (;;) {
+    if (sock.Wait() != UDPCSock::kWaitReadable) return 0;
+    char reply[sizeof(LMDATA)];
+    const int n = sock.Receive(reply, size);
+    if (n == UDPCSock::kForeign) {
+      if (timeout == 0) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return 0;
+      sock.SetTimeout(static_cast<unsigned int>(left));
+      continue;
+    }
+    if (n < 0) return 0;
+    std::memcpy(record, reply, static_cast<std::size_t>(n));
+    return 1;
+  }
+}
+
+}  // namespace
+
+QUENLINK::QUENLINK() {}
+
+QUENLINK::~QUENLINK() {}
+
+QUENLINK& QUENLINK::operator=(const QUENLINK& other) {
+  m_SockLib = other.m_SockLib;
+  m_Sock = other.m_Sock;
+  return *this;
+}
+
+int QUENLINK::Create(const char* host) {
+  if (ReadHoldings(m_SockLib, this).load != 0) Destroy();  // a second Create without Destroy
+  if (host == nullptr) return 0;
+  std::string name;
+  unsigned short port = LM_PORT;
+  if (!SplitHost(host, name, port)) return 0;
+
+  if (WS32LIB_LoadDLL() != 0) return 0;
+  WriteHoldings(m_SockLib, this, true, false);
+  if (m_SockLib.Startup() != 0) return 0;
+  WriteHoldings(m_SockLib, this, true, true);
+
+  int opened;
+  if (IsNumeric(name)) {
+    // No name lookup for a dotted-decimal text; one that the conversion
+    // rejects (the empty text included) is no address.
+    const win::u_long address = ws32::inet_addr(name.c_str());
+    if (address == win::INADDR_NONE) return 0;
+    opened = m_Sock.OpenByAddress(address, port);
+  } else {
+    opened = m_Sock.OpenByName(name.c_str(), port);
+  }
+  return opened == UDPCSock::kOk ? 1 : 0;
+}
+
+void QUENLINK::Destroy() {
+  const Holdings h = ReadHoldings(m_SockLib, this);
+  if (h.load == 0) return;
+  m_Sock.Close();
+  if (h.startup != 0) m_SockLib.Cleanup();
+  WriteHoldings(m_SockLib, this, false, false);
+  WS32LIB_UnloadDLL();
+}
+
+int QUENLINK::Test(LMSTATUS& status, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::Test), status, timeout);
+}
+int QUENLINK::Get(LMDATA& data, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::Get), data, timeout);
+}
+int QUENLINK::Start(LMSTATUS& status, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::Start), status, timeout);
+}
+int QUENLINK::Stop(LMSTATUS& status, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::Stop), status, timeout);
+}
+int QUENLINK::Low(LMSTATUS& status, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::Low), status, timeout);
+}
+int QUENLINK::High(LMSTATUS& status, unsigned int timeout) {
+  return Command(static_cast<char>(LmCommand::High), status, timeout);
+}
+
+int QUENLINK::Command(char code, LMDATA& data, unsigned int timeout) {
+  return Exchange(m_Sock, code, &data, static_cast<int>(sizeof data), timeout);
+}
+int QUENLINK::Command(char code, LMSTATUS& status, unsigned int timeout) {
+  return Exchange(m_Sock, code, &status, static_cast<int>(sizeof status), timeout);
+}
