@@ -1,0 +1,100 @@
+// The quentor program: chooses the board, the profile and the window system,
+// turns SIGINT and SIGTERM into exit requests, and runs MonitorApp.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "monitor/display_texts.h"
+#include "platform/headless_backend.h"
+#include "platform/profile.h"
+#include "platform/window_system.h"
+#include "sim/install_board.h"
+#include "ui/exit_signals.h"
+#include "ui/integrity_stamp.h"
+#include "ui/monitor_app.h"
+#include "ui/quentor_options.h"
+#include "ui/resources.h"
+#include "ui/status_window.h"
+#if defined(QUENTOR_HAVE_QT_BACKEND)
+#include "platform/qt_backend.h"
+#endif
+
+namespace {
+
+// Installs the Qt backend when a display is reachable and --headless was not
+// given; the headless one otherwise. Returns true for headless.
+bool InstallWindowSystem(const QuentorOptions& options, int& argc, char** argv) {
+#if defined(QUENTOR_HAVE_QT_BACKEND)
+  if (!options.headless) {
+    if (win::QtDisplayReachable()) {
+      win::SetBackend(win::CreateQtBackend(argc, argv));
+      return false;
+    }
+    std::fprintf(stderr, "quentor: no display reachable, running headless\n");
+  }
+#else
+  (void)argc;
+  (void)argv;
+  if (!options.headless) {
+    std::fprintf(stderr, "quentor: built without a window system, running headless\n");
+  }
+#endif
+  win::SetBackend(std::make_unique<win::HeadlessBackend>(true, stderr));
+  return true;
+}
+
+// The headless monitor's readings: one line per cycle, flushed at once so
+// that a pipe or a file sees each line as it happens.
+void PrintValues(const DisplayTexts& texts) {
+  const std::string line = FormatValuesLine(texts) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread inherits the mask and the
+  // signals wait for the watcher.
+  BlockExitSignals();
+
+  QuentorOptions options;
+  std::string error;
+  if (!ParseQuentorOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "quentor: %s\n%s", error.c_str(), QuentorUsage());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(QuentorUsage(), stdout);
+    return 0;
+  }
+  if (!sim::InstallBoard(options.board, error)) {
+    std::fprintf(stderr, "quentor: %s\n", error.c_str());
+    return 1;
+  }
+
+  win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
+                                                      : options.profile);
+  const bool headless = InstallWindowSystem(options, argc, argv);
+
+  MonitorApp app(QuentorResources());
+  app.SetProfile(&profile);
+  app.SetUdpPort(options.udpPort);
+  app.SetIntegrityCheck(VerifyRunningProgram);
+  if (headless) {
+    app.SetWindowHook([](StatusWindow& window) { window.SetValuesListener(PrintValues); });
+  }
+
+  {
+    ExitSignalWatcher signals([] {
+      return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
+    });
+    app.InitInstance();
+  }
+  const int status = app.StartupFailed() ? 1 : 0;
+  win::SetBackend(nullptr);
+  return status;
+}

@@ -1,0 +1,22 @@
+// The UDP status server's view of the status window (net/server_host.h).
+// Every call comes from the server thread.
+#pragma once
+
+#include "net/server_host.h"
+
+class StatusWindow;
+
+class StatusNetworkHost : public ServerHost {
+ public:
+  explicit StatusNetworkHost(StatusWindow& window) : window_(window) {}
+
+  LMDATA NetworkData() override;
+  MonitorState State() override;
+  int SetPaused(bool paused) override;
+  void SetHighMonitor(bool high) override;
+  void ShowError(const std::string& text) override;
+  void RequestExit() override;
+
+ private:
+  StatusWindow& window_;
+};

@@ -1,0 +1,66 @@
+// The UDP status service of the status window: the network icon and the
+// server of net/, with the window as the server's host.
+#include "net/network_server.h"
+#include "ui/monitor_app.h"
+#include "ui/resources.h"
+#include "ui/status_network_host.h"
+#include "ui/status_window.h"
+
+namespace {
+constexpr const char kNetworkTip[] = "VANTRELL NETWORK";
+}  // namespace
+
+void StatusWindow::StartNetwork() {
+  if (server_ != nullptr && server_->Started()) return;
+
+  // The same callback message as the main icon: the mouse acts on both alike.
+  networkIcon_.Setup(Module(), GetSafeHwnd(), 0, 1);
+  networkIcon_.SetMessage(WM_TRAYNOTIFY);
+  networkIcon_.SetTip(kNetworkTip);
+  networkIcon_.AddIcon(IDI_NETWORK);
+  if (settings_.NetworkIcon.load() != 0) networkIcon_.ShowIcon(0);
+
+  if (networkHost_ == nullptr) networkHost_ = std::make_unique<StatusNetworkHost>(*this);
+  server_ = std::make_unique<NetworkServer>(*networkHost_, app_.UdpPort());
+  // The server reports a failed start (and requests the exit) itself. Its
+  // thread is its own; networkThread_ stays empty.
+  server_->Start();
+  networkThreadId_ = server_->ThreadId();
+}
+
+void StatusWindow::StopNetwork() {
+  if (server_ != nullptr) {
+    server_->Stop();
+    server_.reset();
+    networkThreadId_ = 0;
+  }
+  networkIcon_.RemoveIcon();
+  networkIcon_.Release();
+}
+
+LMDATA StatusNetworkHost::NetworkData() { return window_.NetworkData(); }
+
+MonitorState StatusNetworkHost::State() {
+  const Settings& s = window_.CurrentSettings();
+  MonitorState state;
+  state.running = window_.Running();
+  state.warning = window_.WarningState();
+  state.taskBar = s.TaskBar.load();
+  state.style = s.Style.load();
+  state.iconic = s.Iconic.load();
+  state.topMost = s.TopMost.load();
+  state.noSave = s.NoSave.load();
+  state.warnDialog = s.WarnDialog.load();
+  state.highMonitor = s.HighMonitor.load();
+  return state;
+}
+
+int StatusNetworkHost::SetPaused(bool paused) { return window_.SetPaused(paused); }
+
+void StatusNetworkHost::SetHighMonitor(bool high) { window_.SetHighMonitor(high); }
+
+void StatusNetworkHost::ShowError(const std::string& text) {
+  window_.ShowMessage(text, MessageKind::Error);
+}
+
+void StatusNetworkHost::RequestExit() { window_.RequestExit(); }
