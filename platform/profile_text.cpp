@@ -44,7 +44,7 @@ Line ClassifyLine(std::string_view text, std::size_t begin, bool firstLine) {
   const auto nl = text.find('\n', begin);
   line.end = (nl == std::string_view::npos) ? text.size() : nl + 1;
   line.contentEnd = (nl == std::string_view::npos) ? text.size() : nl;
-  if (line.contentEnd > begin && text[line.contentEnd - 1] == '\r') --line.contentEnd;
+  if (nl != std::string_view::npos && nl > begin && text[nl - 1] == '\r') --line.contentEnd;
 
   std::string_view content = text.substr(begin, line.contentEnd - begin);
   line.textBegin = begin;

@@ -1,4 +1,3 @@
 quentor_add_test(logfile_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/logfile_test.cpp
   LIBS q_monitor_logfile)
-target_include_directories(logfile_test PRIVATE ${PROJECT_SOURCE_DIR})

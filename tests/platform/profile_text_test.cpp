@@ -138,6 +138,7 @@ TEST(ProfileText, EditsKeepEveryOtherByte) {
       {"section without keys", "[QUENTOR]\n[B]\n", false, "QUENTOR", "A", "1",
        "[QUENTOR]\nA=1\n[B]\n"},
       {"header is the last line", "[QUENTOR]", false, "QUENTOR", "A", "1", "[QUENTOR]\nA=1\n"},
+      {"last line ends in a lone carriage return", "[S]\r", false, "S", "A", "1", "[S]\r\nA=1\n"},
       {"after a blank line no second one", "x\n\n", false, "S", "A", "1", "x\n\n[S]\nA=1\n"},
       {"the first of two lines of a key", "[S]\nA=1\nA=2\n", false, "S", "a", "3",
        "[S]\nA=3\nA=2\n"},
