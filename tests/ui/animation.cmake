@@ -3,3 +3,7 @@
 quentor_add_test(ui_animation_choice_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/animation_choice_test.cpp
   LIBS q_ui_tray)
+
+quentor_add_test(ui_tray_icon_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray_icon_test.cpp
+  LIBS q_ui_tray q_ui_resources)
