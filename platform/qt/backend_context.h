@@ -1,0 +1,42 @@
+// What the windows, menus, boxes and icons of the Qt backend share: the
+// frame metrics of the window manager and the registry of what is open, which
+// the state report (state_report.h) reads. Window thread only.
+#pragma once
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+#include "platform/qt/frame_metrics.h"
+
+namespace win::qt {
+
+class QtWindow;
+class TrayIcons;
+
+struct OpenMenuItem {
+  unsigned id = 0;
+  std::string text;
+  bool separator = false;
+  bool checked = false;
+  QAction* action = nullptr;
+};
+
+struct OpenMenu {
+  QPointer<QMenu> menu;
+  std::string kind;  // "popup" or "system"
+  std::vector<OpenMenuItem> items;
+};
+
+struct BackendContext {
+  FrameMetrics frames;
+  std::vector<QtWindow*> windows;           // in creation order
+  std::vector<OpenMenu*> menus;             // innermost last
+  std::vector<QPointer<QMessageBox>> boxes;  // innermost last
+  TrayIcons* trays = nullptr;
+};
+
+}  // namespace win::qt

@@ -1,0 +1,71 @@
+#include "platform/qt/message_box.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "platform/qt/qt_window.h"
+
+namespace win::qt {
+namespace {
+
+constexpr UINT kButtonMask = 0x0F;
+constexpr UINT kIconMask = 0xF0;
+constexpr UINT kDefButtonMask = 0xF00;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & kIconMask) {
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& text,
+                  const std::string& title, UINT type) {
+  // No Qt parent and no Qt modality: Qt's modal blocking would also stop the
+  // clicks on the notification-area icons. The owner is disabled instead.
+  QMessageBox box(IconOf(type), QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::NonModal);
+  // The button texts of a Japanese Windows.
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  QPushButton* cancel = nullptr;
+  if ((type & kButtonMask) == MB_OKCANCEL) {
+    cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+  } else {
+    box.setEscapeButton(ok);  // Escape and the close button answer IDOK
+  }
+  box.setDefaultButton(((type & kDefButtonMask) == MB_DEFBUTTON2 && cancel != nullptr) ? cancel : ok);
+
+  if (owner != nullptr) owner->DisableInput();
+  context.boxes.push_back(&box);
+  QEventLoop loop;
+  QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  loop.exec(QEventLoop::DialogExec);
+  context.boxes.erase(std::remove(context.boxes.begin(), context.boxes.end(), QPointer<QMessageBox>(&box)),
+                      context.boxes.end());
+  if (owner != nullptr) {
+    const auto& all = context.windows;
+    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+  }
+  return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
+}
+
+}  // namespace win::qt

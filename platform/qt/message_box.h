@@ -1,0 +1,20 @@
+// MessageBoxA on the Qt backend. Window thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/qt/backend_context.h"
+#include "platform/win_types.h"
+
+namespace win::qt {
+
+class QtWindow;
+
+// Shows the box and waits in a nested event loop until it closes; returns
+// IDOK or IDCANCEL. The owner takes no input meanwhile (EnableWindow), but
+// its posted messages, the other windows and the notification-area icons go
+// on working, as behind a Windows message box.
+int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& text,
+                  const std::string& title, UINT type);
+
+}  // namespace win::qt

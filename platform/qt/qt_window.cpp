@@ -1,0 +1,406 @@
+#include "platform/qt/qt_window.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "platform/qt/dialog_widget.h"
+#include "platform/qt/icon_image.h"
+#include "platform/qt/window_message_event.h"
+#include "platform/qt/x11_frame.h"
+
+namespace win::qt {
+namespace {
+
+constexpr DWORD DS_CENTER = 0x0800;
+
+// The Qt flags stay the same for every style; the decoration itself is
+// given to the window manager as Motif hints (x11_frame.h), because Qt
+// cannot ask for a border without a caption bar.
+constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint;
+
+Decoration DecorationFor(DWORD style) {
+  if ((style & WS_CAPTION) == WS_CAPTION) return Decoration::Titled;
+  if ((style & (WS_DLGFRAME | WS_BORDER)) != 0 || (style & DS_MODALFRAME) != 0) return Decoration::Bordered;
+  return Decoration::None;
+}
+
+int LogicalDpi() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY() + 0.5) : 96;
+}
+
+// The system-menu commands that the window-menu stand-in offers, with the
+// texts of Windows' own Japanese system menu.
+struct SystemCommand {
+  UINT id;
+  const char* text;
+};
+constexpr SystemCommand kRestore{SC_RESTORE, "元のサイズに戻す(&R)"};
+constexpr SystemCommand kMinimize{SC_MINIMIZE, "最小化(&N)"};
+constexpr SystemCommand kClose{SC_CLOSE, "閉じる(&C)\tAlt+F4"};
+
+}  // namespace
+
+QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTemplate& tmpl, QtWindow* parent)
+    : context_(context),
+      owner_(owner),
+      templateId_(tmpl.id),
+      parent_(parent),
+      widget_(new DialogWidget(*this)),
+      post_(std::make_shared<PostTarget>()) {
+  post_->target = widget_;
+  font_ = ChooseDialogFont(tmpl.fontFace, tmpl.fontPoints, LogicalDpi(), &fontFamily_);
+  units_ = BaseUnitsOf(font_);
+  widget_->setFont(font_);
+  widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+  widget_->setAttribute(Qt::WA_QuitOnClose, false);
+  BuildControls(tmpl);
+
+  title_ = tmpl.caption != nullptr ? tmpl.caption : "";
+  widget_->setWindowTitle(QString::fromUtf8(title_.c_str()));
+  style_ = tmpl.style & ~WS_VISIBLE;
+  exStyle_ = tmpl.exStyle;
+  decoration_ = DecorationFor(style_);
+
+  widget_->setWindowFlags(kBaseFlags);
+  // The native window exists from here on, so the hints reach the window
+  // manager before the first map and the frame is right from the start.
+  widget_->winId();
+  if (parent_ != nullptr && parent_->Widget() != nullptr && widget_->windowHandle() != nullptr) {
+    widget_->windowHandle()->setTransientParent(parent_->Widget()->windowHandle());
+  }
+  ApplyDecoration();
+
+  const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy);
+  const QRect origin = MapDialogRect(units_, tmpl.x, tmpl.y, 0, 0);
+  const FrameMargins m = Margins();
+  const int width = client.width() + m.left + m.right;
+  const int height = client.height() + m.top + m.bottom;
+  QPoint topLeft = origin.topLeft();
+  if ((tmpl.style & DS_CENTER) != 0) {
+    QRect area = QGuiApplication::primaryScreen() != nullptr
+                     ? QGuiApplication::primaryScreen()->availableGeometry()
+                     : QRect(0, 0, width, height);
+    if (parent_ != nullptr) {
+      const Rect p = parent_->GetWindowRect();
+      area = QRect(p.left, p.top, p.Width(), p.Height());
+    }
+    topLeft = QPoint(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+  } else if (parent_ != nullptr && parent_->Widget() != nullptr) {
+    // Owned dialogs are placed relative to the owner's client area.
+    topLeft += parent_->Widget()->geometry().topLeft();
+  }
+  PlaceClient(Rect{topLeft.x(), topLeft.y(), topLeft.x() + width, topLeft.y() + height});
+  context_.windows.push_back(this);
+}
+
+QtWindow::~QtWindow() {
+  {
+    std::lock_guard<std::mutex> lock(post_->mutex);
+    post_->target = nullptr;
+  }
+  context_.windows.erase(std::remove(context_.windows.begin(), context_.windows.end(), this),
+                         context_.windows.end());
+  if (loop_ != nullptr) loop_->exit();
+  if (widget_ != nullptr) {
+    widget_->Detach();
+    QCoreApplication::removePostedEvents(widget_, WindowMessageEvent::Type());
+    if (widget_->HandlerDepth() > 0) {
+      // Destroyed from one of its own handlers: Qt must return first.
+      widget_->hide();
+      widget_->deleteLater();
+    } else {
+      delete widget_.data();
+    }
+  }
+}
+
+QWidget* QtWindow::Widget() const { return widget_.data(); }
+
+LRESULT QtWindow::Deliver(UINT msg, WPARAM wParam, LPARAM lParam) { return owner_.Dispatch(msg, wParam, lParam); }
+
+QWidget* QtWindow::FindControl(int id) const {
+  const auto it = byId_.find(id);
+  return it != byId_.end() ? it->second : nullptr;
+}
+
+void QtWindow::SetItemText(int controlId, const std::string& text) {
+  QWidget* control = FindControl(controlId);
+  if (control == nullptr) return;
+  const QString q = QString::fromUtf8(text.c_str());
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(q);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(q);
+  } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    group->setTitle(q);
+  }
+}
+
+std::string QtWindow::GetItemText(int controlId) const { return TextOfControl(FindControl(controlId)); }
+
+std::string QtWindow::TextOfControl(const QWidget* control) {
+  QString q;
+  if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    q = label->text();
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+    q = button->text();
+  } else if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+    q = group->title();
+  }
+  return q.toUtf8().toStdString();
+}
+
+void QtWindow::SetTitle(const std::string& text) {
+  title_ = text;
+  if (widget_ != nullptr) widget_->setWindowTitle(QString::fromUtf8(text.c_str()));
+}
+
+std::string QtWindow::GetTitle() const { return title_; }
+
+void QtWindow::Show(int swCommand) {
+  if (widget_ == nullptr) return;
+  switch (swCommand) {
+    case SW_HIDE:
+      widget_->hide();
+      return;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      widget_->showMinimized();
+      return;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+      if (widget_->isMinimized()) {
+        widget_->showNormal();
+      } else {
+        widget_->show();
+      }
+      break;
+    default:  // SW_SHOW and the other showing commands keep the state
+      widget_->show();
+      break;
+  }
+  if (!widget_->isMinimized()) {
+    widget_->raise();
+    widget_->activateWindow();
+  }
+}
+
+bool QtWindow::IsVisible() const { return widget_ != nullptr && widget_->isVisible(); }
+
+bool QtWindow::IsIconic() const { return widget_ != nullptr && widget_->isMinimized(); }
+
+FrameMargins QtWindow::Margins() const { return context_.frames.Margins(decoration_); }
+
+Rect QtWindow::GetWindowRect() const {
+  if (widget_ == nullptr) return Rect{};
+  const QRect g = widget_->geometry();
+  const FrameMargins m = Margins();
+  return Rect{g.x() - m.left, g.y() - m.top, g.x() + g.width() + m.right, g.y() + g.height() + m.bottom};
+}
+
+// X11 keeps a minimised window's normal geometry, so the restored rectangle
+// is the one above in both states (Windows would report the icon's place
+// while minimised).
+Rect QtWindow::GetNormalRect() const { return GetWindowRect(); }
+
+void QtWindow::PlaceClient(const Rect& r) {
+  const FrameMargins m = Margins();
+  const int width = std::max(1, r.Width() - m.left - m.right);
+  const int height = std::max(1, r.Height() - m.top - m.bottom);
+  widget_->setFixedSize(width, height);
+  widget_->setGeometry(r.left + m.left, r.top + m.top, width, height);
+}
+
+void QtWindow::Move(const Rect& r, bool repaint) {
+  if (widget_ == nullptr) return;
+  const QSize before = widget_->size();
+  PlaceClient(r);
+  if (repaint) widget_->update();
+  if (widget_->size() != before && !widget_->isMinimized()) {
+    Deliver(WM_SIZE, SIZE_RESTORED, MakePointLParam(widget_->width(), widget_->height()));
+  }
+}
+
+DWORD QtWindow::GetStyle() const {
+  DWORD style = style_;
+  if (IsVisible()) style |= WS_VISIBLE;
+  return style;
+}
+
+void QtWindow::SetStyle(DWORD style) {
+  const DWORD frameBits = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
+  const bool frameChanged = ((style ^ style_) & frameBits) != 0;
+  style_ = style & ~WS_VISIBLE;
+  if (frameChanged) {
+    decoration_ = DecorationFor(style_);
+    ApplyDecoration();
+  }
+}
+
+void QtWindow::ApplyDecoration() {
+  if (widget_ == nullptr) return;
+  decorationSequence_ = SetDecoration(widget_->windowHandle(), decoration_, (style_ & WS_SYSMENU) != 0,
+                                      (style_ & WS_MINIMIZEBOX) != 0);
+}
+
+void QtWindow::ApplyWindowFlags() {
+  const Qt::WindowFlags flags = topMost_ ? (kBaseFlags | Qt::WindowStaysOnTopHint) : kBaseFlags;
+  if (widget_->windowFlags() == flags) return;
+  // Through the QWindow, so that a shown window stays shown (QWidget would
+  // hide it to re-create the native window) and keeps its place.
+  widget_->overrideWindowFlags(flags);
+  if (QWindow* window = widget_->windowHandle()) window->setFlags(flags);
+  // Qt rewrites the Motif hints with the flags.
+  ApplyDecoration();
+}
+
+void QtWindow::SetTopMost(bool topMost) {
+  if (widget_ == nullptr) return;
+  topMost_ = topMost;
+  ApplyWindowFlags();
+}
+
+bool QtWindow::IsTopMost() const { return topMost_; }
+
+void QtWindow::AppendSystemMenuItem(UINT id, const std::string& text) { systemMenu_.push_back({id, text}); }
+
+bool QtWindow::HasSystemMenu() const { return (style_ & WS_SYSMENU) != 0; }
+
+void QtWindow::SetIcon(HICON bigIcon) {
+  if (widget_ == nullptr || bigIcon == nullptr) return;
+  widget_->setWindowIcon(QIconOf(ImageOf(*bigIcon)));
+}
+
+bool QtWindow::SetForeground() {
+  if (widget_ == nullptr || !widget_->isVisible()) return false;
+  widget_->raise();
+  widget_->activateWindow();
+  return true;
+}
+
+void QtWindow::SetFocus() {
+  if (widget_ == nullptr || !widget_->isVisible()) return;
+  widget_->activateWindow();
+  widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::Invalidate() {
+  if (widget_ != nullptr) widget_->update();
+}
+
+bool QtWindow::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(post_->mutex);
+  if (post_->target == nullptr) return false;
+  QCoreApplication::postEvent(post_->target, new WindowMessageEvent(msg, wParam, lParam));
+  return true;
+}
+
+int QtWindow::RunModal() {
+  if (endRequested_) {
+    endRequested_ = false;
+    return result_;
+  }
+  // The owner takes no input while its modal dialog runs, as DoModal's
+  // owner is disabled on Windows (the main window when no parent is given).
+  QtWindow* owner = parent_ != nullptr ? parent_ : dynamic_cast<QtWindow*>(AfxGetMainWnd());
+  if (owner == this) owner = nullptr;
+  if (owner != nullptr) owner->DisableInput();
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec(QEventLoop::DialogExec);
+  loop_ = nullptr;
+  endRequested_ = false;
+  if (owner != nullptr) {
+    // The owner may have gone meanwhile; it is still registered if not.
+    const auto& all = context_.windows;
+    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+  }
+  return result_;
+}
+
+void QtWindow::EndModal(int result) {
+  result_ = result;
+  if (loop_ != nullptr) {
+    loop_->exit();
+  } else {
+    endRequested_ = true;
+  }
+}
+
+void QtWindow::DisableInput() {
+  if (++disabled_ == 1 && widget_ != nullptr) widget_->setEnabled(false);
+}
+
+void QtWindow::EnableInput() {
+  if (disabled_ > 0 && --disabled_ == 0 && widget_ != nullptr) widget_->setEnabled(true);
+}
+
+void QtWindow::OpenSystemMenu(QPoint at) {
+  if (widget_ == nullptr || !HasSystemMenu() || InputDisabled()) return;
+  QMenu menu(widget_);
+  OpenMenu open;
+  open.menu = &menu;
+  open.kind = "system";
+  auto add = [&](UINT id, const std::string& text, bool enabled) {
+    OpenMenuItem item;
+    item.id = id;
+    item.text = text;
+    if (id == 0) {
+      item.separator = true;
+      item.action = menu.addSeparator();
+    } else {
+      item.action = menu.addAction(QString::fromUtf8(text.c_str()));
+      item.action->setEnabled(enabled);
+    }
+    open.items.push_back(item);
+  };
+  const bool iconic = widget_->isMinimized();
+  add(kRestore.id, kRestore.text, iconic);
+  if ((style_ & WS_MINIMIZEBOX) != 0) add(kMinimize.id, kMinimize.text, !iconic);
+  add(0, "", true);
+  add(kClose.id, kClose.text, true);
+  for (const SystemMenuEntry& entry : systemMenu_) add(entry.id, entry.text, true);
+
+  context_.menus.push_back(&open);
+  QAction* chosen = menu.exec(at);
+  context_.menus.erase(std::remove(context_.menus.begin(), context_.menus.end(), &open), context_.menus.end());
+  if (chosen == nullptr) return;
+  for (const OpenMenuItem& item : open.items) {
+    if (item.action == chosen && !item.separator) {
+      Deliver(WM_SYSCOMMAND, item.id, MakePointLParam(at.x(), at.y()));
+      return;
+    }
+  }
+}
+
+void QtWindow::AboutToMap() {
+  placement_ = GetWindowRect();
+  checkFirstFrame_ = true;
+}
+
+void QtWindow::FrameExtentsChanged(std::uint32_t sequence) {
+  if (widget_ == nullptr || !widget_->isVisible() || widget_->isMinimized()) return;
+  // An answer to an older decoration of this window tells nothing about the
+  // current one.
+  if (static_cast<std::int32_t>(sequence - decorationSequence_) < 0) return;
+  const std::optional<FrameMargins> drawn = ReadFrameExtents(widget_->windowHandle());
+  if (!drawn) return;
+  const FrameMargins predicted = Margins();
+  context_.frames.Learn(decoration_, *drawn);
+  if (checkFirstFrame_) {
+    checkFirstFrame_ = false;
+    if (!(predicted == *drawn) && decoration_ != Decoration::None) PlaceClient(placement_);
+  }
+}
+
+}  // namespace win::qt

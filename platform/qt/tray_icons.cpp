@@ -1,0 +1,161 @@
+#include "platform/qt/tray_icons.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/qt/icon_image.h"
+#include "platform/qt/qt_window.h"
+
+namespace win::qt {
+namespace {
+
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+
+}  // namespace
+
+std::string TipText(const char (&tip)[64]) {
+  std::size_t n = 0;
+  while (n < 63 && tip[n] != '\0') ++n;
+  // Back off over a cut multi-byte sequence: find the last lead byte and
+  // keep it only if its sequence is complete.
+  std::size_t start = n;
+  while (start > 0 && (static_cast<unsigned char>(tip[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const auto lead = static_cast<unsigned char>(tip[start - 1]);
+    std::size_t need = 1;
+    if (lead >= 0xF0) {
+      need = 4;
+    } else if (lead >= 0xE0) {
+      need = 3;
+    } else if (lead >= 0xC0) {
+      need = 2;
+    }
+    if (lead >= 0xC0 && n - (start - 1) < need) n = start - 1;
+  }
+  return std::string(tip, n);
+}
+
+TrayIcons::TrayIcons(BackendContext& context) : context_(context) {}
+
+TrayIcons::~TrayIcons() = default;
+
+bool TrayIcons::Notify(DWORD message, const NOTIFYICONDATA& data, bool onWindowThread) {
+  Request request;
+  request.message = message;
+  request.window = data.hWnd;
+  request.id = data.uID;
+  request.flags = data.uFlags;
+  request.callback = data.uCallbackMessage;
+  if ((data.uFlags & NIF_ICON) != 0) {
+    request.hasIcon = true;
+    if (data.hIcon != nullptr) {
+      request.resource = data.hIcon->resource;
+      request.image = ImageOf(*data.hIcon);
+    }
+  }
+  if ((data.uFlags & NIF_TIP) != 0) request.tip = TipText(data.szTip);
+
+  if (onWindowThread) {
+    Drain();
+    return Apply(request);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(request));
+  }
+  QMetaObject::invokeMethod(&dispatcher_, [this] { Drain(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void TrayIcons::Drain() {
+  for (;;) {
+    Request request;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) return;
+      request = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    Apply(request);
+  }
+}
+
+TrayIcons::Entry* TrayIcons::Find(HWND window, UINT id) {
+  for (auto& e : entries_) {
+    if (e->window == window && e->id == id) return e.get();
+  }
+  return nullptr;
+}
+
+bool TrayIcons::Apply(const Request& r) {
+  Entry* entry = Find(r.window, r.id);
+  switch (r.message) {
+    case NIM_ADD: {
+      if (entry != nullptr) return false;
+      auto fresh = std::make_unique<Entry>();
+      fresh->window = r.window;
+      fresh->id = r.id;
+      fresh->icon = std::make_unique<QSystemTrayIcon>();
+      Entry* raw = fresh.get();
+      QObject::connect(fresh->icon.get(), &QSystemTrayIcon::activated, &dispatcher_,
+                       [this, raw](QSystemTrayIcon::ActivationReason reason) { Clicked(*raw, reason); });
+      entries_.push_back(std::move(fresh));
+      entry = raw;
+      break;
+    }
+    case NIM_MODIFY:
+      if (entry == nullptr) return false;
+      break;
+    case NIM_DELETE:
+      if (entry == nullptr) return false;
+      entry->icon->hide();
+      entries_.erase(std::find_if(entries_.begin(), entries_.end(),
+                                  [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; }));
+      return true;
+    default:
+      return false;
+  }
+  if ((r.flags & NIF_MESSAGE) != 0) entry->callback = r.callback;
+  if ((r.flags & NIF_TIP) != 0) {
+    entry->tip = r.tip;
+    entry->icon->setToolTip(QString::fromUtf8(r.tip.c_str()));
+  }
+  if (r.hasIcon) {
+    entry->resource = r.resource;
+    entry->icon->setIcon(QIconOf(r.image));
+  }
+  // Qt refuses to show an icon without a picture (and says so on standard
+  // error); such an entry appears with its first picture.
+  if (!entry->icon->isVisible() && !entry->icon->icon().isNull()) entry->icon->show();
+  if (r.message == NIM_ADD) return QSystemTrayIcon::isSystemTrayAvailable();
+  return true;
+}
+
+void TrayIcons::Clicked(const Entry& entry, QSystemTrayIcon::ActivationReason reason) {
+  LPARAM mouse = 0;
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      mouse = WM_LBUTTONDOWN;
+      break;
+    case QSystemTrayIcon::Context:
+      mouse = WM_RBUTTONDOWN;
+      break;
+    case QSystemTrayIcon::DoubleClick:
+      mouse = WM_LBUTTONDBLCLK;
+      break;
+    case QSystemTrayIcon::MiddleClick:
+      mouse = WM_MBUTTONDOWN;
+      break;
+    default:
+      return;
+  }
+  if (entry.callback == 0 || entry.window == nullptr) return;
+  // The icon may outlive its window for a moment (the program removes its
+  // icons after the window is gone); post only to a window that exists.
+  const auto& all = context_.windows;
+  const bool alive = std::any_of(all.begin(), all.end(),
+                                 [&](const QtWindow* w) { return static_cast<const Window*>(w) == entry.window; });
+  if (alive) entry.window->Post(entry.callback, entry.id, mouse);
+}
+
+}  // namespace win::qt

@@ -1,0 +1,47 @@
+// The X11 side of window frames: the decoration hints we give the window
+// manager, the frame widths it reports, and the start-up measurement.
+// Every function does nothing (or reports nothing) when Qt does not run on
+// X11 (for example on the offscreen platform).
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QWindow>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/qt/frame_metrics.h"
+
+namespace win::qt {
+
+bool OnX11();
+
+// Measures the titled frame of this window manager on a window that is never
+// mapped, over a connection of its own. Nothing when the window manager does
+// not answer _NET_REQUEST_FRAME_EXTENTS.
+std::optional<FrameMargins> ProbeTitledFrame();
+
+// Sets _MOTIF_WM_HINTS on the window: the decoration and, with the caption,
+// its system-menu and minimise buttons. A dialog frame is never resizable by
+// the user. Returns the X request sequence number of the change.
+std::uint32_t SetDecoration(QWindow* window, Decoration kind, bool systemMenu, bool minimizeBox);
+
+// _NET_FRAME_EXTENTS of a window, when the window manager has set it.
+std::optional<FrameMargins> ReadFrameExtents(QWindow* window);
+
+// Reports changes of _NET_FRAME_EXTENTS on any window of the process with
+// the full sequence number of the event.
+class FrameExtentsWatch final : public QAbstractNativeEventFilter {
+ public:
+  using Callback = std::function<void(std::uint32_t window, std::uint32_t sequence)>;
+  explicit FrameExtentsWatch(Callback callback);
+  ~FrameExtentsWatch() override;
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  Callback callback_;
+  std::uint32_t extentsAtom_ = 0;
+};
+
+}  // namespace win::qt
