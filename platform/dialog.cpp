@@ -47,6 +47,9 @@ int DialogBase::DoModal() {
     inModal_ = false;
     return -1;
   }
+  // A modal dialog is shown even when its template lacks WS_VISIBLE (MFC
+  // shows it when its loop first goes idle).
+  if (!window_->IsVisible()) ShowWindow(SW_SHOWNORMAL);
   int result = window_->RunModal();
   inModal_ = false;
   DestroyWindow();

@@ -167,7 +167,8 @@ class DialogBase {
   DialogBase& operator=(const DialogBase&) = delete;
 
   // Creates the window (WM_CREATE, then the controls and WM_INITDIALOG, then
-  // shows it when the template has WS_VISIBLE), runs the modal loop until
+  // shows it when the template has WS_VISIBLE; a modal dialog that is still
+  // hidden is shown as its loop starts), runs the modal loop until
   // EndDialog, destroys the window (WM_DESTROY) and returns the result; -1
   // when the creation failed (OnCreate returned -1).
   int DoModal();
