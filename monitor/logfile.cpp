@@ -25,13 +25,17 @@ LOGFILE::LOGFILE()
 LOGFILE::~LOGFILE() { SetName(); }
 
 int LOGFILE::SetName(const char* name) {
+  // The copy is made before the old name goes, so that a caller may pass a
+  // text that the old name's buffer holds.
+  char* copy = nullptr;
+  if (name != nullptr && name[0] != '\0') {
+    const std::size_t size = std::strlen(name) + 1;
+    copy = new (std::nothrow) char[size];
+    if (copy != nullptr) std::memcpy(copy, name, size);
+  }
   SetName();
-  if (name == nullptr || name[0] == '\0') return -1;
-  const std::size_t size = std::strlen(name) + 1;
-  name_ = new (std::nothrow) char[size];
-  if (name_ == nullptr) return -1;
-  std::memcpy(name_, name, size);
-  return 0;
+  name_ = copy;
+  return copy != nullptr ? 0 : -1;
 }
 
 void LOGFILE::SetName() {
