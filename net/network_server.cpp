@@ -18,7 +18,11 @@ bool NetworkServer::Start() {
     return false;
   }
   threadId_ = thread_->Id();
-  if (!thread_->SetPriority(win::THREAD_PRIORITY_LOWEST)) host_.ShowError(kMsgPriorityFailed);
+  // A thread that has already ended (a bind failure is quick) has no
+  // priority to set; that is no refusal.
+  if (!thread_->SetPriority(win::THREAD_PRIORITY_LOWEST) && !thread_->Finished()) {
+    host_.ShowError(kMsgPriorityFailed);
+  }
   return true;
 }
 

@@ -1,0 +1,203 @@
+// The server thread against a fake monitor, with plain UDP clients on loopback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "net/network_server.h"
+#include "net/server_messages.h"
+#include "net/server_thread.h"
+#include "tests/net/fake_server_host.h"
+#include "tests/net/udp_peer.h"
+
+namespace {
+
+constexpr int kReplyWaitMs = 5000;  // generous: only a lost reply runs it out
+
+MonitorState Running(int running, int highMonitor = 0) {
+  MonitorState s;
+  s.running = running;
+  s.highMonitor = highMonitor;
+  s.taskBar = 1;
+  s.style = 2;
+  return s;
+}
+
+// A server on a port of its own, answering once Start() returns true.
+class StatusServerTest : public testing::Test {
+ protected:
+  void StartServer() {
+    for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
+      port_ = UdpPeer::FreePort();
+      server_ = std::make_unique<NetworkServer>(host_, port_);
+      ASSERT_TRUE(server_->Start());
+      answering_ = WaitAnswering();
+      if (!answering_) server_.reset();
+    }
+    ASSERT_TRUE(answering_) << "the server never answered";
+  }
+  // The server answers Test once its socket is bound.
+  bool WaitAnswering() {
+    for (int i = 0; i < 200; ++i) {
+      client_.SendTo(port_, {0});
+      if (client_.Receive(50)) return true;
+      if (!host_.Messages().empty()) return false;  // the port was taken meanwhile
+    }
+    return false;
+  }
+  std::optional<Datagram> Ask(const Bytes& request) {
+    if (!client_.SendTo(port_, request)) return std::nullopt;
+    return client_.Receive(kReplyWaitMs);
+  }
+  LMSTATUS AskStatus(unsigned char code) {
+    LMSTATUS s{};
+    const auto reply = Ask({code});
+    EXPECT_TRUE(reply.has_value());
+    if (reply) {
+      EXPECT_EQ(reply->bytes.size(), sizeof(LMSTATUS));
+      std::memcpy(&s, reply->bytes.data(), std::min(reply->bytes.size(), sizeof s));
+    }
+    return s;
+  }
+
+  FakeServerHost host_;
+  UdpPeer client_;
+  std::uint16_t port_ = 0;
+  std::unique_ptr<NetworkServer> server_;
+  bool answering_ = false;
+};
+
+TEST_F(StatusServerTest, GetAnswersTheSnapshotUnchanged) {
+  StartServer();
+  auto reply = Ask({1});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes, Bytes(104, 0));  // before the first cycle: all zero
+
+  LMDATA d{};
+  std::memcpy(d.CPU, "45.5", 4);
+  std::memcpy(d.Fan3, "4560", 4);
+  host_.SetData(d);
+  reply = Ask({1});
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->bytes.size(), sizeof d);
+  EXPECT_EQ(0, std::memcmp(reply->bytes.data(), &d, sizeof d));
+  EXPECT_TRUE(host_.Calls().empty());
+}
+
+TEST_F(StatusServerTest, CommandsActThenReportTheStateAfterThem) {
+  host_.SetState(Running(1, 0));
+  StartServer();
+  struct Step {
+    unsigned char code;
+    int result, running, highMonitor;
+  } steps[] = {
+      {2, 0, 1, 0},  // Start while running: nothing to do
+      {3, 0, 0, 0},  // Stop pauses
+      {3, 0, 0, 0},  // Stop while paused: nothing to do
+      {2, 0, 1, 0},  // Start resumes
+      {5, 0, 1, 1},  // High
+      {0, 0, 1, 1},  // Test shows HighMonitor 1
+      {5, 0, 1, 1},  // High while high: nothing to do
+      {4, 0, 1, 0},  // Low
+      {0, 0, 1, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "code " << int(s.code));
+    const LMSTATUS st = AskStatus(s.code);
+    EXPECT_STREQ(st.Version, "1.50");
+    EXPECT_EQ(st.Result, s.result);
+    EXPECT_EQ(st.Running, s.running);
+    EXPECT_EQ(st.HighMonitor, s.highMonitor);
+    EXPECT_EQ(st.TaskBar, 1);
+    EXPECT_EQ(st.Style, 2);
+  }
+  EXPECT_EQ(host_.Calls(), (std::vector<std::string>{"pause", "resume", "high", "low"}));
+}
+
+TEST_F(StatusServerTest, AFailedSwitchAnswersResult255) {
+  host_.SetState(Running(1));
+  host_.SetPauseWorks(false);
+  StartServer();
+  const LMSTATUS st = AskStatus(3);
+  EXPECT_EQ(st.Result, 255);
+  EXPECT_EQ(st.Running, 1);
+}
+
+TEST_F(StatusServerTest, NoRequestGetsNoReply) {
+  StartServer();
+  // Each junk datagram is followed by a Test: the first reply to arrive must
+  // be the Test's, so the junk got none.
+  const Bytes junk[] = {{6}, {128}, {255}, {}, {0, 0}, {1, 1}};
+  for (const Bytes& j : junk) {
+    SCOPED_TRACE(testing::Message() << "junk of " << j.size() << " bytes");
+    ASSERT_TRUE(client_.SendTo(port_, j));
+    const auto reply = Ask({0});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->bytes.size(), sizeof(LMSTATUS));
+    EXPECT_FALSE(client_.Receive(0));
+  }
+  EXPECT_TRUE(host_.Calls().empty());
+}
+
+TEST_F(StatusServerTest, RepliesGoToEachRequestsSourcePort) {
+  StartServer();
+  UdpPeer other;
+  ASSERT_TRUE(other.Ok());
+  ASSERT_TRUE(other.SendTo(port_, {1}));
+  ASSERT_TRUE(client_.SendTo(port_, {0}));
+  const auto a = other.Receive(kReplyWaitMs);
+  const auto b = client_.Receive(kReplyWaitMs);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->bytes.size(), sizeof(LMDATA));
+  EXPECT_EQ(b->bytes.size(), sizeof(LMSTATUS));
+  EXPECT_EQ(a->fromPort, port_);
+}
+
+TEST_F(StatusServerTest, StopWhileWaitingIsQuietAndClosesThePort) {
+  StartServer();
+  server_->Stop();
+  EXPECT_FALSE(server_->Started());
+  EXPECT_TRUE(host_.Messages().empty());
+  EXPECT_EQ(host_.ExitRequests(), 0);
+  EXPECT_FALSE(client_.Receive(0));  // nothing was sent at the stop
+  UdpPeer rebound(port_);
+  EXPECT_TRUE(rebound.Ok()) << "the server's port is free again";
+  server_->Stop();  // idempotent
+}
+
+TEST(StatusServerFailureTest, PortInUseShowsTheBindMessageOnceAndAsksForExit) {
+  UdpPeer holder;  // holds 127.0.0.1:port; the server binds the any-address
+  ASSERT_TRUE(holder.Ok());
+  FakeServerHost host;
+  NetworkServer server(host, holder.Port());
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(host.WaitForExitRequest());
+  server.Stop();  // the thread has ended on its own; the stop only joins
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{kMsgBindFailed});
+  EXPECT_EQ(host.ExitRequests(), 1);
+}
+
+TEST(StatusServerFailureTest, AFailedWaitShowsTheSelectMessageWithoutExit) {
+  FakeServerHost host;
+  ServerOptions options;
+  options.port = UdpPeer::FreePort();
+  options.wakeFd = 1 << 20;  // no such descriptor: the wait fails
+  std::thread body([&] { RunStatusServer(host, options); });
+  body.join();
+  EXPECT_EQ(host.Messages(), std::vector<std::string>{kMsgSelectFailed});
+  EXPECT_EQ(host.ExitRequests(), 0);
+  UdpPeer rebound(options.port);
+  EXPECT_TRUE(rebound.Ok()) << "the socket was closed";
+}
+
+TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
+  FakeServerHost host;
+  NetworkServer server(host, UdpPeer::FreePort());
+  ASSERT_TRUE(server.Start());
+  const win::DWORD id = server.ThreadId();
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(server.Start());
+  EXPECT_EQ(server.ThreadId(), id);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// UdpPeer: a plain POSIX UDP endpoint on 127.0.0.1 for the tests, playing a
+// client of the monitor's server or a fake monitor for the plug-in. Neutral
+// types only, so that it sits beside the Windows Sockets headers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Datagram {
+  Bytes bytes;
+  std::uint16_t fromPort = 0;  // host order
+  std::uint32_t fromAddr = 0;  // network order
+};
+
+class UdpPeer {
+ public:
+  // Binds 127.0.0.1:port (0: any free port). Check Ok().
+  explicit UdpPeer(std::uint16_t port = 0);
+  ~UdpPeer();
+  UdpPeer(const UdpPeer&) = delete;
+  UdpPeer& operator=(const UdpPeer&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  std::uint16_t Port() const { return port_; }
+  bool SendTo(std::uint16_t port, const Bytes& bytes);
+  // The next datagram within timeoutMs, or nothing.
+  std::optional<Datagram> Receive(int timeoutMs);
+
+  // A port that was free a moment ago (bound and released).
+  static std::uint16_t FreePort();
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
