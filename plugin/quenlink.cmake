@@ -1,13 +1,21 @@
 # libquenlink.so, the client plug-in library, and its public header set
 # (plugin/quenlink.h, net/lm_wire.h, platform/winsock_types.h). It loads
 # libwsock32.so from its own folder at run time and links no socket library.
-add_library(quenlink SHARED
+add_library(q_plugin_obj OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/ws32lib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socklib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udpc_sock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quenlink.cpp)
+target_include_directories(q_plugin_obj PUBLIC ${PROJECT_SOURCE_DIR})
+
+add_library(quenlink SHARED $<TARGET_OBJECTS:q_plugin_obj>)
 target_include_directories(quenlink PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quenlink PRIVATE q_platform_module_loader)
+
+# The same code as a static library, for white-box tests of its parts.
+add_library(q_plugin STATIC $<TARGET_OBJECTS:q_plugin_obj>)
+target_include_directories(q_plugin PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_plugin PUBLIC q_platform_module_loader)
 set(_quenlink_map ${CMAKE_CURRENT_LIST_DIR}/quenlink.map)
 set_target_properties(quenlink PROPERTIES LINK_DEPENDS ${_quenlink_map})
 # -Bsymbolic: the library's own calls stay inside it, also when a host holds

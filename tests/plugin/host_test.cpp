@@ -1,0 +1,98 @@
+// A host program written from the public header and docs/network.md alone:
+// it loads libquenlink.so with dlopen, binds the mangled names and keeps the
+// QUENLINK object in storage of its own. The POSIX socket headers sit beside
+// the public header.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "plugin/quenlink.h"
+#include "tests/plugin/fake_monitor.h"
+
+namespace {
+
+struct QuenlinkApi {
+  void* library = nullptr;
+  void (*construct)(QUENLINK*) = nullptr;
+  void (*destruct)(QUENLINK*) = nullptr;
+  int (*create)(QUENLINK*, const char*) = nullptr;
+  void (*destroy)(QUENLINK*) = nullptr;
+  int (*get)(QUENLINK*, LMDATA&, unsigned int) = nullptr;
+  int (*test)(QUENLINK*, LMSTATUS&, unsigned int) = nullptr;
+  int (*loadDll)() = nullptr;
+  unsigned int (*loadCount)() = nullptr;
+  HINSTANCE (*dllHandle)() = nullptr;
+
+  template <typename Fn>
+  bool Bind(Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    return fn != nullptr;
+  }
+  bool Load(const std::string& path) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    return Bind(construct, "_ZN8QUENLINKC1Ev") && Bind(destruct, "_ZN8QUENLINKD1Ev") &&
+           Bind(create, "_ZN8QUENLINK6CreateEPKc") && Bind(destroy, "_ZN8QUENLINK7DestroyEv") &&
+           Bind(get, "_ZN8QUENLINK3GetER6LMDATAj") && Bind(test, "_ZN8QUENLINK4TestER8LMSTATUSj") &&
+           Bind(loadDll, "_Z15WS32LIB_LoadDLLv") && Bind(loadCount, "_Z20WS32LIB_GetLoadCountv") &&
+           Bind(dllHandle, "_Z20WS32LIB_GetDLLHandlev");
+  }
+  ~QuenlinkApi() {
+    if (library != nullptr) dlclose(library);
+  }
+};
+
+TEST(QuenlinkHostTest, DlopenedLibraryFetchesTheReadings) {
+  FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
+    if (req.bytes == Bytes{1}) {
+      LMDATA d{};
+      std::memcpy(d.CPU, "45.5", 4);
+      std::memcpy(d.Fan1, "4560", 4);
+      Bytes b(sizeof d);
+      std::memcpy(b.data(), &d, sizeof d);
+      self.SendTo(req.fromPort, b);
+    }
+  });
+  monitor.Serve();
+  QuenlinkApi api;
+  ASSERT_TRUE(api.Load(std::string(QUENTOR_LIB_DIR) + "/libquenlink.so")) << dlerror();
+  alignas(QUENLINK) unsigned char storage[sizeof(QUENLINK)];
+  QUENLINK* link = reinterpret_cast<QUENLINK*>(storage);
+  api.construct(link);
+  const std::string host = "127.0.0.1:" + std::to_string(monitor.Port());
+  ASSERT_EQ(api.create(link, host.c_str()), 1);
+  LMDATA data;
+  ASSERT_EQ(api.get(link, data, 5000), 1);
+  EXPECT_STREQ(data.CPU, "45.5");
+  EXPECT_STREQ(data.Fan1, "4560");
+  EXPECT_STREQ(data.PWR, "");
+  api.destroy(link);
+  EXPECT_EQ(api.loadCount(), 0u);
+  api.destruct(link);
+}
+
+TEST(QuenlinkHostTest, SocketLibraryWithoutSetsockoptDoesNotLoad) {
+  // This copy of libquenlink.so lies beside a libwsock32.so that lacks
+  // setsockopt, a name the plug-in never calls.
+  QuenlinkApi api;
+  ASSERT_TRUE(api.Load(std::string(QUENTOR_NOSETSOCKOPT_DIR) + "/libquenlink.so")) << dlerror();
+  EXPECT_EQ(api.loadDll(), -1);
+  EXPECT_EQ(api.loadCount(), 0u);
+  EXPECT_EQ(api.dllHandle(), nullptr);
+  alignas(QUENLINK) unsigned char storage[sizeof(QUENLINK)];
+  QUENLINK* link = reinterpret_cast<QUENLINK*>(storage);
+  api.construct(link);
+  EXPECT_EQ(api.create(link, "127.0.0.1"), 0);
+  LMSTATUS status;
+  EXPECT_EQ(api.test(link, status, 100), 0);
+  api.destroy(link);
+  api.destruct(link);
+  EXPECT_EQ(api.loadCount(), 0u);
+}
+
+}  // namespace
