@@ -1,0 +1,76 @@
+// baseline_server PORT: the floor of the answer path on this machine. It
+// answers every one-byte datagram on 127.0.0.1:PORT with 104 fixed bytes,
+// through the same socket calls as the monitor's server (the Windows Sockets
+// stand-in: select without a limit on the one socket, recvfrom into a
+// one-byte buffer, sendto back to the sender) and nothing else: no dispatch,
+// no state, no snapshot. It runs until it is killed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/winsock.h"
+
+namespace {
+
+constexpr int kReplySize = 104;  // sizeof(LMDATA)
+
+// Thirteen 8-byte texts, as a snapshot of the example board would read.
+void FillReply(char (&reply)[kReplySize]) {
+  static const char* const texts[13] = {"45.5", "38.0", "30.0", "2.80", "1.50",  "3.30", "5.01",
+                                        "-4.99", "12.00", "-12.02", "4500", "3013", "0"};
+  std::memset(reply, 0, sizeof reply);
+  for (int i = 0; i < 13; ++i) std::memcpy(reply + 8 * i, texts[i], std::strlen(texts[i]));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char* end = nullptr;
+  const long port = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+  if (argc != 2 || *end != '\0' || port < 1 || port > 65535) {
+    std::fprintf(stderr, "usage: baseline_server PORT\n");
+    return 2;
+  }
+  char reply[kReplySize];
+  FillReply(reply);
+
+  win::WSADATA wsa;
+  if (win::WSAStartup(win::MAKEWORD(1, 1), &wsa) != 0) {
+    std::fprintf(stderr, "baseline_server: WSAStartup failed\n");
+    return 1;
+  }
+  const win::SOCKET s = win::socket(win::AF_INET, win::SOCK_DGRAM, win::IPPROTO_UDP);
+  win::sockaddr_in local;
+  std::memset(&local, 0, sizeof local);
+  local.sin_family = win::AF_INET;
+  // The loopback address only: the load comes from this machine.
+  local.sin_addr.s_addr = win::htonl(win::INADDR_LOOPBACK);
+  local.sin_port = win::htons(static_cast<win::u_short>(port));
+  if (s == win::INVALID_SOCKET ||
+      win::bind(s, reinterpret_cast<const win::sockaddr*>(&local), sizeof local) == win::SOCKET_ERROR) {
+    std::fprintf(stderr, "baseline_server: cannot bind 127.0.0.1:%ld\n", port);
+    return 1;
+  }
+  std::fprintf(stderr, "baseline_server: answering on 127.0.0.1:%ld\n", port);
+
+  for (;;) {
+    win::fd_set readable;
+    win::FdZero(readable);
+    win::FdSet(s, readable);
+    const int n = win::select(0, &readable, nullptr, nullptr, nullptr);
+    if (n == win::SOCKET_ERROR) break;
+    if (n == 0 || !win::FdIsSet(s, readable)) continue;
+    char request[1];
+    win::sockaddr_in peer;
+    int peerLen = sizeof peer;
+    // A longer datagram fails the read and is gone, as in the monitor.
+    const int got = win::recvfrom(s, request, sizeof request, 0,
+                                  reinterpret_cast<win::sockaddr*>(&peer), &peerLen);
+    if (got != 1) continue;
+    win::sendto(s, reply, sizeof reply, 0, reinterpret_cast<const win::sockaddr*>(&peer), peerLen);
+  }
+  std::fprintf(stderr, "baseline_server: select failed\n");
+  win::closesocket(s);
+  win::WSACleanup();
+  return 1;
+}

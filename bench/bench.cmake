@@ -1,0 +1,28 @@
+# Benchmarks (built with -DQUENTOR_BENCH=ON; bench/run.sh runs them all):
+#   udp_load                 closed-loop Get load over loopback, raw or through libquenlink
+#   baseline_server          the floor of the answer path: the same socket calls, fixed reply
+#   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
+#                            simulated board and of one port operation on its bus
+find_package(benchmark REQUIRED)
+
+add_library(q_bench_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/latency_summary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/closed_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/raw_get_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bench_folder.cpp)
+target_include_directories(q_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_bench_support PUBLIC Threads::Threads)
+
+add_executable(udp_load
+  ${CMAKE_CURRENT_LIST_DIR}/udp_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quenlink_get_client.cpp)
+target_link_libraries(udp_load PRIVATE q_bench_support quenlink)
+
+add_executable(baseline_server ${CMAKE_CURRENT_LIST_DIR}/baseline_server.cpp)
+target_link_libraries(baseline_server PRIVATE q_platform_wsock32)
+
+add_executable(measurement_cycle_bench ${CMAKE_CURRENT_LIST_DIR}/measurement_cycle_bench.cpp)
+target_compile_definitions(measurement_cycle_bench PRIVATE
+  QUENTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(measurement_cycle_bench PRIVATE
+  q_bench_support q_ui_status q_sim q_sensors benchmark::benchmark)

@@ -1,0 +1,277 @@
+// Google Benchmark of StatusWindow::RunMeasurementCycle on the simulated
+// board, and of one port operation on the simulated bus.
+//
+// A real status window is started as the monitor starts it (headless window
+// system, its own profile, board and named-object namespace in a private
+// temporary folder); the benchmarks run inside its modal loop, on the window
+// thread, where the monitor runs its cycles. The board's SMBus transactions
+// complete at once (completion delay 0) and the sensor drivers' sleeps are
+// replaced by a counting no-op: the CPU time per cycle is then the cycle's
+// own work, and the fixed 5 ms waits of the LM75 reads (which only add wall
+// time in the monitor) are reported as counts beside it.
+//
+// Counters per cycle: port_ops (reads + writes on the bus), lm75_waits (the
+// 5 ms waits), wait_ms (all sleeps the drivers asked for), smbus (SMBus
+// transactions started). A summary after the table sets the cycle's CPU time
+// beside port_ops x the cost of one port operation.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_folder.h"
+#include "monitor/settings.h"
+#include "platform/headless_backend.h"
+#include "platform/port_bus.h"
+#include "platform/profile.h"
+#include "platform/window_system.h"
+#include "sensors/sensor_sleep.h"
+#include "sim/board.h"
+#include "sim/install_board.h"
+#include "ui/monitor_app.h"
+#include "ui/resources.h"
+#include "ui/status_window.h"
+
+namespace {
+
+constexpr unsigned kLm75WaitMs = 5;
+
+// What the running window and board lend to the benchmarks.
+struct Rig {
+  StatusWindow* window = nullptr;
+  win::PrivateProfile* profile = nullptr;
+  std::shared_ptr<sim::Board> board;
+  std::string historyLog;
+};
+Rig gRig;
+
+// The sensor drivers' sleeps, counted instead of slept.
+std::atomic<unsigned long long> gLm75Waits{0};
+std::atomic<unsigned long long> gOtherSleeps{0};
+std::atomic<unsigned long long> gSleptMs{0};
+
+void CountSleep(unsigned ms) {
+  (ms == kLm75WaitMs ? gLm75Waits : gOtherSleeps).fetch_add(1, std::memory_order_relaxed);
+  gSleptMs.fetch_add(ms, std::memory_order_relaxed);
+}
+
+enum class Variant { kDefaults, kLm75Off, kNetwork, kHistoryLog };
+
+// Changes the window's settings for one variant (or back, on = false) the way
+// the running monitor would see them.
+void ApplyVariant(Variant v, bool on) {
+  Settings& s = gRig.window->MutableSettings();
+  switch (v) {
+    case Variant::kDefaults:
+      break;
+    case Variant::kLm75Off:
+      s.Port0LM75 = on ? 0xFF : 0x49;
+      s.Port1LM75 = on ? 0xFF : 0x48;
+      break;
+    case Variant::kNetwork:
+      // The snapshot refresh of every cycle; the server itself is not started.
+      s.Network = on ? 1 : 0;
+      break;
+    case Variant::kHistoryLog:
+      // The log is configured by the settings: "apply the new settings".
+      gRig.profile->WriteString(kSettingsSection, "LogFile", on ? gRig.historyLog : "*");
+      gRig.window->ReloadSettings();
+      break;
+  }
+}
+
+void BM_Cycle(benchmark::State& state, Variant variant) {
+  ApplyVariant(variant, true);
+  gRig.window->RunMeasurementCycle();  // settle (first log open, statistics)
+  const sim::BoardStats before = gRig.board->Stats();
+  gLm75Waits = 0;
+  gOtherSleeps = 0;
+  gSleptMs = 0;
+  for (auto _ : state) gRig.window->RunMeasurementCycle();
+  const sim::BoardStats after = gRig.board->Stats();
+  ApplyVariant(variant, false);
+
+  const auto perCycle = [](double total) {
+    return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["port_ops"] = perCycle(static_cast<double>(
+      (after.portReads - before.portReads) + (after.portWrites - before.portWrites)));
+  state.counters["smbus"] =
+      perCycle(static_cast<double>(after.smbusTransactions - before.smbusTransactions));
+  state.counters["lm75_waits"] = perCycle(static_cast<double>(gLm75Waits.load()));
+  state.counters["other_sleeps"] = perCycle(static_cast<double>(gOtherSleeps.load()));
+  state.counters["wait_ms"] = perCycle(static_cast<double>(gSleptMs.load()));
+}
+
+// One port operation on the simulated bus, through ReadPortByte and
+// WritePortByte as the drivers make them: the LM78 data port and index port.
+void BM_PortRead(benchmark::State& state) {
+  const unsigned short dataPort = static_cast<unsigned short>(
+      gRig.window->CurrentSettings().PortLM78.load() + 1);
+  for (auto _ : state) benchmark::DoNotOptimize(win::ReadPortByte(dataPort));
+}
+
+void BM_PortWrite(benchmark::State& state) {
+  const unsigned short indexPort =
+      static_cast<unsigned short>(gRig.window->CurrentSettings().PortLM78.load());
+  for (auto _ : state) win::WritePortByte(indexPort, 0x20);
+}
+
+// Passes everything to the console and keeps the per-iteration figures for
+// the summary: the median of repetitions when there are any.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Figure {
+    double cpuNs = 0;
+    std::map<std::string, double> counters;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.function_name;
+      if (!aggregate && medianSeen_.count(name) != 0) continue;
+      if (aggregate) medianSeen_[name] = true;
+      Figure f;
+      // Aggregates carry the statistic as one "iteration".
+      const double iterations = aggregate ? 1.0 : static_cast<double>(run.iterations);
+      f.cpuNs = run.cpu_accumulated_time / iterations * 1e9;
+      for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+      figures_[name] = f;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintSummary() const {
+    const auto read = figures_.find("port/read");
+    const auto write = figures_.find("port/write");
+    if (read == figures_.end() || write == figures_.end()) return;
+    const double perOp = (read->second.cpuNs + write->second.cpuNs) / 2;
+    std::printf("\nOne port operation on the simulated bus: read %.1f ns, write %.1f ns CPU\n",
+                read->second.cpuNs, write->second.cpuNs);
+    for (const auto& [name, f] : figures_) {
+      if (name.rfind("cycle/", 0) != 0) continue;
+      const double ops = f.counters.count("port_ops") ? f.counters.at("port_ops") : 0;
+      const double bus = ops * perOp;
+      std::printf(
+          "%-20s %8.2f us CPU per cycle, %5.0f port operations (x %.1f ns = %.2f us, %2.0f %% of "
+          "the cycle), %.0f LM75 waits of 5 ms (%.0f ms of waiting) apart\n",
+          name.c_str(), f.cpuNs / 1000, ops, perOp, bus / 1000,
+          f.cpuNs > 0 ? 100 * bus / f.cpuNs : 0,
+          f.counters.count("lm75_waits") ? f.counters.at("lm75_waits") : 0,
+          f.counters.count("wait_ms") ? f.counters.at("wait_ms") : 0);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  std::map<std::string, Figure> figures_;
+  std::map<std::string, bool> medianSeen_;
+};
+
+const char kProfile[] =
+    "[QUENTOR]\n"
+    "Version=1.50\n"
+    // No timed measurement interferes: the benchmarks make every cycle.
+    "MonitorWait=3600000\n"
+    "MonitorTimer=3600\n"
+    // The animation thread stays asleep while the window thread is measured.
+    "AnimeTimer=3600000\n"
+    "AnimeWait=3600000\n"
+    "WarnDialog=0\n";
+
+bool PrepareBoard(const BenchFolder& folder, std::string& scenario, std::string& error) {
+  const std::string example = ReadTextFile(QUENTOR_SOURCE_DIR "/sim/scenarios/example.ini");
+  scenario = folder.File("board.ini");
+  if (example.empty() || !WriteTextFile(scenario, example)) {
+    error = "cannot copy the example scenario";
+    return false;
+  }
+  if (!sim::InstallBoard("sim:" + scenario, error)) return false;
+  gRig.board = sim::Board::Open(scenario, error);
+  return gRig.board != nullptr && gRig.board->Set({"SMBUS.DELAY_MS=0"}, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+  BenchFolder folder;
+  if (!folder.Ok()) {
+    std::fprintf(stderr, "measurement_cycle_bench: no temporary folder\n");
+    return 1;
+  }
+  // Named objects of our own: a monitor running on this machine is not disturbed.
+  const std::string ns = "bench-cycle-" + std::to_string(getpid());
+  setenv("QUENTOR_NAMESPACE", ns.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+
+  std::string scenario, error;
+  if (!PrepareBoard(folder, scenario, error)) {
+    std::fprintf(stderr, "measurement_cycle_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string profilePath = folder.File("QUENTOR.INI");
+  if (!WriteTextFile(profilePath, kProfile)) {
+    std::fprintf(stderr, "measurement_cycle_bench: cannot write %s\n", profilePath.c_str());
+    return 1;
+  }
+  gRig.historyLog = folder.File("history.log");
+  SetSensorSleep(CountSleep);
+
+  auto backend = std::make_unique<win::HeadlessBackend>(true, stderr);
+  win::HeadlessBackend& headless = *backend;
+  win::SetBackend(std::move(backend));
+  win::PrivateProfile profile(profilePath);
+  gRig.profile = &profile;
+
+  benchmark::RegisterBenchmark("cycle/defaults", BM_Cycle, Variant::kDefaults)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("cycle/lm75_off", BM_Cycle, Variant::kLm75Off)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("cycle/network", BM_Cycle, Variant::kNetwork)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("cycle/history_log", BM_Cycle, Variant::kHistoryLog)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("port/read", BM_PortRead);
+  benchmark::RegisterBenchmark("port/write", BM_PortWrite);
+
+  SummaryReporter reporter;
+  bool ran = false;
+  MonitorApp app(QuentorResources());
+  app.SetProfile(&profile);
+  app.SetWindowHook([](StatusWindow& window) { gRig.window = &window; });
+  // The first time the window's modal loop finds nothing to do, the start-up
+  // is complete: measure there, on the window thread, then close the window.
+  headless.SetIdleHook([&] {
+    if (ran || gRig.window == nullptr || gRig.window->GetSafeHwnd() == nullptr) return false;
+    ran = true;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    gRig.window->PostMessage(win::WM_CLOSE);
+    return true;
+  });
+  app.InitInstance();
+  gRig.window = nullptr;
+
+  SetSensorSleep(nullptr);
+  win::SetBackend(nullptr);
+  gRig.board.reset();
+  sim::Board::Remove(scenario);
+  benchmark::Shutdown();
+  if (!ran || app.StartupFailed()) {
+    std::fprintf(stderr, "measurement_cycle_bench: the status window did not start\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+// The load generator's own client: a connected UDP socket towards
+// 127.0.0.1:port, a one-byte send and a blocking receive bounded by a
+// receive time-out. The cheapest client the kernel allows, so that the round
+// trips it measures are the server's and the loopback's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bench/get_client.h"
+
+class RawGetClient : public GetClient {
+ public:
+  ~RawGetClient() override;
+  // nullptr with a message in error when no socket can be made.
+  static std::unique_ptr<RawGetClient> Open(unsigned short port, unsigned timeoutMs,
+                                            std::string& error);
+
+  // True for a reply of exactly 104 bytes (an LMDATA). After a time-out the
+  // socket is replaced, so that a late reply is never taken for the next one.
+  bool Get() override;
+
+  unsigned long long WrongSizeReplies() const { return wrongSize_; }
+
+ private:
+  RawGetClient(unsigned short port, unsigned timeoutMs) : port_(port), timeoutMs_(timeoutMs) {}
+  bool Reopen(std::string& error);
+
+  unsigned short port_;
+  unsigned timeoutMs_;
+  int fd_ = -1;
+  unsigned long long wrongSize_ = 0;
+};
+
+// A UDP port that nothing is bound to at this moment (0 when none was found).
+unsigned short FindFreeUdpPort();
