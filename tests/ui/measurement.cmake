@@ -1,0 +1,5 @@
+# The status window's measurement pass and warnings on the simulated board,
+# driven through the headless backend.
+quentor_add_test(ui_measurement_test TIER sim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/measurement_test.cpp
+  LIBS q_ui_status q_sim)
