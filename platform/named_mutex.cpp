@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
+#include <signal.h>
 #include <utility>
 
 namespace win {
@@ -46,6 +46,8 @@ bool OfdLock(int fd, off_t byte, short type, bool wait) {
 }
 
 pid_t ThreadId() { return gettid(); }
+
+bool ThreadAlive(pid_t tid) { return tgkill(getpid(), tid, 0) == 0 || errno != ESRCH; }
 
 // Name components keep letters, digits, '.' and '_'; everything else
 // (the separator '-' included) becomes %XX, so that no two names meet.
@@ -107,19 +109,32 @@ struct NamedMutex::Mapping {
   int fd = -1;
   Segment* segment = nullptr;
 
-  // Recursion counts of the threads of this process that own the mutex, so
-  // that the last handle can give up the closing thread's ownership and a
-  // mapping that another thread still owns through is never unmapped (its
-  // robust list points into it).
-  std::mutex ownersLock;
-  std::unordered_map<pid_t, int> owners;
+  // Which thread of this process owns the mutex, and how many levels deep,
+  // so that the last handle can give up the closing thread's ownership and a
+  // mapping that another live thread still owns through is never unmapped
+  // (that thread's robust list points into it). A mutex has one owner at a
+  // time, so one entry is enough.
+  std::mutex ownerLock;
+  pid_t ownerTid = 0;
+  int ownerDepth = 0;
 
   ~Mapping();
-  void CountOwner(int delta) {
-    std::lock_guard<std::mutex> guard(ownersLock);
-    int& n = owners[ThreadId()];
-    n += delta;
-    if (n <= 0) owners.erase(ThreadId());
+  void Obtained(bool abandoned) {
+    std::lock_guard<std::mutex> guard(ownerLock);
+    if (!abandoned && ownerTid == ThreadId()) {
+      ++ownerDepth;
+    } else {
+      ownerTid = ThreadId();
+      ownerDepth = 1;
+    }
+  }
+  bool OwnedByCaller() {
+    std::lock_guard<std::mutex> guard(ownerLock);
+    return ownerTid == ThreadId() && ownerDepth > 0;
+  }
+  void Released() {
+    std::lock_guard<std::mutex> guard(ownerLock);
+    if (ownerTid == ThreadId() && --ownerDepth == 0) ownerTid = 0;
   }
 };
 
@@ -153,8 +168,9 @@ Table& Mappings() {
                        } else if (fd >= 0) {
                          close(fd);
                        }
-                       std::lock_guard<std::mutex> guard(m->ownersLock);
-                       m->owners.clear();  // the parent's threads do not exist here
+                       std::lock_guard<std::mutex> guard(m->ownerLock);
+                       m->ownerTid = 0;  // the parent's threads do not exist here
+                       m->ownerDepth = 0;
                      }
                      tt.lock.unlock();
                    });
@@ -264,19 +280,42 @@ std::shared_ptr<NamedMutex::Mapping> Attach(Table& table, const std::string& shm
   return nullptr;
 }
 
+// Waits for the mutex until deadline on the monotonic clock, so that a change
+// of the calendar clock neither shortens nor stretches the wait.
+int LockUntil(pthread_mutex_t* mutex, const struct timespec& deadline) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer knows neither pthread_mutex_clocklock nor an owner-died
+  // result of a timed lock; its try-lock handles both. Poll, then.
+  for (;;) {
+    int r = pthread_mutex_trylock(mutex);
+    if (r != EBUSY) return r;
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > deadline.tv_sec ||
+        (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+      return ETIMEDOUT;
+    }
+    struct timespec pause {0, 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+#else
+  return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
 }  // namespace
 
 NamedMutex::Mapping::~Mapping() {
   if (segment == nullptr) return;
   bool ownedElsewhere = false;
   {
-    std::lock_guard<std::mutex> guard(ownersLock);
-    auto self = owners.find(ThreadId());
-    if (self != owners.end()) {
-      for (int i = 0; i < self->second; ++i) pthread_mutex_unlock(&segment->mutex);
-      owners.erase(self);
+    std::lock_guard<std::mutex> guard(ownerLock);
+    if (ownerTid == ThreadId()) {
+      for (int i = 0; i < ownerDepth; ++i) pthread_mutex_unlock(&segment->mutex);
+      ownerTid = 0;
     }
-    ownedElsewhere = !owners.empty();
+    // A thread that ended owning it has been taken off by the kernel already.
+    ownedElsewhere = ownerTid != 0 && ThreadAlive(ownerTid);
   }
   if (ownedElsewhere) return;  // another thread's robust list points here: keep it mapped
   Table& table = Mappings();
@@ -362,16 +401,16 @@ DWORD NamedMutex::Wait(DWORD ms) {
       deadline.tv_sec += 1;
       deadline.tv_nsec -= 1000000000L;
     }
-    r = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    r = LockUntil(mutex, deadline);
   }
   switch (r) {
     case 0:
-      mapping_->CountOwner(1);
+      mapping_->Obtained(false);
       return WAIT_OBJECT_0;
     case EOWNERDEAD:
       // The owner ended while holding it; the mutex is ours and stays usable.
       pthread_mutex_consistent(mutex);
-      mapping_->CountOwner(1);
+      mapping_->Obtained(true);
       return WAIT_ABANDONED;
     case ETIMEDOUT:
       return WAIT_TIMEOUT;
@@ -382,11 +421,13 @@ DWORD NamedMutex::Wait(DWORD ms) {
 }
 
 bool NamedMutex::Release() {
-  if (pthread_mutex_unlock(&mapping_->segment->mutex) != 0) {
+  // Asking first keeps a non-owner's call away from pthread_mutex_unlock,
+  // which reports EPERM but which thread checkers count as a fault.
+  if (!mapping_->OwnedByCaller() || pthread_mutex_unlock(&mapping_->segment->mutex) != 0) {
     SetLastError(ERROR_NOT_OWNER);
     return false;
   }
-  mapping_->CountOwner(-1);
+  mapping_->Released();
   return true;
 }
 

@@ -116,12 +116,21 @@ std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string&
       return nullptr;
     }
     void* p = mmap(nullptr, sizeof(BoardState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);  // the mapping keeps the segment; the flock goes with the descriptor
     if (p == MAP_FAILED) {
       error = "cannot map the shared board " + segment + ": " + std::strerror(errno);
+      close(fd);
       return nullptr;
     }
     auto* state = static_cast<BoardState*>(p);
+    // The mapping keeps the file description, and with it the flock, alive:
+    // unlock explicitly once the state is in place.
+    struct Unlock {
+      int fd;
+      ~Unlock() {
+        flock(fd, LOCK_UN);
+        close(fd);
+      }
+    } unlock{fd};
     if (fresh) {
       std::memset(static_cast<void*>(state), 0, sizeof *state);
       InitLock(&state->lock);

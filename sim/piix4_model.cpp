@@ -108,8 +108,8 @@ bool Piix4Decodes(const Piix4Model& host, std::uint16_t port) {
 
 std::uint8_t Piix4Read(Piix4Model& host, int offset, Lm75Model (&slaves)[kMaxLm75Slaves],
                        const BusAgent& agent, BoardStats& stats) {
-  Watch(host, agent, stats);
   Complete(host, slaves, agent, stats);
+  Watch(host, agent, stats);
   switch (offset) {
     case piix4::kHostStatus:
       return static_cast<std::uint8_t>(host.status | (host.busy ? piix4::kStatusBusy : 0));
@@ -130,8 +130,8 @@ std::uint8_t Piix4Read(Piix4Model& host, int offset, Lm75Model (&slaves)[kMaxLm7
 
 void Piix4Write(Piix4Model& host, int offset, std::uint8_t value,
                 Lm75Model (&slaves)[kMaxLm75Slaves], const BusAgent& agent, BoardStats& stats) {
-  Watch(host, agent, stats);
   Complete(host, slaves, agent, stats);
+  Watch(host, agent, stats);
   switch (offset) {
     case piix4::kHostStatus:
       host.status &= static_cast<std::uint8_t>(~(value & piix4::kStatusClearable));

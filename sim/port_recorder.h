@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <cstdio>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "platform/port_bus.h"
@@ -16,6 +18,14 @@ struct PortAccess {
   unsigned char value = 0;  // written, or returned by the read
   bool operator==(const PortAccess&) const = default;
 };
+
+// "out 0xE804 <- 0x93" / "in 0xE800 -> 0x02", for test failure messages.
+inline std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
+  char text[32];
+  std::snprintf(text, sizeof text, a.write ? "out 0x%04X <- 0x%02X" : "in 0x%04X -> 0x%02X",
+                a.port, a.value);
+  return os << text;
+}
 
 class PortRecorder : public win::PortBus {
  public:
