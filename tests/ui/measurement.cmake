@@ -3,3 +3,6 @@
 quentor_add_test(ui_measurement_test TIER sim
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/measurement_test.cpp
   LIBS q_ui_status q_sim)
+quentor_add_test(ui_warnings_test TIER sim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/warnings_test.cpp
+  LIBS q_ui_status q_sim)

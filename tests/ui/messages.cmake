@@ -2,3 +2,6 @@
 quentor_add_test(ui_cp932_texts_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cp932_texts_test.cpp
   LIBS q_ui_resources q_monitor_texts)
+quentor_add_test(ui_show_message_test TIER sim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/show_message_test.cpp
+  LIBS q_ui_status q_sim)
