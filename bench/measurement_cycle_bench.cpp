@@ -127,6 +127,9 @@ void BM_PortWrite(benchmark::State& state) {
 // the summary: the median of repetitions when there are any.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Counters as name=value after each row, without colours: readable in a log.
+  SummaryReporter() : ConsoleReporter(OO_None) {}
+
   struct Figure {
     double cpuNs = 0;
     std::map<std::string, double> counters;
@@ -141,33 +144,35 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (!aggregate && medianSeen_.count(name) != 0) continue;
       if (aggregate) medianSeen_[name] = true;
       Figure f;
-      // Aggregates carry the statistic as one "iteration".
-      const double iterations = aggregate ? 1.0 : static_cast<double>(run.iterations);
-      f.cpuNs = run.cpu_accumulated_time / iterations * 1e9;
+      f.cpuNs = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
       figures_[name] = f;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // One line per benchmark, key=value: the cycles' CPU time set beside their
+  // port operations at the measured cost of one.
   void PrintSummary() const {
     const auto read = figures_.find("port/read");
     const auto write = figures_.find("port/write");
     if (read == figures_.end() || write == figures_.end()) return;
     const double perOp = (read->second.cpuNs + write->second.cpuNs) / 2;
-    std::printf("\nOne port operation on the simulated bus: read %.1f ns, write %.1f ns CPU\n",
-                read->second.cpuNs, write->second.cpuNs);
+    std::printf("\nsummary port read_ns=%.1f write_ns=%.1f\n", read->second.cpuNs,
+                write->second.cpuNs);
     for (const auto& [name, f] : figures_) {
       if (name.rfind("cycle/", 0) != 0) continue;
-      const double ops = f.counters.count("port_ops") ? f.counters.at("port_ops") : 0;
+      auto counter = [&f](const char* key) {
+        const auto it = f.counters.find(key);
+        return it == f.counters.end() ? 0.0 : it->second;
+      };
+      const double ops = counter("port_ops");
       const double bus = ops * perOp;
       std::printf(
-          "%-20s %8.2f us CPU per cycle, %5.0f port operations (x %.1f ns = %.2f us, %2.0f %% of "
-          "the cycle), %.0f LM75 waits of 5 ms (%.0f ms of waiting) apart\n",
-          name.c_str(), f.cpuNs / 1000, ops, perOp, bus / 1000,
-          f.cpuNs > 0 ? 100 * bus / f.cpuNs : 0,
-          f.counters.count("lm75_waits") ? f.counters.at("lm75_waits") : 0,
-          f.counters.count("wait_ms") ? f.counters.at("wait_ms") : 0);
+          "summary %s cpu_us=%.2f port_ops=%.0f bus_us=%.2f bus_share=%.0f%% lm75_waits=%.0f "
+          "wait_ms=%.0f other_sleeps=%.0f\n",
+          name.c_str(), f.cpuNs / 1000, ops, bus / 1000, f.cpuNs > 0 ? 100 * bus / f.cpuNs : 0,
+          counter("lm75_waits"), counter("wait_ms"), counter("other_sleeps"));
     }
     std::fflush(stdout);
   }

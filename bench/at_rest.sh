@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The monitor at rest: runs quentor on the simulated example board for a fixed
+# time at its default intervals (MonitorTimer 60 s, AnimeTimer 300 ms,
+# MonitorWait 0) and reports what it costs the machine:
+#   cpu_s           user + system CPU seconds of the process (all threads)
+#   peak_rss_kib    VmHWM, the peak resident set
+#   wakeups_per_s   voluntary + nonvoluntary context switches of all threads per
+#                   second, over the whole run
+#   steady_per_s    the same from 5 s after the start to the end (start-up left out)
+#   first_ms        from the start of the process to its first readings
+#
+# usage: bench/at_rest.sh [--bin DIR] [--seconds N] [--variant headless|qt|both]
+#   --bin      folder with quentor (default: build-bench/bin of the source tree)
+#   --seconds  length of each run (default 60)
+#   --variant  headless: quentor --headless, first_ms = its first line of readings;
+#              qt: the Qt window under Xvfb with icewm (skipped when Xvfb or icewm
+#              is missing); first_ms = the first measurement, seen as the first
+#              MonitorDebug line of raw registers on standard output (the one
+#              setting changed from the defaults);
+#              both (default).
+# One line per variant, key=value pairs, beginning with "at_rest".
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+src="$(dirname "$here")"
+bin="$src/build-bench/bin"
+seconds=60
+variant=both
+while (($#)); do
+  case "$1" in
+    --bin) bin="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --variant) variant="$2"; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--seconds N] [--variant headless|qt|both]" >&2; exit 2 ;;
+  esac
+done
+[[ "$seconds" =~ ^[0-9]+$ ]] && ((seconds >= 10)) || { echo "at_rest: --seconds takes 10 or more" >&2; exit 2; }
+[[ "$variant" =~ ^(headless|qt|both)$ ]] || { echo "at_rest: unknown variant $variant" >&2; exit 2; }
+[ -x "$bin/quentor" ] || { echo "at_rest: no quentor in $bin" >&2; exit 1; }
+
+clk_tck=$(getconf CLK_TCK)
+work="$(mktemp -d "${TMPDIR:-/tmp}/quentor-at-rest-XXXXXX")"
+children=()
+cleanup() {
+  local pid
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -x "$bin/quensim" ] && "$bin/quensim" "$work/board.ini" remove >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Microseconds of $EPOCHREALTIME (bash 5), without forking.
+now_us() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t)); }
+
+# Writes the time of the first line on its input to $1 and keeps the rest in $2.
+stamp_first_line() {
+  local line
+  if IFS= read -r line; then
+    now_us >"$1"
+    printf '%s\n' "$line" >"$2"
+    cat >>"$2"
+  fi
+}
+
+# Sum of the context switches of every thread of $1 (those alive now).
+context_switches() {
+  local sum=0 task key value
+  for task in /proc/"$1"/task/*; do
+    while read -r key value; do
+      case "$key" in
+        voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) sum=$((sum + value)) ;;
+      esac
+    done <"$task/status" 2>/dev/null || true
+  done
+  echo "$sum"
+}
+
+# utime + stime of the whole process, in clock ticks (fields 14 and 15 of stat,
+# counted after the command name, which may hold blanks).
+cpu_ticks() {
+  local stat rest
+  stat=$(<"/proc/$1/stat")
+  rest=${stat##*) }
+  set -- $rest
+  echo $((${12} + ${13}))
+}
+
+peak_rss_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+thread_count() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
+
+# run_variant NAME PROFILE_EXTRA QUENTOR_ARGS...
+run_variant() {
+  local name="$1" extra="$2"
+  shift 2
+  local dir="$work/$name"
+  mkdir -p "$dir/config"
+  printf '[QUENTOR]\nVersion=1.50\n%s' "$extra" >"$dir/QUENTOR.INI"
+
+  local start pid
+  start=$(now_us)
+  QUENTOR_NAMESPACE="at-rest-$$-$name" XDG_CONFIG_HOME="$dir/config" \
+    "$bin/quentor" --board "sim:$work/board.ini" --profile "$dir/QUENTOR.INI" "$@" \
+    > >(stamp_first_line "$dir/first" "$dir/stdout") 2>"$dir/stderr" &
+  pid=$!
+  children+=("$pid")
+
+  sleep 5
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "at_rest: quentor ($name) ended early:" >&2
+    cat "$dir/stderr" >&2
+    return 1
+  fi
+  local switches5 t5
+  switches5=$(context_switches "$pid")
+  t5=$(now_us)
+  sleep $((seconds - 5))
+  local switches ticks rss threads tend
+  switches=$(context_switches "$pid")
+  ticks=$(cpu_ticks "$pid")
+  rss=$(peak_rss_kib "$pid")
+  threads=$(thread_count "$pid")
+  tend=$(now_us)
+  kill -TERM "$pid"
+  wait "$pid" || true
+
+  local first_ms=none
+  [ -s "$dir/first" ] && first_ms=$(awk -v a="$(<"$dir/first")" -v b="$start" 'BEGIN {printf "%.1f", (a - b) / 1000}')
+  awk -v name="$name" -v secs="$seconds" -v ticks="$ticks" -v hz="$clk_tck" -v rss="$rss" \
+    -v sw="$switches" -v sw5="$switches5" -v t0="$start" -v t5="$t5" -v te="$tend" \
+    -v threads="$threads" -v first="$first_ms" 'BEGIN {
+      printf "at_rest variant=%s seconds=%d cpu_s=%.2f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s threads=%d\n",
+        name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, threads
+    }'
+  if grep -q . "$dir/stderr"; then
+    echo "  (quentor $name said: $(tr '\n' ' ' <"$dir/stderr" | cut -c1-300))"
+  fi
+}
+
+cp "$src/sim/scenarios/example.ini" "$work/board.ini"
+
+if [[ "$variant" != qt ]]; then
+  run_variant headless "" --headless
+fi
+
+if [[ "$variant" != headless ]]; then
+  if ! command -v Xvfb >/dev/null || ! command -v icewm >/dev/null; then
+    echo "at_rest variant=qt skipped (Xvfb or icewm missing)"
+  else
+    # A display of its own (-displayfd picks a free number) and a window
+    # manager with a notification area.
+    exec {fd}>"$work/display"
+    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    children+=("$!")
+    exec {fd}>&-
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    if [ ! -s "$work/display" ]; then
+      echo "at_rest variant=qt skipped (Xvfb did not start)"
+    else
+      export DISPLAY=":$(head -n1 "$work/display")"
+      icewm >"$work/icewm.log" 2>&1 &
+      children+=("$!")
+      sleep 2
+      run_variant qt $'MonitorDebug=1\n'
+      if grep -q 'running headless' "$work/qt/stderr"; then
+        echo "  (the Qt variant fell back to headless: no display reachable)"
+      fi
+    fi
+  fi
+fi

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Every benchmark of the monitor in one go: installs what is missing, builds in
+# Release in its own folder (build-bench/), then runs
+#   1. the answer path: closed-loop Get load (1 and 8 clients) over loopback
+#      against the bare baseline server, the same at the monitor's nice value,
+#      quentor --headless with Network 1, and quentor through libquenlink.so;
+#   2. the measurement cycle (Google Benchmark on the simulated board);
+#   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+# and prints every figure, ending with a table for bench/README.md.
+#
+# usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
+#   --requests  Get requests per load run (default 100000)
+#   --rounds    load runs per server and client count; the medians are reported (default 3)
+#   --seconds   length of each at-rest run (default 60)
+#   --build     build folder (default build-bench in the source tree)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+src="$(dirname "$here")"
+build="$src/build-bench"
+requests=100000
+rounds=3
+seconds=60
+while (($#)); do
+  case "$1" in
+    --requests) requests="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    *) echo "usage: $0 [--requests N] [--rounds N] [--seconds N] [--build DIR]" >&2; exit 2 ;;
+  esac
+done
+
+"$src/scripts/install-deps.sh"
+jobs=$(nproc)
+echo "== build (Release) in $build"
+mkdir -p "$build"
+if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
+       cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
+         baseline_server measurement_cycle_bench; } >"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
+  exit 1
+fi
+bin="$build/bin"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/quentor-bench-XXXXXX")"
+servers=()
+cleanup() {
+  local pid
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  "$bin/quensim" "$work/board.ini" remove >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== machine"
+echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "cores:   $(nproc)"
+echo "cpu:     $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)"
+echo "kernel:  $(uname -r)"
+echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min, before the runs)"
+
+# load ROUND LABEL PORT [udp_load options]: one run per client count; the lines
+# are kept in $work/load.txt for the table.
+load() {
+  local round="$1" label="$2" port="$3"
+  shift 3
+  "$bin/udp_load" --port "$port" --wait-ready 15 --label "$label" --clients 1,8 \
+    --requests "$requests" "$@" | sed "s/\$/ round=$round/" | tee -a "$work/load.txt"
+}
+
+echo
+echo "== 1. answer path: Get over loopback, closed loop, $requests requests per run, $rounds rounds"
+# All servers run side by side (an idle one costs nothing) and the rounds
+# take turns, so that a change in the machine's load falls on all of them.
+port_base=$("$bin/udp_load" --free-port)
+"$bin/baseline_server" "$port_base" 2>/dev/null &
+servers+=("$!")
+# The monitor runs at nice 19 (HighMonitor 0, the idle priority class): the
+# same floor at that nice value tells the scheduling apart from the code.
+port_nice=$("$bin/udp_load" --free-port)
+nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
+servers+=("$!")
+cp "$src/sim/scenarios/example.ini" "$work/board.ini"
+mkdir -p "$work/config"
+printf '[QUENTOR]\nVersion=1.50\nNetwork=1\n' >"$work/QUENTOR.INI"
+port_monitor=$("$bin/udp_load" --free-port)
+QUENTOR_NAMESPACE="bench-$$" XDG_CONFIG_HOME="$work/config" \
+  "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
+  --udp-port "$port_monitor" >"$work/quentor.out" 2>"$work/quentor.err" &
+servers+=("$!")
+
+for round in $(seq "$rounds"); do
+  load "$round" baseline "$port_base"
+  load "$round" baseline_nice19 "$port_nice"
+  load "$round" monitor "$port_monitor"
+  load "$round" monitor "$port_monitor" --client quenlink
+done
+if grep -q . "$work/quentor.err"; then echo "  (quentor said: $(tr '\n' ' ' <"$work/quentor.err" | cut -c1-300))"; fi
+for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+servers=()
+
+# The median over the rounds of each figure of each run (label, client, count).
+awk '
+  function median(key, what,   n, i, j, v, t) {
+    n = split(vals[key, what], v, " ")
+    for (i = 2; i <= n; i++) { t = v[i] + 0; for (j = i - 1; j >= 1 && v[j] + 0 > t; j--) v[j + 1] = v[j]; v[j + 1] = t }
+    return v[int((n + 1) / 2)]
+  }
+  { delete f; for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+    key = f["label"] " " f["client"] " " f["clients"]
+    if (!(key in seen)) { seen[key] = 1; order[++nkeys] = key }
+    split("rps p50_us p99_us p999_us lost", names, " ")
+    for (i = 1; i in names; i++) vals[key, names[i]] = vals[key, names[i]] " " f[names[i]]
+    if (!(key in lo) || f["rps"] + 0 < lo[key]) lo[key] = f["rps"] + 0
+    if (!(key in hi) || f["rps"] + 0 > hi[key]) hi[key] = f["rps"] + 0 }
+  END {
+    for (k = 1; k <= nkeys; k++) {
+      key = order[k]; split(key, p, " ")
+      printf "label=%s client=%s clients=%s rps=%s rps_min=%d rps_max=%d p50_us=%s p99_us=%s p999_us=%s lost=%s\n",
+        p[1], p[2], p[3], median(key, "rps"), lo[key], hi[key], median(key, "p50_us"),
+        median(key, "p99_us"), median(key, "p999_us"), median(key, "lost")
+    }
+  }' "$work/load.txt" >"$work/load-median.txt"
+
+echo
+echo "-- medians over the rounds"
+cat "$work/load-median.txt"
+echo
+echo "-- ratios (of the medians)"
+awk '
+  { delete f; for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+    k = f["label"] "/" f["client"] "/" f["clients"]; rps[k] = f["rps"]; p50[k] = f["p50_us"]; p99[k] = f["p99_us"] }
+  END {
+    n = split("1 8", counts, " ")
+    for (i = 1; i <= n; i++) {
+      c = counts[i]; b = "baseline/raw/" c; m = "monitor/raw/" c; q = "monitor/quenlink/" c; bn = "baseline_nice19/raw/" c
+      if (!(b in rps) || !(m in rps) || rps[b] == 0 || p50[b] == 0 || p99[b] == 0) continue
+      printf "clients=%s monitor/baseline: answered/s %.2f (against the nice 19 baseline %.2f), median %.2f, p99 %.2f\n",
+        c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, p50[m] / p50[b], p99[m] / p99[b]
+      if (q in rps && rps[m] > 0)
+        printf "clients=%s quenlink/raw client against the monitor: answered/s %.2f, median %+.1f us\n", c, rps[q] / rps[m], p50[q] - p50[m]
+    }
+  }' "$work/load-median.txt" | tee "$work/ratios.txt"
+
+echo
+echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not slept)"
+"$bin/measurement_cycle_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/cycle.txt"
+
+echo
+echo "== 3. at rest: $seconds s per variant at the default intervals"
+"$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
+
+echo
+echo "== table for bench/README.md"
+{
+  echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load before the runs $(cut -d' ' -f1 /proc/loadavg)"
+  echo
+  echo "| Answer path (Get, loopback; median of $rounds rounds) | clients | answered/s (min–max) | median µs | p99 µs | p99.9 µs |"
+  echo "|---|---|---|---|---|---|"
+  awk '{ delete f; for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| %s, %s client | %s | %s (%s–%s) | %s | %s | %s |\n", f["label"], f["client"], f["clients"], f["rps"], f["rps_min"], f["rps_max"], f["p50_us"], f["p99_us"], f["p999_us"] }' "$work/load-median.txt"
+  echo
+  sed 's/^/    /' "$work/ratios.txt"
+  echo
+  echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations | of that on the bus µs | LM75 waits of 5 ms (not in the CPU time) |"
+  echo "|---|---|---|---|---|"
+  awk '$1 == "summary" && $2 ~ /^cycle\// { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| %s | %s | %s | %s (%s) | %s |\n", $2, f["cpu_us"], f["port_ops"], f["bus_us"], f["bus_share"], f["lm75_waits"] }' "$work/cycle.txt"
+  echo
+  awk '$1 == "summary" && $2 == "port" { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "    one port operation on the simulated bus: read %s ns, write %s ns CPU\n", f["read_ns"], f["write_ns"] }' "$work/cycle.txt"
+  echo
+  echo "| At rest (${seconds} s) | CPU s | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms |"
+  echo "|---|---|---|---|---|---|"
+  awk '/^at_rest variant=/ && !/skipped/ { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"] }' "$work/at_rest.txt"
+}
