@@ -71,7 +71,9 @@ bool HeadlessBackend::Enqueue(HeadlessWindow* target, UINT msg, WPARAM wParam, L
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (std::find(windows_.begin(), windows_.end(), target) == windows_.end()) return false;
-    queue_.push_back(Queued{target, msg, wParam, lParam});
+    unsigned long long seq = nextSeq_++;
+    if (IsWindowThread()) lastOwnSeq_ = seq + 1;
+    queue_.push_back(Queued{target, msg, wParam, lParam, seq});
     postLog_.push_back(PostedMessage{target, msg, wParam, lParam, static_cast<DWORD>(gettid())});
     Keep(postLog_);
     ++postCounts_[msg];
@@ -126,11 +128,21 @@ void HeadlessBackend::Deliver(const Queued& m) {
 int HeadlessBackend::ProcessPending() {
   if (!IsWindowThread()) return 0;
   int count = 0;
+  unsigned long long limit;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit = nextSeq_;
+  }
   for (;;) {
     Queued m;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (queue_.empty()) break;
+      if (queue_.front().seq >= limit) {
+        // Past what was there: go on only for what the handlers posted.
+        if (lastOwnSeq_ <= limit) break;
+        limit = nextSeq_;
+      }
       m = queue_.front();
       queue_.pop_front();
     }

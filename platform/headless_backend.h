@@ -226,8 +226,9 @@ class HeadlessBackend : public Backend {
   bool ClickTrayIcon(UINT iconId, bool right = false, HWND hwnd = nullptr);
   void SetCursorPos(Point p);
 
-  // Pumping (window thread). ProcessPending delivers every queued message,
-  // also those queued meanwhile, and returns how many. PumpUntil delivers
+  // Pumping (window thread). ProcessPending delivers the messages queued so
+  // far and those that the handlers queue meanwhile (not the ones other
+  // threads keep posting, which could go on for ever), and returns how many. PumpUntil delivers
   // and waits until done() holds or the time-out passes; returns done().
   int ProcessPending();
   bool PumpUntil(const std::function<bool()>& done,
@@ -274,6 +275,7 @@ class HeadlessBackend : public Backend {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    unsigned long long seq;
   };
   bool Enqueue(HeadlessWindow* target, UINT msg, WPARAM wParam, LPARAM lParam);
   void Forget(HeadlessWindow* window);
@@ -292,6 +294,8 @@ class HeadlessBackend : public Backend {
   mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<Queued> queue_;
+  unsigned long long nextSeq_ = 0;
+  unsigned long long lastOwnSeq_ = 0;  // of the last post by the window thread, plus 1
   std::vector<HeadlessWindow*> windows_;
   std::function<bool()> idleHook_;
   std::deque<PostedMessage> postLog_;

@@ -255,6 +255,29 @@ TEST_F(WindowSystem, PostsFromManyThreadsAllRunOnTheWindowThread) {
   EXPECT_EQ(ui->PostedCount(kPing), static_cast<size_t>((kThreads + 1) * kPosts));
 }
 
+TEST_F(WindowSystem, ProcessPendingTakesTheHandlersOwnPostsOnly) {
+  LogDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.onPing = [&](WPARAM w) {
+    if (w < 3) dlg.PostMessage(kPing, w + 1);  // a cascade of the window thread's own
+  };
+  dlg.PostMessage(kPing, 0);
+  EXPECT_EQ(ui->ProcessPending(), 4);
+  EXPECT_EQ(dlg.pings, (std::vector<WPARAM>{0, 1, 2, 3}));
+  // Posts of another thread that arrive while the queue is being emptied wait
+  // for the next call: a thread that never stops posting cannot keep the
+  // window thread in one call for ever.
+  dlg.pings.clear();
+  dlg.onPing = [&](WPARAM w) {
+    if (w == 10) std::thread([&] { for (int i = 0; i < 500; ++i) dlg.PostMessage(kPing, 11); }).join();
+  };
+  dlg.PostMessage(kPing, 10);
+  EXPECT_EQ(ui->ProcessPending(), 1);
+  EXPECT_EQ(ui->PendingCount(), 500u);
+  EXPECT_EQ(ui->ProcessPending(), 500);
+  EXPECT_EQ(dlg.pings.size(), 501u);
+}
+
 TEST_F(WindowSystem, ASuspendedThreadPostsNothingUntilResumed) {
   LogDialog dlg;
   ASSERT_TRUE(dlg.Create());
