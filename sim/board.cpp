@@ -161,26 +161,24 @@ Board::Board(std::string path, std::string segment, BoardState* state)
 Board::~Board() { munmap(state_, sizeof(BoardState)); }
 
 unsigned char Board::ReadByte(unsigned short port) {
-  const BusAgent agent = Agent();
   Locked guard(state_);
   BoardModel& m = state_->model;
   ++state_->stats.portReads;
   if (Lm78Decodes(m.lm78, port)) return Lm78Read(m.lm78, port - m.lm78.port, state_->stats);
   if (Piix4Decodes(m.smbus, port)) {
-    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, agent, state_->stats);
+    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, Agent(), state_->stats);
   }
   return 0xFF;  // nothing decodes the address: the bus floats high
 }
 
 void Board::WriteByte(unsigned short port, unsigned char value) {
-  const BusAgent agent = Agent();
   Locked guard(state_);
   BoardModel& m = state_->model;
   ++state_->stats.portWrites;
   if (Lm78Decodes(m.lm78, port)) {
     Lm78Write(m.lm78, port - m.lm78.port, value);
   } else if (Piix4Decodes(m.smbus, port)) {
-    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, agent, state_->stats);
+    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, Agent(), state_->stats);
   }
 }
 
