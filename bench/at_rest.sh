@@ -8,6 +8,7 @@
 #                   second, over the whole run
 #   steady_per_s    the same from 5 s after the start to the end (start-up left out)
 #   first_ms        from the start of the process to its first readings
+# and, below each line, the steady wake-ups per second of each thread (by name).
 #
 # usage: bench/at_rest.sh [--bin DIR] [--seconds N] [--variant headless|qt|both]
 #   --bin      folder with quentor (default: build-bench/bin of the source tree)
@@ -76,6 +77,21 @@ context_switches() {
   echo "$sum"
 }
 
+# "TID NAME SWITCHES" for every thread of $1 alive now.
+switches_by_thread() {
+  local task name key value sum
+  for task in /proc/"$1"/task/*; do
+    name=$(<"$task/comm") 2>/dev/null || continue
+    sum=0
+    while read -r key value; do
+      case "$key" in
+        voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) sum=$((sum + value)) ;;
+      esac
+    done <"$task/status" 2>/dev/null || true
+    echo "${task##*/} ${name// /_} $sum"
+  done
+}
+
 # utime + stime of the whole process, in clock ticks (fields 14 and 15 of stat,
 # counted after the command name, which may hold blanks).
 cpu_ticks() {
@@ -113,10 +129,12 @@ run_variant() {
   fi
   local switches5 t5
   switches5=$(context_switches "$pid")
+  switches_by_thread "$pid" >"$dir/threads5"
   t5=$(now_us)
   sleep $((seconds - 5))
   local switches ticks rss threads tend
   switches=$(context_switches "$pid")
+  switches_by_thread "$pid" >"$dir/threads"
   ticks=$(cpu_ticks "$pid")
   rss=$(peak_rss_kib "$pid")
   threads=$(thread_count "$pid")
@@ -132,6 +150,10 @@ run_variant() {
       printf "at_rest variant=%s seconds=%d cpu_s=%.2f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s threads=%d\n",
         name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, threads
     }'
+  # Where the steady wake-ups come from, thread by thread (name/s).
+  awk -v ms="$(((tend - t5) / 1000))" 'NR == FNR { before[$1] = $3; next }
+    { rate = ($3 - ($1 in before ? before[$1] : 0)) / (ms / 1000); out = out sprintf(" %s:%.1f", $2, rate) }
+    END { print "  steady wake-ups per thread:" out }' "$dir/threads5" "$dir/threads"
   if grep -q . "$dir/stderr"; then
     echo "  (quentor $name said: $(tr '\n' ' ' <"$dir/stderr" | cut -c1-300))"
   fi
