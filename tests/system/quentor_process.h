@@ -1,0 +1,136 @@
+// Runs quentor as a separate process for the whole-program tests: its own
+// named-object namespace, a simulated board of its own scenario file, a
+// profile in a private folder, standard output and error in files.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/temp_folder.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+inline std::string QuentorPath() { return std::string(QUENTOR_BIN_DIR) + "/quentor"; }
+
+class QuentorProcess {
+ public:
+  // Starts exe with args; QUENTOR_NAMESPACE=ns; output to outPath, errPath.
+  QuentorProcess(const std::string& exe, const std::vector<std::string>& args,
+                 const std::string& ns, const std::string& outPath, const std::string& errPath)
+      : out_(outPath), err_(errPath) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("QUENTOR_NAMESPACE=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+          entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("QUENTOR_NAMESPACE=" + ns);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv0 = {exe};
+    argv0.insert(argv0.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv0) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~QuentorProcess() {
+    if (pid_ > 0 && status_ == kRunning) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  QuentorProcess(const QuentorProcess&) = delete;
+  QuentorProcess& operator=(const QuentorProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
+
+  // Waits until standard output holds at least n complete lines; false when
+  // the process ended first or the limit passed.
+  bool WaitForLines(int n, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string out = Out();
+      int lines = 0;
+      for (char c : out) lines += c == '\n';
+      if (lines >= n) return true;
+      if (!Running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits until standard error contains text.
+  bool WaitForError(const std::string& text,
+                    std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Err().find(text) != std::string::npos) return true;
+      if (!Running()) return Err().find(text) != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  bool Running() {
+    if (status_ != kRunning) return false;
+    int st = 0;
+    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return false;
+    }
+    return true;
+  }
+  void Signal(int sig) const { ::kill(pid_, sig); }
+  // The exit status (128 + signal for a signal); -1 when it did not end
+  // within the limit (it is killed then).
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        status_ = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+  }
+
+ private:
+  static constexpr int kRunning = -1000;
+  std::string out_;
+  std::string err_;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,315 @@
+// Start-up and shutdown of quentor as whole processes on a simulated board:
+// one monitor per named-object namespace, the first run and an outdated
+// profile, the port-access probe on the real board, the shutdown by signal
+// with its settings save, NoSave, the integrity self-check, a crashed monitor.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dev_port_bus.h"
+#include "platform/last_error.h"
+#include "sim/board.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/system/quentor_process.h"
+
+namespace {
+
+using testing_support::QuentorPath;
+using testing_support::QuentorProcess;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+constexpr const char kBoard[] =
+    "[LM78]\nIN0=175\nIN1=94\nIN2=206\nIN3=188\nIN4=200\nIN5=216\nIN6=206\nTEMP=30\n"
+    "FAN1=75\nFAN2=112\nFAN3=255\nFANDIV=0xA8\n[SMBUS]\nDELAY_MS=1\n"
+    "[LM75:0x49]\nTEMP=45.5\n[LM75:0x48]\nTEMP=38.0\n[DRIVER]\nPRESENT=1\n";
+constexpr const char kBoardLine[] =
+    "CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
+    "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
+constexpr const char kInfoDocumentation[] =
+    "[インフォメーション情報] ドキュメントを良く読んでからご利用下さい。\n";
+constexpr const char kInfoWindowReset[] =
+    "[インフォメーション情報] ウィンドウ表示に関する情報を初期化しました。\n";
+
+// The value of key in the profile text, or "<absent>".
+std::string Key(const std::string& profile, const std::string& key) {
+  size_t at = 0;
+  while ((at = profile.find(key + "=", at)) != std::string::npos) {
+    if (at == 0 || profile[at - 1] == '\n') {
+      const size_t begin = at + key.size() + 1;
+      const size_t end = profile.find('\n', begin);
+      return profile.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+    ++at;
+  }
+  return "<absent>";
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    ASSERT_FALSE(folder_.Path().empty());
+    ns_ = "systest-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    scenario_ = folder_.File("board.ini");
+    WriteFile(scenario_, kBoard);
+    profile_ = folder_.File("QUENTOR.INI");
+  }
+  void TearDown() override { sim::Board::Remove(scenario_); }
+
+  std::unique_ptr<QuentorProcess> Start(const std::string& name,
+                                        std::vector<std::string> extra = {},
+                                        const std::string& exe = QuentorPath()) {
+    std::vector<std::string> args = {"--headless", "--board", "sim:" + scenario_, "--profile",
+                                     profile_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto p = std::make_unique<QuentorProcess>(exe, args, ns_, folder_.File(name + ".out"),
+                                              folder_.File(name + ".err"));
+    EXPECT_TRUE(p->Started());
+    return p;
+  }
+  std::string Profile() const { return ReadFile(profile_); }
+
+  TempFolder folder_;
+  std::string ns_;
+  std::string scenario_;
+  std::string profile_;
+};
+
+constexpr const char kCurrent[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
+
+TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
+  WriteFile(profile_, kCurrent);
+  auto first = Start("first");
+  ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
+
+  auto second = Start("second");
+  EXPECT_EQ(second->Wait(), 1);
+  EXPECT_EQ(second->Out(), "");
+  EXPECT_EQ(second->Err(), "");
+
+  EXPECT_TRUE(first->Running());
+  first->Signal(SIGTERM);
+  EXPECT_EQ(first->Wait(), 0);
+  EXPECT_EQ(first->Out(), kBoardLine);
+  EXPECT_EQ(first->Err(), "");
+}
+
+TEST_F(Startup, AMonitorInAnotherNamespaceRunsBesideTheFirst) {
+  WriteFile(profile_, kCurrent);
+  auto first = Start("first");
+  ASSERT_TRUE(first->WaitForLines(1));
+  const std::string otherProfile = folder_.File("other.ini");
+  WriteFile(otherProfile, kCurrent);
+  QuentorProcess other(QuentorPath(),
+                       {"--headless", "--board", "sim:" + scenario_, "--profile", otherProfile},
+                       ns_ + "-other", folder_.File("other.out"), folder_.File("other.err"));
+  ASSERT_TRUE(other.WaitForLines(1)) << other.Err();
+  other.Signal(SIGTERM);
+  first->Signal(SIGTERM);
+  EXPECT_EQ(other.Wait(), 0);
+  EXPECT_EQ(first->Wait(), 0);
+}
+
+TEST_F(Startup, FirstRunWithoutAProfile) {
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();  // MonitorWait 0: measured at once
+  EXPECT_EQ(q->Out(), kBoardLine);
+  EXPECT_EQ(q->Err(), std::string(kInfoDocumentation) + kInfoWindowReset);
+
+  const std::string started = Profile();
+  const std::pair<const char*, const char*> written[] = {
+      {"MonitorTimer", "60"}, {"AnimeTimer", "300"}, {"AddrLM75", "0xe800"},
+      {"Port0LM75", "0x49"},  {"Port1LM75", "0x48"}, {"PortLM78", "0x295"},
+      {"P5V", "0"},           {"M5V", "300"},        {"P12V", "200"},
+      {"M12V", "450"},        {"Version", "1.50"},   {"TaskBar", "1"},
+      {"Style", "1"},         {"Iconic", "0"},
+      {"LibLM75", "Ostrel LM75 library 1.3 Tarnwick"},
+      {"LibLM78", "Ostrel LM78 library 1.3 Tarnwick"}};
+  for (const auto& [key, value] : written) EXPECT_EQ(Key(started, key), value) << key;
+  EXPECT_EQ(Key(started, "OSType").rfind("Linux Version ", 0), 0u) << Key(started, "OSType");
+  EXPECT_EQ(Key(started, "NoSave"), "<absent>");  // not saved before the exit
+
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(Key(Profile(), "NoSave"), "0");
+  EXPECT_EQ(Key(Profile(), "Top"), "0");  // where the template places the window
+}
+
+TEST_F(Startup, Version15IsAnotherVersion) {
+  WriteFile(profile_,
+            "[QUENTOR]\nVersion=1.5\nMonitorTimer=3600\nTop=100\nLeft=50\nRight=300\n"
+            "Bottom=250\nTaskBar=0\nStyle=0\nIconic=1\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  EXPECT_EQ(q->Err(), std::string(kInfoDocumentation) + kInfoWindowReset);
+  const std::string running = Profile();
+  EXPECT_EQ(Key(running, "Version"), "1.50");
+  for (const char* key : {"Top", "Left", "Right", "Bottom"}) {
+    EXPECT_EQ(Key(running, key), "<absent>") << key;
+  }
+  EXPECT_EQ(Key(running, "TaskBar"), "1");
+  EXPECT_EQ(Key(running, "Style"), "1");
+  EXPECT_EQ(Key(running, "Iconic"), "0");
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(Startup, TheCurrentVersionStartsWithoutAMessage) {
+  WriteFile(profile_, kCurrent);
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  q->Signal(SIGINT);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(q->Err(), "");
+}
+
+TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsaved) {
+  if (win::ProbeDevPort() == win::ERROR_SUCCESS) GTEST_SKIP() << "this machine grants /dev/port";
+  QuentorProcess q(QuentorPath(), {"--headless", "--board", "hw", "--profile", profile_}, ns_,
+                   folder_.File("hw.out"), folder_.File("hw.err"));
+  EXPECT_EQ(q.Wait(), 1);
+  EXPECT_EQ(q.Out(), "");
+  EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset +
+                         "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
+  const std::string profile = Profile();
+  EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
+  EXPECT_EQ(Key(profile, "WarnDialog"), "<absent>");
+  EXPECT_EQ(Key(profile, "LibLM75"), "<absent>");  // start-up ended before the sensors
+  EXPECT_EQ(Key(profile, "Version"), "1.50");
+}
+
+class SignalExit : public Startup, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalExit, RunsTheNormalShutdownAndSavesTheSettings) {
+  WriteFile(profile_, kCurrent);
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  EXPECT_EQ(Key(Profile(), "WarnDialog"), "<absent>");
+  q->Signal(GetParam());
+  EXPECT_EQ(q->Wait(), 0);
+  const std::string saved = Profile();
+  const std::pair<const char*, const char*> keys[] = {
+      {"NoSave", "0"}, {"WarnDialog", "1"}, {"TaskBar", "1"}, {"Style", "1"},
+      {"Iconic", "0"}, {"TopMost", "0"},    {"HighMonitor", "0"}};
+  for (const auto& [key, value] : keys) EXPECT_EQ(Key(saved, key), value) << key;
+  for (const char* key : {"Top", "Left", "Right", "Bottom"}) {
+    EXPECT_NE(Key(saved, key), "<absent>") << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalExit, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST_F(Startup, NoSaveWritesOnlyNoSave) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nNoSave=1\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  const std::string running = Profile();
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  // NoSave was written with the value it had: the file is as start-up left it.
+  EXPECT_EQ(Profile(), running);
+  EXPECT_EQ(Key(running, "NoSave"), "1");
+  EXPECT_EQ(Key(running, "WarnDialog"), "<absent>");
+  EXPECT_EQ(Key(running, "Top"), "<absent>");
+}
+
+TEST_F(Startup, ReadingsGoOutLineByLineAndWarningsToStandardError) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(2));  // while it runs: each line is flushed at once
+  std::string error;
+  auto board = sim::Board::Open(scenario_, error);
+  ASSERT_NE(board, nullptr) << error;
+  ASSERT_TRUE(board->Set({"LM75:0x49.TEMP=75.0"}, error)) << error;
+  EXPECT_TRUE(q->WaitForError(
+      "[ワーニング情報] 次の問題を検出しました。 /  / ・CPU温度が高温になっています。 / \n"));
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_NE(q->Out().find("CPU=75.0 PWR=38.0"), std::string::npos);
+}
+
+struct TamperCase {
+  const char* name;
+  bool append;         // one byte added at the end
+  const char* change;  // text of the program whose first letter is changed
+};
+
+class Tampered : public Startup, public ::testing::WithParamInterface<TamperCase> {};
+
+TEST_P(Tampered, ACopyOfTheProgramRunsOnlyUnaltered) {
+  const TamperCase& c = GetParam();
+  const std::string copy = folder_.File("quentor");
+  std::string bytes = ReadFile(QuentorPath());
+  ASSERT_FALSE(bytes.empty());
+  if (c.append) bytes += '\0';
+  if (c.change != nullptr) {
+    const size_t at = bytes.find(c.change);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;  // upper to lower case
+  }
+  WriteFile(copy, bytes);
+  ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
+  WriteFile(profile_, kCurrent);
+  auto q = Start("q", {}, copy);
+  const bool altered = c.append || c.change != nullptr;
+  if (!altered) {
+    ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0);
+    return;
+  }
+  EXPECT_EQ(q->Wait(), 1);
+  EXPECT_EQ(q->Out(), "");
+  const std::string err = q->Err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("integrity"), std::string::npos) << err;
+  EXPECT_EQ(Key(Profile(), "OSType"), "<absent>");  // start-up went no further
+  EXPECT_EQ(Key(Profile(), "NoSave"), "<absent>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, Tampered,
+                         ::testing::Values(TamperCase{"unaltered", false, nullptr},
+                                           TamperCase{"appended", true, nullptr},
+                                           TamperCase{"text_changed", false,
+                                                      "The QUENTOR hardware monitor"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, AfterAKilledMonitorANewOneStarts) {
+  WriteFile(profile_, kCurrent);
+  auto first = Start("first");
+  ASSERT_TRUE(first->WaitForLines(1));
+  first->Signal(SIGKILL);
+  EXPECT_EQ(first->Wait(), 128 + SIGKILL);
+  auto second = Start("second");
+  ASSERT_TRUE(second->WaitForLines(1)) << second->Err();
+  second->Signal(SIGTERM);
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_EQ(second->Err(), "");
+}
+
+TEST_F(Startup, ABadCommandLineEndsWithUsage) {
+  QuentorProcess q(QuentorPath(), {"--board", "floppy"}, ns_, folder_.File("bad.out"),
+                   folder_.File("bad.err"));
+  EXPECT_EQ(q.Wait(), 2);
+  EXPECT_NE(q.Err().find("usage: quentor"), std::string::npos);
+  QuentorProcess help(QuentorPath(), {"--help"}, ns_, folder_.File("help.out"),
+                      folder_.File("help.err"));
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_NE(help.Out().find("--board"), std::string::npos);
+  QuentorProcess missing(QuentorPath(), {"--headless", "--board", "sim:" + folder_.File("none")},
+                         ns_, folder_.File("m.out"), folder_.File("m.err"));
+  EXPECT_EQ(missing.Wait(), 1);
+  EXPECT_NE(missing.Err().find("none"), std::string::npos);
+}
+
+}  // namespace
