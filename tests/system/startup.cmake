@@ -5,3 +5,8 @@ quentor_add_test(system_startup_test TIER system
 if(TARGET system_startup_test)
   add_dependencies(system_startup_test quentor)
 endif()
+quentor_add_test(system_exports_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/exports_test.cpp)
+if(TARGET system_exports_test)
+  add_dependencies(system_exports_test quentor)
+endif()

@@ -1,0 +1,129 @@
+// The integrity stamp on files made for the test: stamping, verifying, and
+// every kind of change that verification must notice.
+#include "ui/integrity_stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+// A marker of the test's own (not the program's).
+const unsigned char kMarker[16] = {0x11, 0xa7, 0x3c, 0x5e, 0x90, 0x02, 0xfd, 0x6b,
+                                   0x48, 0xc1, 0x77, 0x2e, 0x05, 0xb9, 0xd4, 0x63};
+
+std::string Record() {
+  IntegrityStamp stamp{};
+  std::memcpy(stamp.marker, kMarker, sizeof kMarker);
+  stamp.format = 1;
+  return std::string(reinterpret_cast<const char*>(&stamp), sizeof stamp);
+}
+
+std::string Program(size_t before = 5000, size_t after = 3000) {
+  std::string bytes;
+  for (size_t i = 0; i < before; ++i) bytes += static_cast<char>((i * 131) & 0xFF);
+  bytes += Record();
+  for (size_t i = 0; i < after; ++i) bytes += static_cast<char>((i * 17 + 3) & 0xFF);
+  return bytes;
+}
+
+TEST(Crc32, StandardCheckValue) {
+  EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
+  // Continuing over pieces gives the sum of the whole.
+  EXPECT_EQ(Crc32(Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
+}
+
+class Integrity : public ::testing::Test {
+ protected:
+  std::string Stamped() {
+    const std::string path = folder_.File("program");
+    WriteFile(path, Program());
+    std::string why;
+    EXPECT_TRUE(StampFile(path, kMarker, why)) << why;
+    return path;
+  }
+  TempFolder folder_;
+};
+
+TEST_F(Integrity, AStampedFileVerifies) {
+  const std::string path = Stamped();
+  std::string why;
+  EXPECT_TRUE(VerifyFile(path, kMarker, why)) << why;
+  // Stamping changed only the checksum and length fields.
+  const std::string stamped = ReadFile(path);
+  const std::string original = Program();
+  ASSERT_EQ(stamped.size(), original.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < stamped.size(); ++i) differing += stamped[i] != original[i];
+  EXPECT_GT(differing, 0u);
+  EXPECT_LE(differing, 12u);
+  EXPECT_EQ(stamped.compare(0, 5000 + 20, original, 0, 5000 + 20), 0);
+}
+
+TEST_F(Integrity, EveryChangedByteIsNoticed) {
+  const std::string path = Stamped();
+  const std::string good = ReadFile(path);
+  // Before the record, in the marker, in the checksum, in the length, after.
+  for (size_t at : {size_t{0}, size_t{4999}, size_t{5000}, size_t{5020}, size_t{5024},
+                    size_t{5031}, size_t{5032}, good.size() - 1}) {
+    std::string bad = good;
+    bad[at] ^= 0x01;
+    WriteFile(path, bad);
+    std::string why;
+    EXPECT_FALSE(VerifyFile(path, kMarker, why)) << "byte " << at;
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST_F(Integrity, ALongerOrShorterFileIsNoticed) {
+  const std::string path = Stamped();
+  const std::string good = ReadFile(path);
+  std::string why;
+  WriteFile(path, good + '\0');
+  EXPECT_FALSE(VerifyFile(path, kMarker, why));
+  WriteFile(path, good.substr(0, good.size() - 1));
+  EXPECT_FALSE(VerifyFile(path, kMarker, why));
+}
+
+TEST_F(Integrity, AnUnstampedFileDoesNotVerify) {
+  const std::string path = folder_.File("program");
+  WriteFile(path, Program());
+  std::string why;
+  EXPECT_FALSE(VerifyFile(path, kMarker, why));
+  EXPECT_NE(why.find("no integrity stamp"), std::string::npos) << why;
+}
+
+TEST_F(Integrity, TheMarkerMustOccurExactlyOnce) {
+  const std::string none = folder_.File("none");
+  WriteFile(none, std::string(4096, 'x'));
+  const std::string twice = folder_.File("twice");
+  WriteFile(twice, Program() + Record());
+  std::string why;
+  EXPECT_FALSE(StampFile(none, kMarker, why));
+  EXPECT_FALSE(StampFile(twice, kMarker, why));
+  EXPECT_NE(why.find("more than once"), std::string::npos) << why;
+  EXPECT_FALSE(VerifyFile(twice, kMarker, why));
+}
+
+TEST_F(Integrity, AMissingFileIsAnErrorNotACrash) {
+  std::string why;
+  EXPECT_FALSE(VerifyFile(folder_.File("absent"), kMarker, why));
+  EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+  EXPECT_FALSE(StampFile(folder_.File("absent"), kMarker, why));
+}
+
+// The test program carries the record but was never stamped.
+TEST(OwnProgram, AnUnstampedProgramIsRefused) {
+  std::string why;
+  EXPECT_FALSE(VerifyRunningProgram(why));
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
