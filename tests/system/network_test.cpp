@@ -1,0 +1,280 @@
+// The status service of quentor as whole processes on loopback: each monitor
+// on a simulated board and a UDP port of its own, asked by plain datagrams
+// and by quenctl.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/lm_wire.h"
+#include "sim/board.h"
+#include "tests/net/udp_peer.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/system/quentor_process.h"
+
+namespace {
+
+using testing_support::QuentorPath;
+using testing_support::QuentorProcess;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+constexpr const char kBoard[] =
+    "[LM78]\nIN0=175\nIN1=94\nIN2=206\nIN3=188\nIN4=200\nIN5=216\nIN6=206\nTEMP=30\n"
+    "FAN1=75\nFAN2=112\nFAN3=255\nFANDIV=0xA8\n[SMBUS]\nDELAY_MS=1\n"
+    "[LM75:0x49]\nTEMP=45.5\n[LM75:0x48]\nTEMP=38.0\n[DRIVER]\nPRESENT=1\n";
+constexpr const char kBindMessage[] = "ソケット関数 bind() に失敗しました。";
+
+std::string QuenctlPath() { return std::string(QUENTOR_BIN_DIR) + "/quenctl"; }
+
+// The flat JSON object that quenctl --json prints: key -> value text.
+std::map<std::string, std::string> ParseJson(const std::string& line) {
+  std::map<std::string, std::string> out;
+  std::size_t at = 0;
+  while ((at = line.find('"', at)) != std::string::npos) {
+    const std::size_t keyEnd = line.find('"', at + 1);
+    if (keyEnd == std::string::npos || keyEnd + 1 >= line.size() || line[keyEnd + 1] != ':') break;
+    const std::string key = line.substr(at + 1, keyEnd - at - 1);
+    std::size_t v = keyEnd + 2;
+    std::string value;
+    if (line[v] == '"') {
+      const std::size_t end = line.find('"', v + 1);
+      value = line.substr(v + 1, end - v - 1);
+      at = end + 1;
+    } else {
+      const std::size_t end = line.find_first_of(",}", v);
+      value = line.substr(v, end - v);
+      at = end;
+    }
+    out[key] = value;
+  }
+  return out;
+}
+
+class NetworkSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    ASSERT_FALSE(folder_.Path().empty());
+    ns_ = "nettest-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    scenario_ = folder_.File("board.ini");
+    WriteFile(scenario_, kBoard);
+    profile_ = folder_.File("QUENTOR.INI");
+    port_ = UdpPeer::FreePort();
+  }
+  void TearDown() override { sim::Board::Remove(scenario_); }
+
+  // A monitor with the profile keys given (Version current, so no first-run notes).
+  std::unique_ptr<QuentorProcess> StartMonitor(const std::string& keys) {
+    WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n" + keys);
+    auto p = std::make_unique<QuentorProcess>(
+        QuentorPath(),
+        std::vector<std::string>{"--headless", "--board", "sim:" + scenario_, "--profile", profile_,
+                                 "--udp-port", std::to_string(port_)},
+        ns_, folder_.File("quentor.out"), folder_.File("quentor.err"));
+    EXPECT_TRUE(p->Started());
+    return p;
+  }
+  // Asks Test until the server answers (it starts with the window).
+  bool WaitAnswering(QuentorProcess& q) {
+    for (int i = 0; i < 600 && q.Running(); ++i) {
+      client_.SendTo(port_, {0});
+      if (client_.Receive(50)) return true;
+    }
+    return false;
+  }
+  std::optional<Datagram> Ask(const Bytes& request) {
+    client_.SendTo(port_, request);
+    return client_.Receive(10000);
+  }
+  // Runs quenctl; returns its exit status and standard output.
+  int Quenctl(const std::vector<std::string>& args, std::string& out) {
+    static std::atomic<int> runs{0};
+    const std::string name = "quenctl" + std::to_string(runs++);
+    QuentorProcess run(QuenctlPath(), args, ns_, folder_.File(name + ".out"), folder_.File(name + ".err"));
+    const int status = run.Wait();
+    out = run.Out();
+    return status;
+  }
+  std::map<std::string, std::string> QuenctlJson(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(Quenctl({"--json", "--timeout", "10000", Host(), command}, out), 0) << command;
+    return ParseJson(out);
+  }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  TempFolder folder_;
+  std::string ns_, scenario_, profile_;
+  std::uint16_t port_ = 0;
+  UdpPeer client_;
+};
+
+TEST_F(NetworkSystemTest, GetBeforeTheFirstCycleIsAllZeroAndSucceeds) {
+  auto q = StartMonitor("Network=1\nMonitorWait=600000\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  const auto reply = Ask({1});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes, Bytes(104, 0));
+  const auto fields = QuenctlJson("get");
+  ASSERT_EQ(fields.size(), 13u);
+  for (const auto& [key, value] : fields) EXPECT_EQ(value, "") << key;
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, GetAfterACycleCarriesTheDisplayTexts) {
+  auto q = StartMonitor("Network=1\n");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  ASSERT_TRUE(WaitAnswering(*q));
+  const auto reply = Ask({1});
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->bytes.size(), sizeof(LMDATA));
+  LMDATA d;
+  std::memcpy(&d, reply->bytes.data(), sizeof d);
+  EXPECT_EQ(0, std::memcmp(d.CPU, "45.5\0\0\0\0", 8));
+  EXPECT_STREQ(d.PWR, "38.0");
+  EXPECT_STREQ(d.SYS, "30.0");
+  EXPECT_STREQ(d.VID, "2.80");
+  EXPECT_STREQ(d.M12V, "-12.02");
+  EXPECT_STREQ(d.Fan1, "4500");
+  EXPECT_STREQ(d.Fan3, "0");
+  // The user's view of the same exchange.
+  std::string out;
+  ASSERT_EQ(Quenctl({Host(), "get"}, out), 0);
+  EXPECT_NE(out.find("CPU   45.5 C\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Fan2  3013 rpm\n"), std::string::npos) << out;
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, CommandsPauseResumeAndSwitchPriority) {
+  auto q = StartMonitor("Network=1\nHighMonitor=0\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  struct Step {
+    const char* command;
+    const char* result;
+    const char* running;
+    const char* highMonitor;
+  } steps[] = {
+      {"test", "0", "1", "0"},  {"start", "0", "1", "0"}, {"stop", "0", "0", "0"},
+      {"stop", "0", "0", "0"},  {"start", "0", "1", "0"}, {"high", "0", "1", "1"},
+      {"test", "0", "1", "1"},  {"low", "0", "1", "0"},   {"test", "0", "1", "0"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    auto f = QuenctlJson(s.command);
+    EXPECT_EQ(f["Version"], "1.50");
+    EXPECT_EQ(f["Result"], s.result);
+    EXPECT_EQ(f["Running"], s.running);
+    EXPECT_EQ(f["HighMonitor"], s.highMonitor);
+  }
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, NoRequestNoReplyAndRepliesGoToTheSourcePort) {
+  auto q = StartMonitor("Network=1\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  const Bytes junk[] = {{6}, {128}, {255}, {}, {0, 0}};
+  for (const Bytes& j : junk) {
+    SCOPED_TRACE(testing::Message() << j.size() << " bytes");
+    ASSERT_TRUE(client_.SendTo(port_, j));
+    const auto reply = Ask({0});  // the first reply to come must be this Test's
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->bytes.size(), sizeof(LMSTATUS));
+    EXPECT_FALSE(client_.Receive(0));
+  }
+  UdpPeer other;
+  ASSERT_TRUE(other.SendTo(port_, {1}));
+  const auto reply = other.Receive(10000);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->bytes.size(), sizeof(LMDATA));
+  EXPECT_EQ(reply->fromPort, port_);
+  EXPECT_FALSE(client_.Receive(0)) << "nothing for the other port";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, NetworkOffLeavesThePortClosed) {
+  auto q = StartMonitor("Network=0\n");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  UdpPeer probe(port_);
+  EXPECT_TRUE(probe.Ok()) << "nobody holds the port";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, PortInUseShowsTheBindMessageOnceAndTheMonitorCloses) {
+  UdpPeer holder(port_);
+  ASSERT_TRUE(holder.Ok());
+  auto q = StartMonitor("Network=1\n");
+  EXPECT_EQ(q->Wait(), 0) << "the normal shutdown";
+  const std::string err = q->Err();
+  const std::size_t first = err.find(kBindMessage);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(kBindMessage, first + 1), std::string::npos) << "shown once";
+  EXPECT_EQ(err.find("select()"), std::string::npos);
+  EXPECT_EQ(err.find("ソケットの初期化"), std::string::npos);
+  EXPECT_NE(ReadFile(profile_).find("NoSave="), std::string::npos) << "settings saved at the shutdown";
+}
+
+TEST_F(NetworkSystemTest, ClosingWhileTheServerWaitsShowsNothing) {
+  auto q = StartMonitor("Network=1\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  const std::string before = q->Err();
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(q->Err(), before);
+  EXPECT_EQ(before, "");
+  EXPECT_FALSE(client_.Receive(0)) << "nothing sent at the stop";
+  UdpPeer probe(port_);
+  EXPECT_TRUE(probe.Ok()) << "the port is free after the exit";
+}
+
+TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
+  auto q = StartMonitor("Network=1\n");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  std::string out;
+  ASSERT_EQ(Quenctl({"--timeout", "10000", Host(), "stop"}, out), 0);
+  EXPECT_NE(out.find("Running      0\n"), std::string::npos) << out;
+  ASSERT_EQ(Quenctl({"--timeout", "10000", Host(), "start"}, out), 0);
+  EXPECT_NE(out.find("Running      1\n"), std::string::npos) << out;
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST(QuenctlArgumentsTest, ExitStatusTellsBadArgumentsFromNoReply) {
+  TempFolder folder;
+  UdpPeer silent;  // bound, never answers
+  const std::string silentHost = "127.0.0.1:" + std::to_string(silent.Port());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"127.0.0.1"}, 2},
+      {{"127.0.0.1", "reboot"}, 2},
+      {{"127.0.0.1:0", "test"}, 2},
+      {{"127.0.0.1:70000", "test"}, 2},
+      {{"--timeout", "x", "127.0.0.1", "test"}, 2},
+      {{"--bogus", "127.0.0.1", "test"}, 2},
+      {{"--timeout", "200", silentHost, "test"}, 1},
+      {{"--timeout", "200", "1.2.3.4.5", "get"}, 1},
+      {{"--help"}, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "run" + std::to_string(n++);
+    QuentorProcess run(QuenctlPath(), c.args, "quenctl-args", folder.File(name + ".out"),
+                       folder.File(name + ".err"));
+    EXPECT_EQ(run.Wait(), c.status) << testing::PrintToString(c.args) << ": " << run.Err();
+  }
+}
+
+}  // namespace
