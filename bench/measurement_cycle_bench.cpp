@@ -10,10 +10,13 @@
 // own work, and the fixed 5 ms waits of the LM75 reads (which only add wall
 // time in the monitor) are reported as counts beside it.
 //
-// Counters per cycle: port_ops (reads + writes on the bus), lm75_waits (the
-// 5 ms waits), wait_ms (all sleeps the drivers asked for), smbus (SMBus
-// transactions started). A summary after the table sets the cycle's CPU time
-// beside port_ops x the cost of one port operation.
+// Counters per cycle: port_ops (reads + writes on the bus), of those lm78_ops
+// and smbus_ops (by the chip they address, from one recorded cycle),
+// lm75_waits (the 5 ms waits), wait_ms (all sleeps the drivers asked for),
+// smbus (SMBus transactions started), locks (SMBus lock acquisitions). The
+// port and lock benchmarks give the cost of one LM78 port operation, one
+// SMBus host port operation and one SmbusLock Acquire + Release; a summary
+// after the table sets each cycle's CPU time beside what those account for.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,6 +37,7 @@
 #include "sensors/sensor_sleep.h"
 #include "sim/board.h"
 #include "sim/install_board.h"
+#include "sim/port_recorder.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_window.h"
@@ -86,9 +90,35 @@ void ApplyVariant(Variant v, bool on) {
   }
 }
 
+struct CyclePortOps {
+  double lm78 = 0;
+  double smbus = 0;
+};
+
+// The port operations of one cycle by the chip they address, recorded
+// outside the timed loop (the recorder would add its own cost).
+CyclePortOps RecordOneCycle() {
+  const Settings& s = gRig.window->CurrentSettings();
+  const int lm78 = s.PortLM78.load();
+  const int smbus = s.AddrLM75.load();
+  auto recorder = std::make_shared<sim::PortRecorder>(gRig.board);
+  auto previous = win::SetPortBus(recorder);
+  gRig.window->RunMeasurementCycle();
+  win::SetPortBus(previous);
+  CyclePortOps ops;
+  for (const sim::PortAccess& a : recorder->Accesses()) {
+    if (a.port == lm78 || a.port == lm78 + 1) ops.lm78 += 1;
+    if (a.port >= smbus && a.port < smbus + 16) ops.smbus += 1;
+  }
+  return ops;
+}
+
 void BM_Cycle(benchmark::State& state, Variant variant) {
   ApplyVariant(variant, true);
-  gRig.window->RunMeasurementCycle();  // settle (first log open, statistics)
+  // Also settles the variant (first log open, statistics).
+  const CyclePortOps byChip = RecordOneCycle();
+  const Settings& s = gRig.window->CurrentSettings();
+  const int modulesOn = (s.Port0LM75.load() != 0xFF) + (s.Port1LM75.load() != 0xFF);
   const sim::BoardStats before = gRig.board->Stats();
   gLm75Waits = 0;
   gOtherSleeps = 0;
@@ -102,6 +132,10 @@ void BM_Cycle(benchmark::State& state, Variant variant) {
   };
   state.counters["port_ops"] = perCycle(static_cast<double>(
       (after.portReads - before.portReads) + (after.portWrites - before.portWrites)));
+  state.counters["lm78_ops"] = byChip.lm78;
+  state.counters["smbus_ops"] = byChip.smbus;
+  // One Acquire and one Release per module that is switched on.
+  state.counters["locks"] = modulesOn;
   state.counters["smbus"] =
       perCycle(static_cast<double>(after.smbusTransactions - before.smbusTransactions));
   state.counters["lm75_waits"] = perCycle(static_cast<double>(gLm75Waits.load()));
@@ -121,6 +155,24 @@ void BM_PortWrite(benchmark::State& state) {
   const unsigned short indexPort =
       static_cast<unsigned short>(gRig.window->CurrentSettings().PortLM78.load());
   for (auto _ : state) win::WritePortByte(indexPort, 0x20);
+}
+
+// The SMBus host's status register: the model notes who accesses the host
+// (the interleaving count), which the LM78's ports do not need.
+void BM_SmbusPortRead(benchmark::State& state) {
+  const unsigned short statusPort =
+      static_cast<unsigned short>(gRig.window->CurrentSettings().AddrLM75.load());
+  for (auto _ : state) benchmark::DoNotOptimize(win::ReadPortByte(statusPort));
+}
+
+// One uncontended SmbusLock::Acquire + Release with the cycle's arguments,
+// on LM75 #0's own handle.
+void BM_SmbusLock(benchmark::State& state) {
+  SmbusLock& lock = gRig.window->Lm75(0).Lock();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lock.Acquire(50, 3000, 10));
+    lock.Release();
+  }
 }
 
 // Passes everything to the console and keeps the per-iteration figures for
@@ -151,33 +203,43 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // One line per benchmark, key=value: the cycles' CPU time set beside their
-  // port operations at the measured cost of one.
+  // One line per benchmark, key=value: each cycle's CPU time set beside what
+  // its port operations and lock acquisitions cost at the measured rates; the
+  // rest is the cycle's own work (conversions, texts, fields, log, snapshot).
   void PrintSummary() const {
-    const auto read = figures_.find("port/read");
-    const auto write = figures_.find("port/write");
-    if (read == figures_.end() || write == figures_.end()) return;
-    const double perOp = (read->second.cpuNs + write->second.cpuNs) / 2;
-    std::printf("\nsummary port read_ns=%.1f write_ns=%.1f\n", read->second.cpuNs,
-                write->second.cpuNs);
+    const Figure* read = Find("port/read");
+    const Figure* write = Find("port/write");
+    const Figure* smbusRead = Find("port/smbus_read");
+    const Figure* lock = Find("lock/acquire_release");
+    if (read == nullptr || write == nullptr || smbusRead == nullptr || lock == nullptr) return;
+    const double lm78Op = (read->cpuNs + write->cpuNs) / 2;
+    std::printf("\nsummary port lm78_read_ns=%.1f lm78_write_ns=%.1f smbus_read_ns=%.1f lock_ns=%.1f\n",
+                read->cpuNs, write->cpuNs, smbusRead->cpuNs, lock->cpuNs);
     for (const auto& [name, f] : figures_) {
       if (name.rfind("cycle/", 0) != 0) continue;
       auto counter = [&f](const char* key) {
         const auto it = f.counters.find(key);
         return it == f.counters.end() ? 0.0 : it->second;
       };
-      const double ops = counter("port_ops");
-      const double bus = ops * perOp;
+      const double busNs = counter("lm78_ops") * lm78Op + counter("smbus_ops") * smbusRead->cpuNs;
+      const double lockNs = counter("locks") * lock->cpuNs;
+      const double rest = f.cpuNs - busNs - lockNs;
       std::printf(
-          "summary %s cpu_us=%.2f port_ops=%.0f bus_us=%.2f bus_share=%.0f%% lm75_waits=%.0f "
-          "wait_ms=%.0f other_sleeps=%.0f\n",
-          name.c_str(), f.cpuNs / 1000, ops, bus / 1000, f.cpuNs > 0 ? 100 * bus / f.cpuNs : 0,
+          "summary %s cpu_us=%.2f port_ops=%.0f lm78_ops=%.0f smbus_ops=%.0f bus_us=%.2f "
+          "locks=%.0f lock_us=%.2f rest_us=%.2f lm75_waits=%.0f wait_ms=%.0f other_sleeps=%.0f\n",
+          name.c_str(), f.cpuNs / 1000, counter("port_ops"), counter("lm78_ops"),
+          counter("smbus_ops"), busNs / 1000, counter("locks"), lockNs / 1000, rest / 1000,
           counter("lm75_waits"), counter("wait_ms"), counter("other_sleeps"));
     }
     std::fflush(stdout);
   }
 
  private:
+  const Figure* Find(const std::string& name) const {
+    const auto it = figures_.find(name);
+    return it == figures_.end() ? nullptr : &it->second;
+  }
+
   std::map<std::string, Figure> figures_;
   std::map<std::string, bool> medianSeen_;
 };
@@ -250,6 +312,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("port/read", BM_PortRead);
   benchmark::RegisterBenchmark("port/write", BM_PortWrite);
+  benchmark::RegisterBenchmark("port/smbus_read", BM_SmbusPortRead);
+  benchmark::RegisterBenchmark("lock/acquire_release", BM_SmbusLock);
 
   SummaryReporter reporter;
   bool ran = false;

@@ -166,13 +166,13 @@ echo "== table for bench/README.md"
   echo
   sed 's/^/    /' "$work/ratios.txt"
   echo
-  echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations | of that on the bus µs | LM75 waits of 5 ms (not in the CPU time) |"
-  echo "|---|---|---|---|---|"
+  echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations (LM78 + SMBus host) | of that: bus µs | SMBus lock µs | the rest µs | LM75 waits of 5 ms (not in the CPU time) |"
+  echo "|---|---|---|---|---|---|---|"
   awk '$1 == "summary" && $2 ~ /^cycle\// { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
-         printf "| %s | %s | %s | %s (%s) | %s |\n", $2, f["cpu_us"], f["port_ops"], f["bus_us"], f["bus_share"], f["lm75_waits"] }' "$work/cycle.txt"
+         printf "| %s | %s | %s (%s + %s) | %s | %s | %s | %s |\n", $2, f["cpu_us"], f["port_ops"], f["lm78_ops"], f["smbus_ops"], f["bus_us"], f["lock_us"], f["rest_us"], f["lm75_waits"] }' "$work/cycle.txt"
   echo
   awk '$1 == "summary" && $2 == "port" { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
-         printf "    one port operation on the simulated bus: read %s ns, write %s ns CPU\n", f["read_ns"], f["write_ns"] }' "$work/cycle.txt"
+         printf "    one port operation on the simulated bus (CPU): LM78 read %s ns, write %s ns; SMBus host read %s ns; one SmbusLock Acquire + Release %s ns\n", f["lm78_read_ns"], f["lm78_write_ns"], f["smbus_read_ns"], f["lock_ns"] }' "$work/cycle.txt"
   echo
   echo "| At rest (${seconds} s) | CPU s | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms |"
   echo "|---|---|---|---|---|---|"
