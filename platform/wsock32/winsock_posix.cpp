@@ -49,7 +49,9 @@ constexpr win::SOCKET kWinInvalidSocket = win::INVALID_SOCKET;
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/wsock32/wsock_state.h"
@@ -168,6 +170,63 @@ bool MapFlags(int winFlags, int allowed, int& posix) {
   return true;
 }
 
+// A datagram socket bound to the any-address answers from the local address
+// that its peer's last datagram came to, not from whatever address the route
+// back would pick: a client that accepts replies only from the address it
+// asked (the plug-in does) then also reaches a monitor through 127.0.1.1, a
+// second loopback address or one address of a host with several. The kernel
+// tells the arrival address (IP_PKTINFO); this table keeps it per socket.
+struct ReplySource {
+  bool anyBound = false;
+  bool known = false;
+  std::uint32_t peerAddr = 0;
+  std::uint16_t peerPort = 0;
+  ::in_addr local{};
+};
+std::mutex g_replyLock;
+std::unordered_map<int, ReplySource> g_replySources;
+
+void ForgetReplySource(int fd) {
+  std::lock_guard<std::mutex> hold(g_replyLock);
+  g_replySources.erase(fd);
+}
+
+void MarkAnyBound(int fd) {
+  const int on = 1;
+  if (::syscall(SYS_setsockopt, fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) return;
+  std::lock_guard<std::mutex> hold(g_replyLock);
+  g_replySources[fd] = ReplySource{true, false, 0, 0, {}};
+}
+
+void NoteArrival(int fd, const sockaddr_in& from, const msghdr& msg) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(const_cast<msghdr*>(&msg)); c != nullptr;
+       c = CMSG_NXTHDR(const_cast<msghdr*>(&msg), c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    std::lock_guard<std::mutex> hold(g_replyLock);
+    auto it = g_replySources.find(fd);
+    if (it == g_replySources.end() || !it->second.anyBound) return;
+    it->second.known = true;
+    it->second.peerAddr = from.sin_addr.s_addr;
+    it->second.peerPort = from.sin_port;
+    it->second.local = info.ipi_addr;
+    return;
+  }
+}
+
+// The local address to answer dest from, when dest is the socket's last peer.
+bool ReplyAddressFor(int fd, const sockaddr_in& dest, ::in_addr& local) {
+  std::lock_guard<std::mutex> hold(g_replyLock);
+  auto it = g_replySources.find(fd);
+  if (it == g_replySources.end() || !it->second.known) return false;
+  if (it->second.peerAddr != dest.sin_addr.s_addr || it->second.peerPort != dest.sin_port) return false;
+  const std::uint32_t host = ntohl(it->second.local.s_addr);
+  if (host == 0 || host == 0xffffffffu || (host >> 28) == 0xe) return false;  // no unicast arrival
+  local = it->second.local;
+  return true;
+}
+
 int SocketType(int fd) {
   int type = 0;
   socklen_t len = sizeof type;
@@ -194,12 +253,16 @@ int Receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
   msg.msg_namelen = sizeof source;
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
   ssize_t n;
   do {
     n = ::recvmsg(Fd(s), &msg, posixFlags);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return FailErrno();
   const bool haveSource = msg.msg_namelen >= sizeof(sockaddr_in) && source.sin_family == AF_INET;
+  if (haveSource && (posixFlags & MSG_PEEK) == 0) NoteArrival(Fd(s), source, msg);
   if (haveSource && !FromPosix(source, from, fromlen)) return kWinSocketError;
   if ((msg.msg_flags & MSG_TRUNC) != 0 && SocketType(Fd(s)) != SOCK_STREAM) return Fail(WSAEMSGSIZE);
   return static_cast<int>(n);
@@ -221,10 +284,31 @@ int Send(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int 
   iovec iov{const_cast<char*>(buf), static_cast<size_t>(len)};
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  ::in_addr local{};
+  if (to != nullptr && ReplyAddressFor(Fd(s), dest, local)) {
+    std::memset(control, 0, sizeof control);
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst = local;
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+  }
   ssize_t n;
-  do {
+  for (;;) {
     n = ::sendmsg(Fd(s), &msg, posixFlags | MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || errno == EINTR) {
+      if (n >= 0) break;
+      continue;
+    }
+    if (msg.msg_control == nullptr) break;
+    msg.msg_control = nullptr;  // the arrival address cannot send: let the route choose
+    msg.msg_controllen = 0;
+  }
   if (n < 0) return FailErrno();
   return static_cast<int>(n);
 }
@@ -319,11 +403,13 @@ SOCKET socket(int af, int type, int protocol) {
     FailErrno();
     return kWinInvalidSocket;
   }
+  ForgetReplySource(handle);
   return static_cast<SOCKET>(handle);
 }
 
 int closesocket(SOCKET s) {
   if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  ForgetReplySource(Fd(s));
   if (::close(Fd(s)) != 0 && errno != EINTR) return FailErrno();
   return 0;
 }
@@ -333,6 +419,7 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
   sockaddr_in addr;
   if (!ToPosix(name, namelen, addr)) return kWinSocketError;
   if (::syscall(SYS_bind, Fd(s), &addr, sizeof addr) != 0) return FailErrno();
+  if (addr.sin_addr.s_addr == htonl(INADDR_ANY) && SocketType(Fd(s)) == SOCK_DGRAM) MarkAnyBound(Fd(s));
   return 0;
 }
 
@@ -371,6 +458,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
     FailErrno();
     return kWinInvalidSocket;
   }
+  ForgetReplySource(fd);
   FromPosix(peer, addr, addrlen);
   return static_cast<SOCKET>(fd);
 }

@@ -7,6 +7,7 @@
 #include "net/network_server.h"
 #include "net/server_messages.h"
 #include "net/server_thread.h"
+#include "platform/winsock.h"
 #include "tests/net/fake_server_host.h"
 #include "tests/net/udp_peer.h"
 
@@ -151,6 +152,21 @@ TEST_F(StatusServerTest, RepliesGoToEachRequestsSourcePort) {
   EXPECT_EQ(a->bytes.size(), sizeof(LMDATA));
   EXPECT_EQ(b->bytes.size(), sizeof(LMSTATUS));
   EXPECT_EQ(a->fromPort, port_);
+}
+
+TEST_F(StatusServerTest, ReplyComesFromTheAddressTheRequestWentTo) {
+  StartServer();
+  // The server listens on every local address; a client that asked
+  // 127.0.0.2 accepts an answer from 127.0.0.2 only.
+  ASSERT_TRUE(client_.SendTo(port_, {0}, 0x7f000002u));
+  const auto reply = client_.Receive(kReplyWaitMs);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->fromAddr, win::htonl(0x7f000002u));
+  EXPECT_EQ(reply->fromPort, port_);
+  ASSERT_TRUE(client_.SendTo(port_, {0}));
+  const auto again = client_.Receive(kReplyWaitMs);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->fromAddr, win::htonl(0x7f000001u));
 }
 
 TEST_F(StatusServerTest, StopWhileWaitingIsQuietAndClosesThePort) {

@@ -29,11 +29,11 @@ UdpPeer::~UdpPeer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool UdpPeer::SendTo(std::uint16_t port, const Bytes& bytes) {
+bool UdpPeer::SendTo(std::uint16_t port, const Bytes& bytes, std::uint32_t hostAddr) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = htonl(hostAddr);
   const ssize_t n = ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   return n == static_cast<ssize_t>(bytes.size());
 }

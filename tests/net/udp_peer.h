@@ -25,7 +25,8 @@ class UdpPeer {
 
   bool Ok() const { return fd_ >= 0; }
   std::uint16_t Port() const { return port_; }
-  bool SendTo(std::uint16_t port, const Bytes& bytes);
+  // To 127.0.0.1, or to another loopback address given in host order.
+  bool SendTo(std::uint16_t port, const Bytes& bytes, std::uint32_t hostAddr = 0x7f000001u);
   // The next datagram within timeoutMs, or nothing.
   std::optional<Datagram> Receive(int timeoutMs);
 

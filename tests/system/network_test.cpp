@@ -245,6 +245,8 @@ TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   EXPECT_NE(out.find("Running      0\n"), std::string::npos) << out;
   ASSERT_EQ(Quenctl({"--timeout", "10000", Host(), "start"}, out), 0);
   EXPECT_NE(out.find("Running      1\n"), std::string::npos) << out;
+  // Through another address of the host: the answer comes from that address.
+  ASSERT_EQ(Quenctl({"--timeout", "10000", "127.0.0.2:" + std::to_string(port_), "test"}, out), 0);
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
