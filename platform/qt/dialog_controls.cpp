@@ -114,6 +114,7 @@ void QtWindow::BuildControls(const DialogTemplate& tmpl) {
   // The first control of a template lies on top, as the dialog manager
   // stacks them; a group box therefore never covers the labels inside it.
   for (auto it = created.rbegin(); it != created.rend(); ++it) (*it)->raise();
+  for (QWidget* w : created) w->installEventFilter(widget_);
   for (QWidget* w : created) {
     if (w->focusPolicy() & Qt::TabFocus) {
       w->setFocus(Qt::OtherFocusReason);

@@ -51,7 +51,35 @@ void DialogWidget::Detach() {
   systemMenuTimer_.stop();
 }
 
+namespace {
+
+bool IsUserInput(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* e) {
+  if (window_ != nullptr && window_->InputDisabled() && IsUserInput(e)) return true;
+  return QWidget::eventFilter(watched, e);
+}
+
 bool DialogWidget::event(QEvent* e) {
+  if (window_ != nullptr && window_->InputDisabled() && IsUserInput(e)) return true;
   ++depth_;
   const bool handled = QWidget::event(e);
   --depth_;

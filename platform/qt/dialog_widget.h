@@ -22,6 +22,9 @@ class DialogWidget final : public QWidget {
   // Messages dispatched from inside one of this widget's event handlers;
   // the window is not deleted under a running handler.
   int HandlerDepth() const { return depth_; }
+  // Drops the mouse and keyboard input of the controls while the window is
+  // disabled; installed on every control.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  protected:
   bool event(QEvent* e) override;

@@ -113,7 +113,11 @@ class QtBackend final : public Backend {
 
   std::unique_ptr<Window> CreateDialogWindow(DialogBase& owner, const DialogTemplate& tmpl, HWND parent) override {
     if (!IsWindowThread()) return nullptr;
-    return std::make_unique<qt::QtWindow>(context_, owner, tmpl, dynamic_cast<qt::QtWindow*>(parent));
+    // A dialog without a parent belongs to the main window, as MFC's
+    // DoModal makes it: it stays above that window, is placed relative to
+    // its client area and keeps it disabled while it runs.
+    auto* ownerWindow = dynamic_cast<qt::QtWindow*>(parent != nullptr ? parent : AfxGetMainWnd());
+    return std::make_unique<qt::QtWindow>(context_, owner, tmpl, ownerWindow);
   }
 
   int ShowMessageBox(HWND owner, const std::string& text, const std::string& title, UINT type) override {

@@ -219,6 +219,7 @@ void QtWindow::PlaceClient(const Rect& r) {
   const int height = std::max(1, r.Height() - m.top - m.bottom);
   widget_->setFixedSize(width, height);
   widget_->setGeometry(r.left + m.left, r.top + m.top, width, height);
+  if (widget_->isVisible()) RequestClientPosition(widget_->windowHandle(), r.left + m.left, r.top + m.top);
 }
 
 void QtWindow::Move(const Rect& r, bool repaint) {
@@ -311,9 +312,8 @@ int QtWindow::RunModal() {
     return result_;
   }
   // The owner takes no input while its modal dialog runs, as DoModal's
-  // owner is disabled on Windows (the main window when no parent is given).
-  QtWindow* owner = parent_ != nullptr ? parent_ : dynamic_cast<QtWindow*>(AfxGetMainWnd());
-  if (owner == this) owner = nullptr;
+  // owner is disabled on Windows.
+  QtWindow* owner = parent_;
   if (owner != nullptr) owner->DisableInput();
   QEventLoop loop;
   loop_ = &loop;
@@ -337,12 +337,12 @@ void QtWindow::EndModal(int result) {
   }
 }
 
-void QtWindow::DisableInput() {
-  if (++disabled_ == 1 && widget_ != nullptr) widget_->setEnabled(false);
-}
+// Windows disables the owner of a box without greying it, so the widgets
+// stay enabled and DialogWidget drops the input instead.
+void QtWindow::DisableInput() { ++disabled_; }
 
 void QtWindow::EnableInput() {
-  if (disabled_ > 0 && --disabled_ == 0 && widget_ != nullptr) widget_->setEnabled(true);
+  if (disabled_ > 0) --disabled_;
 }
 
 void QtWindow::OpenSystemMenu(QPoint at) {

@@ -151,6 +151,15 @@ std::uint32_t SetDecoration(QWindow* window, Decoration kind, bool systemMenu, b
   return cookie.sequence;
 }
 
+void RequestClientPosition(QWindow* window, int x, int y) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return;
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+  xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                       values);
+  xcb_flush(c);
+}
+
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window) {
   xcb_connection_t* c = QtConnection();
   if (c == nullptr || window == nullptr) return std::nullopt;

@@ -27,6 +27,12 @@ std::optional<FrameMargins> ProbeTitledFrame();
 // the user. Returns the X request sequence number of the change.
 std::uint32_t SetDecoration(QWindow* window, Decoration kind, bool systemMenu, bool minimizeBox);
 
+// Asks for the client area at a screen position even when Qt believes it is
+// there already: after a change of decoration the window manager moves the
+// client as it re-frames it, and only a request queued behind the change
+// puts it back.
+void RequestClientPosition(QWindow* window, int x, int y);
+
 // _NET_FRAME_EXTENTS of a window, when the window manager has set it.
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window);
 
