@@ -13,6 +13,8 @@ if(QUENTOR_WITH_QT)
         ${CMAKE_CURRENT_LIST_DIR}/x_session.cpp
         ${CMAKE_CURRENT_LIST_DIR}/qt_probe.cpp
         ${CMAKE_CURRENT_LIST_DIR}/qt_dialog_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/qt_box_menu_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/qt_tray_test.cpp
       LIBS q_platform_qt q_platform_window X11::xcb)
     target_include_directories(gui_qt_backend_test PRIVATE ${PROJECT_SOURCE_DIR})
   else()
