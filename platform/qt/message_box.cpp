@@ -1,6 +1,9 @@
 #include "platform/qt/message_box.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -51,6 +54,13 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
   }
   box.setDefaultButton(((type & kDefButtonMask) == MB_DEFBUTTON2 && cancel != nullptr) ? cancel : ok);
 
+  // Windows makes a box wide enough for its title; Qt sizes it by its text
+  // alone, and the window manager would cut a longer title.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) * 5 / 4 + 96;
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   if (owner != nullptr) owner->DisableInput();
   context.boxes.push_back(&box);
   QEventLoop loop;
