@@ -13,28 +13,6 @@ constexpr UINT WM_MBUTTONDOWN = 0x0207;
 
 }  // namespace
 
-std::string TipText(const char (&tip)[64]) {
-  std::size_t n = 0;
-  while (n < 63 && tip[n] != '\0') ++n;
-  // Back off over a cut multi-byte sequence: find the last lead byte and
-  // keep it only if its sequence is complete.
-  std::size_t start = n;
-  while (start > 0 && (static_cast<unsigned char>(tip[start - 1]) & 0xC0) == 0x80) --start;
-  if (start > 0) {
-    const auto lead = static_cast<unsigned char>(tip[start - 1]);
-    std::size_t need = 1;
-    if (lead >= 0xF0) {
-      need = 4;
-    } else if (lead >= 0xE0) {
-      need = 3;
-    } else if (lead >= 0xC0) {
-      need = 2;
-    }
-    if (lead >= 0xC0 && n - (start - 1) < need) n = start - 1;
-  }
-  return std::string(tip, n);
-}
-
 TrayIcons::TrayIcons(BackendContext& context) : context_(context) {}
 
 TrayIcons::~TrayIcons() = default;
@@ -53,7 +31,7 @@ bool TrayIcons::Notify(DWORD message, const NOTIFYICONDATA& data, bool onWindowT
       request.image = ImageOf(*data.hIcon);
     }
   }
-  if ((data.uFlags & NIF_TIP) != 0) request.tip = TipText(data.szTip);
+  if ((data.uFlags & NIF_TIP) != 0) request.tip = NotifyTipText(data);
 
   if (onWindowThread) {
     Drain();

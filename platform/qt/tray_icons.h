@@ -72,8 +72,4 @@ class TrayIcons {
   std::vector<std::unique_ptr<Entry>> entries_;
 };
 
-// The tip as Windows keeps it: at most 63 bytes up to the first NUL, and here
-// never ending inside a UTF-8 sequence.
-std::string TipText(const char (&tip)[64]);
-
 }  // namespace win::qt
