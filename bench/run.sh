@@ -60,7 +60,8 @@ echo "date:    $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "cores:   $(nproc)"
 echo "cpu:     $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)"
 echo "kernel:  $(uname -r)"
-echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min, before the runs)"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "load:    $load_before (1, 5, 15 min, before the runs)"
 
 # load ROUND LABEL PORT [udp_load options]: one run per client count; the lines
 # are kept in $work/load.txt for the table.
@@ -157,7 +158,7 @@ echo "== 3. at rest: $seconds s per variant at the default intervals"
 echo
 echo "== table for bench/README.md"
 {
-  echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load before the runs $(cut -d' ' -f1 /proc/loadavg)"
+  echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load average before the runs $load_before, after them $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
   echo "| Answer path (Get, loopback; median of $rounds rounds) | clients | answered/s (min–max) | median µs | p99 µs | p99.9 µs |"
   echo "|---|---|---|---|---|---|"
