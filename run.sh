@@ -7,4 +7,8 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-run -j"$(nproc)" --target quentor quenctl quensim
-exec build-run/bin/quentor --board sim:sim/scenarios/example.ini "$@"
+# The demonstration keeps its own profile (a short MonitorTimer, see
+# docs/monitor.md), so that it never touches the user's real settings.
+profile=build-run/QUENTOR.INI
+[ -f "$profile" ] || cp ui/example_profile.ini "$profile"
+exec build-run/bin/quentor --board sim:sim/scenarios/example.ini --profile "$profile" "$@"
