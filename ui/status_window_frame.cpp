@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kIdleCaption[] = "VANTRELL";
 
-// "%c%2.1f" of a marker character (kept as UTF-8 text) and a temperature.
+// A marker character (kept as UTF-8 text) and a temperature in "%2.1f".
 std::string Marked(const char* marker, float value) {
   return std::string(marker) + FormatFixed(value, 1);
 }
@@ -127,24 +127,25 @@ void StatusWindow::UpdateCaption() {
 }
 
 void StatusWindow::CycleDisplayMode() {
+  // The marked texts are "%c%2.1f" of the marker and the value, the current
+  // ones "%2.1f".
+  auto show = [this](const char* marker, float TemperatureStats::*value) {
+    texts_.CPU.Set(Marked(marker, stats_.CPU.*value));
+    texts_.PWR.Set(Marked(marker, stats_.PWR.*value));
+    texts_.SYS.Set(Marked(marker, stats_.SYS.*value));
+  };
   switch (displayMode_) {
     case 0:
       displayMode_ = 1;
-      texts_.CPU.Set(Marked(settings_.TempMaxChar, stats_.CPU.maximum));
-      texts_.PWR.Set(Marked(settings_.TempMaxChar, stats_.PWR.maximum));
-      texts_.SYS.Set(Marked(settings_.TempMaxChar, stats_.SYS.maximum));
+      show(settings_.TempMaxChar, &TemperatureStats::maximum);
       break;
     case 1:
       displayMode_ = 2;
-      texts_.CPU.Set(Marked(settings_.TempMinChar, stats_.CPU.minimum));
-      texts_.PWR.Set(Marked(settings_.TempMinChar, stats_.PWR.minimum));
-      texts_.SYS.Set(Marked(settings_.TempMinChar, stats_.SYS.minimum));
+      show(settings_.TempMinChar, &TemperatureStats::minimum);
       break;
     default:
       displayMode_ = 0;
-      texts_.CPU.Set(FormatFixed(stats_.CPU.current, 1));
-      texts_.PWR.Set(FormatFixed(stats_.PWR.current, 1));
-      texts_.SYS.Set(FormatFixed(stats_.SYS.current, 1));
+      show("", &TemperatureStats::current);
       break;
   }
   SetDlgItemText(IDC_CPU, texts_.CPU.Get());

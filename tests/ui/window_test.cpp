@@ -201,6 +201,25 @@ TEST_F(Window, TaskBarZeroHidesTheWindowAtTheFirstMeasurement) {
   EXPECT_FALSE(w.IsWindowVisible());
 }
 
+TEST_F(Window, TaskBarAndTopMostActOnZeroAndOneOnly) {
+  WriteProfile(Profile("TaskBar=2\nTopMost=2\n"));
+  StatusWindow& w = Open();
+  EXPECT_FALSE(Hwnd()->IsTopMost());
+  TimedMeasurement();
+  EXPECT_TRUE(w.IsWindowVisible());
+  w.ApplyTaskBar(0);
+  EXPECT_FALSE(w.IsWindowVisible());
+  w.ApplyTaskBar(-1);
+  EXPECT_FALSE(w.IsWindowVisible());
+  w.ApplyTaskBar(1);
+  EXPECT_TRUE(w.IsWindowVisible());
+  w.ApplyTopMost(1);
+  w.ApplyTopMost(7);
+  EXPECT_TRUE(Hwnd()->IsTopMost());
+  w.ApplyTopMost(0);
+  EXPECT_FALSE(Hwnd()->IsTopMost());
+}
+
 TEST_F(Window, DisplayButtonCyclesMaximaMinimaCurrent) {
   StatusWindow& w = Open();
   for (const char* t : {"52.5", "30.0", "45.5"}) {
