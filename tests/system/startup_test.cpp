@@ -17,6 +17,7 @@
 #include "platform/last_error.h"
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/system/example_board.h"
 #include "tests/system/quentor_process.h"
 
 namespace {
@@ -27,13 +28,8 @@ using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-constexpr const char kBoard[] =
-    "[LM78]\nIN0=175\nIN1=94\nIN2=206\nIN3=188\nIN4=200\nIN5=216\nIN6=206\nTEMP=30\n"
-    "FAN1=75\nFAN2=112\nFAN3=255\nFANDIV=0xA8\n[SMBUS]\nDELAY_MS=1\n"
-    "[LM75:0x49]\nTEMP=45.5\n[LM75:0x48]\nTEMP=38.0\n[DRIVER]\nPRESENT=1\n";
-constexpr const char kBoardLine[] =
-    "CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
-    "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
+constexpr const char* kBoard = testing_support::kExampleBoard;
+const std::string kBoardLine = std::string(testing_support::kExampleBoardLine) + "\n";
 constexpr const char kInfoDocumentation[] =
     "[インフォメーション情報] ドキュメントを良く読んでからご利用下さい。\n";
 constexpr const char kInfoWindowReset[] =

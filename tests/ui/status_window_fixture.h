@@ -18,42 +18,15 @@
 #include "sim/board.h"
 #include "sim/install_board.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/system/example_board.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_window.h"
 
 namespace testing_support {
 
-// The example board: CPU 45.5, PWR 38.0, SYS 30, fans 4500/3013/0.
-inline constexpr const char kBoard[] = R"([LM78]
-PORT=0x295
-IN0=175
-IN1=94
-IN2=206
-IN3=188
-IN4=200
-IN5=216
-IN6=206
-TEMP=30
-FAN1=75
-FAN2=112
-FAN3=255
-FANDIV=0xA8
-[SMBUS]
-BASE=0xE800
-DELAY_MS=1
-[LM75:0x49]
-TEMP=45.5
-[LM75:0x48]
-TEMP=38.0
-[DRIVER]
-PRESENT=1
-)";
-
-// Texts of one cycle on kBoard with the default settings, in control order.
-inline constexpr const char kBoardLine[] =
-    "CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
-    "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02";
+inline constexpr const char* kBoard = kExampleBoard;
+inline constexpr const char* kBoardLine = kExampleBoardLine;
 
 class StatusWindowTest : public ::testing::Test {
  protected:
