@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -71,18 +72,25 @@ TEST(MeasurementThread, RequestsAtTheIntervalAndNoneWhilePaused) {
   EXPECT_TRUE(t->Finished());
 }
 
+// The interval is read after each request, before its wait: what a reload
+// sets while a request goes out is the next wait's length.
 TEST(MeasurementThread, ReadsTheIntervalBeforeEachWait) {
   Settings s;
   s.MonitorWait = 0;
   s.MonitorTimer = 3600;
   Requests r;
-  auto t = Start(s, r);
-  r.WaitFor(1);
-  // A reload while the thread sleeps changes the interval of the next wait
-  // only: the thread stays in its hour-long wait.
-  s.MonitorTimer = 1;
-  win::Sleep(1500);
-  EXPECT_EQ(r.Count(), 1);
+  std::atomic<int> posts{0};
+  auto t = win::Thread::Create([&] {
+    RunMeasurementThread(s, [&] {
+      // First request: the next wait is one second. Second: an hour.
+      s.MonitorTimer = ++posts == 1 ? 1 : 3600;
+      return r.Post();
+    });
+  });
+  ASSERT_NE(t, nullptr);
+  r.WaitFor(2);
+  win::Sleep(2500);
+  EXPECT_EQ(r.Count(), 2);
   t->RequestStop();
   t->Join();
 }
