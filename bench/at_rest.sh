@@ -7,7 +7,10 @@
 #   wakeups_per_s   voluntary + nonvoluntary context switches of all threads per
 #                   second, over the whole run
 #   steady_per_s    the same from 5 s after the start to the end (start-up left out)
-#   first_ms        from the start of the process to its first readings
+#   first_ms        from the start of the process to its first readings, with the
+#                   profile that an earlier run left behind
+#   first_start_ms  the same for the very first start on a profile of only
+#                   Version=1.50 (it writes its fixed values back first)
 # and, below each line, the steady wake-ups per second of each thread (by name).
 #
 # usage: bench/at_rest.sh [--bin DIR] [--seconds N] [--variant headless|qt|both]
@@ -105,6 +108,24 @@ cpu_ticks() {
 peak_rss_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 thread_count() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
 
+# start_quentor DIR TAG QUENTOR_ARGS...: starts the monitor of DIR in the
+# background; sets $pid and $start; the time of its first line goes to DIR/TAG.first.
+start_quentor() {
+  local dir="$1" tag="$2"
+  shift 2
+  start=$(now_us)
+  QUENTOR_NAMESPACE="at-rest-$$-${dir##*/}" XDG_CONFIG_HOME="$dir/config" \
+    "$bin/quentor" --board "sim:$work/board.ini" --profile "$dir/QUENTOR.INI" "$@" \
+    > >(stamp_first_line "$dir/$tag.first" "$dir/$tag.stdout") 2>"$dir/$tag.stderr" &
+  pid=$!
+  children+=("$pid")
+}
+
+# Milliseconds from $2 (microseconds) to the time in file $1, or "none".
+ms_since() {
+  if [ -s "$1" ]; then awk -v a="$(<"$1")" -v b="$2" 'BEGIN {printf "%.1f", (a - b) / 1000}'; else echo none; fi
+}
+
 # run_variant NAME PROFILE_EXTRA QUENTOR_ARGS...
 run_variant() {
   local name="$1" extra="$2"
@@ -113,18 +134,22 @@ run_variant() {
   mkdir -p "$dir/config"
   printf '[QUENTOR]\nVersion=1.50\n%s' "$extra" >"$dir/QUENTOR.INI"
 
-  local start pid
-  start=$(now_us)
-  QUENTOR_NAMESPACE="at-rest-$$-$name" XDG_CONFIG_HOME="$dir/config" \
-    "$bin/quentor" --board "sim:$work/board.ini" --profile "$dir/QUENTOR.INI" "$@" \
-    > >(stamp_first_line "$dir/first" "$dir/stdout") 2>"$dir/stderr" &
-  pid=$!
-  children+=("$pid")
+  # A first start writes the fixed values and the identity lines back to the
+  # profile, each key by an atomic replacement with two fsyncs, before its
+  # first readings. It runs to its first line; the measured run then starts
+  # with the profile that a monitor leaves behind, as every later start does.
+  local start pid first_start_ms
+  start_quentor "$dir" first-start "$@"
+  for _ in $(seq 200); do [ -s "$dir/first-start.first" ] && break; sleep 0.05; done
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  first_start_ms=$(ms_since "$dir/first-start.first" "$start")
 
+  start_quentor "$dir" run "$@"
   sleep 5
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "at_rest: quentor ($name) ended early:" >&2
-    cat "$dir/stderr" >&2
+    cat "$dir/run.stderr" >&2
     return 1
   fi
   local switches5 t5
@@ -142,20 +167,20 @@ run_variant() {
   kill -TERM "$pid"
   wait "$pid" || true
 
-  local first_ms=none
-  [ -s "$dir/first" ] && first_ms=$(awk -v a="$(<"$dir/first")" -v b="$start" 'BEGIN {printf "%.1f", (a - b) / 1000}')
+  local first_ms
+  first_ms=$(ms_since "$dir/run.first" "$start")
   awk -v name="$name" -v secs="$seconds" -v ticks="$ticks" -v hz="$clk_tck" -v rss="$rss" \
     -v sw="$switches" -v sw5="$switches5" -v t0="$start" -v t5="$t5" -v te="$tend" \
-    -v threads="$threads" -v first="$first_ms" 'BEGIN {
-      printf "at_rest variant=%s seconds=%d cpu_s=%.2f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s threads=%d\n",
-        name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, threads
+    -v threads="$threads" -v first="$first_ms" -v first0="$first_start_ms" 'BEGIN {
+      printf "at_rest variant=%s seconds=%d cpu_s=%.2f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s first_start_ms=%s threads=%d\n",
+        name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, first0, threads
     }'
   # Where the steady wake-ups come from, thread by thread (name/s).
   awk -v ms="$(((tend - t5) / 1000))" 'NR == FNR { before[$1] = $3; next }
     { rate = ($3 - ($1 in before ? before[$1] : 0)) / (ms / 1000); out = out sprintf(" %s:%.1f", $2, rate) }
     END { print "  steady wake-ups per thread:" out }' "$dir/threads5" "$dir/threads"
-  if grep -q . "$dir/stderr"; then
-    echo "  (quentor $name said: $(tr '\n' ' ' <"$dir/stderr" | cut -c1-300))"
+  if grep -q . "$dir/run.stderr"; then
+    echo "  (quentor $name said: $(tr '\n' ' ' <"$dir/run.stderr" | cut -c1-300))"
   fi
 }
 
@@ -184,7 +209,7 @@ if [[ "$variant" != headless ]]; then
       children+=("$!")
       sleep 2
       run_variant qt $'MonitorDebug=1\n'
-      if grep -q 'running headless' "$work/qt/stderr"; then
+      if grep -q 'running headless' "$work/qt/run.stderr"; then
         echo "  (the Qt variant fell back to headless: no display reachable)"
       fi
     fi

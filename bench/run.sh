@@ -10,7 +10,7 @@
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
 #   --requests  Get requests per load run (default 100000)
-#   --rounds    load runs per server and client count; the medians are reported (default 3)
+#   --rounds    load runs per server and client count; the medians are reported (default 5)
 #   --seconds   length of each at-rest run (default 60)
 #   --build     build folder (default build-bench in the source tree)
 set -euo pipefail
@@ -19,7 +19,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 src="$(dirname "$here")"
 build="$src/build-bench"
 requests=100000
-rounds=3
+rounds=5
 seconds=60
 while (($#)); do
   case "$1" in
@@ -175,8 +175,9 @@ echo "== table for bench/README.md"
   awk '$1 == "summary" && $2 == "port" { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
          printf "    one port operation on the simulated bus (CPU): LM78 read %s ns, write %s ns; SMBus host read %s ns; one SmbusLock Acquire + Release %s ns\n", f["lm78_read_ns"], f["lm78_write_ns"], f["smbus_read_ns"], f["lock_ns"] }' "$work/cycle.txt"
   echo
-  echo "| At rest (${seconds} s) | CPU s | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms |"
-  echo "|---|---|---|---|---|---|"
+  echo "| At rest (${seconds} s) | CPU s | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms | on the very first start ms |"
+  echo "|---|---|---|---|---|---|---|"
   awk '/^at_rest variant=/ && !/skipped/ { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
-         printf "| %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"] }' "$work/at_rest.txt"
+         printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"] }' "$work/at_rest.txt"
+  grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
 }
