@@ -176,9 +176,9 @@ run_variant() {
         name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, first0, threads
     }'
   # Where the steady wake-ups come from, thread by thread (name/s).
-  awk -v ms="$(((tend - t5) / 1000))" 'NR == FNR { before[$1] = $3; next }
+  awk -v ms="$(((tend - t5) / 1000))" -v name="$name" 'NR == FNR { before[$1] = $3; next }
     { rate = ($3 - ($1 in before ? before[$1] : 0)) / (ms / 1000); out = out sprintf(" %s:%.1f", $2, rate) }
-    END { print "  steady wake-ups per thread:" out }' "$dir/threads5" "$dir/threads"
+    END { print "  steady wake-ups per thread (" name "):" out }' "$dir/threads5" "$dir/threads"
   if grep -q . "$dir/run.stderr"; then
     echo "  (quentor $name said: $(tr '\n' ' ' <"$dir/run.stderr" | cut -c1-300))"
   fi
