@@ -52,7 +52,6 @@ ExitSignalWatcher::~ExitSignalWatcher() {
 
 void ExitSignalWatcher::Run() {
   bool pending = false;  // a signal came while there was no window to close
-  int received = 0;
   for (;;) {
     pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     const int n = poll(fds, 2, pending ? 20 : -1);
@@ -60,17 +59,7 @@ void ExitSignalWatcher::Run() {
     if (n > 0 && (fds[1].revents & POLLIN)) return;
     if (n > 0 && (fds[0].revents & POLLIN)) {
       signalfd_siginfo info;
-      if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        pending = true;
-        // The normal shutdown waits for what the window is doing (an open
-        // message box in a window session, for one); a second request ends
-        // the process at once, without saving.
-        if (++received == 2) {
-          static const char kLine[] = "quentor: second exit request, ending without saving\n";
-          [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-          _exit(128 + static_cast<int>(info.ssi_signo));
-        }
-      }
+      if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) pending = true;
     }
     if (pending && request_()) pending = false;
   }
