@@ -7,10 +7,15 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "monitor/message_texts.h"
+#include "net/server_messages.h"
+#include "net/lm_wire.h"
 #include "platform/resources.h"
 #include "ui/resources.h"
 #include "ui/show_message.h"
@@ -61,7 +66,24 @@ std::vector<Text> ProgramTexts() {
       {"title", kExitTitle},
   };
   for (const char* line : msg::kWarningLines) all.push_back({"warning line", line});
+  for (const char* text : {kMsgThreadCreateFailed, kMsgPriorityFailed, kMsgSocketInitFailed,
+                           kMsgBindFailed, kMsgSelectFailed}) {
+    all.push_back({"server message", text});
+  }
+  all.push_back({"caption", "45.5℃/38.0℃/30.0℃"});
+  all.push_back({"network icon tip", "VANTRELL NETWORK"});
+  all.push_back({"version dialog", std::string("Version ") + LM_VERSION_TEXT});
   return all;
+}
+
+// The installer keeps its service's display name in its own source file; the
+// test takes the literal from there, so that it checks the text as built.
+std::string InstallerDisplayName() {
+  std::ifstream in(std::string(QUENTOR_SOURCE_DIR) + "/installer/queninst.cpp");
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  if (!std::regex_search(source, m, std::regex("kDisplayName\\s*=\\s*\"([^\"]*)\""))) return {};
+  return m[1];
 }
 
 std::vector<Text> AllTexts() {
@@ -87,8 +109,11 @@ std::vector<Text> AllTexts() {
 }
 
 TEST(Cp932Texts, EveryUserVisibleTextConvertsWithoutLoss) {
-  const std::vector<Text> all = AllTexts();
+  std::vector<Text> all = AllTexts();
   ASSERT_GT(all.size(), 60u);
+  const std::string displayName = InstallerDisplayName();
+  ASSERT_EQ(displayName, "VANTRELL 補助ﾃﾞﾊﾞｲｽﾄﾞﾗｲﾊﾞ");
+  all.push_back({"installer display name", displayName});
   for (const Text& t : all) EXPECT_TRUE(RoundTrips(t.text)) << t.where << ": " << t.text;
 }
 
