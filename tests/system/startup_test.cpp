@@ -159,6 +159,23 @@ TEST_F(Startup, Version15IsAnotherVersion) {
   EXPECT_EQ(q->Wait(), 0);
 }
 
+// Version 1.50 and unchanged system and sensor identities: start-up writes
+// nothing (OSType, LibLM75 and LibLM78 only when they differ).
+TEST_F(Startup, ASecondStartWritesNothingNew) {
+  auto first = Start("first");
+  ASSERT_TRUE(first->WaitForLines(1));
+  first->Signal(SIGTERM);
+  ASSERT_EQ(first->Wait(), 0);
+  const std::string saved = Profile();
+  auto second = Start("second");
+  ASSERT_TRUE(second->WaitForLines(1));
+  EXPECT_EQ(Profile(), saved);
+  EXPECT_EQ(second->Err(), "");
+  second->Signal(SIGTERM);
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_EQ(Profile(), saved);  // the same window state saved again
+}
+
 TEST_F(Startup, TheCurrentVersionStartsWithoutAMessage) {
   WriteFile(profile_, kCurrent);
   auto q = Start("q");
