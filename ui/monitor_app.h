@@ -2,7 +2,7 @@
 // window, makes it the main window, runs it as a modal dialog and destroys it.
 //
 // Beyond the framework's application class it carries what the program's
-// entry point chooses for the run (the spec'd program has none of these; on
+// entry point chooses for the run (the Windows program had none of these; on
 // Windows they came from the module itself): the resource module, the
 // integrity self-check, and whether start-up failed (the exit status).
 #pragma once

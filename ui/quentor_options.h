@@ -6,7 +6,7 @@
 #include <vector>
 
 struct QuentorOptions {
-  std::string board = "hw";  // sim::InstallBoard spec
+  std::string board = "hw";  // as sim::InstallBoard takes it
   std::string profile;       // empty: the default profile path
   bool headless = false;
   unsigned short udpPort = 10005;

@@ -13,6 +13,7 @@
 //   ui/status_window_control.cpp  TogglePause, SetMonitorPriority and the
 //                                 HighMonitor changes, serialised between threads
 //   ui/status_window_network.cpp  StartNetwork, StopNetwork, the server's host
+//   ui/monitor_app.cpp            MonitorApp (ui/monitor_app.h)
 //   ui/show_message.cpp           ShowMessage
 //   ui/status_window_frame.cpp    OnInitDialog, ApplyStyle/TaskBar/TopMost, the
 //                                 double clicks, OnSysCommand, OnPaint,
@@ -205,6 +206,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   win::DWORD measureThreadId_ = 0;
   std::unique_ptr<win::Thread> animeThread_;
   win::DWORD animeThreadId_ = 0;
+  // The server object (server_) owns its thread: networkThread_ stays empty,
+  // networkThreadId_ holds the server thread's identifier while it runs.
   std::unique_ptr<win::Thread> networkThread_;
   win::DWORD networkThreadId_ = 0;
   AnimatedTrayIcon mainIcon_;
@@ -212,8 +215,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::atomic<int> running_{0};       // written under controlLock_
   std::atomic<int> warningBox_{0};    // 1 while a warning box is open
   std::atomic<int> warningState_{0};  // read by the animation and server threads
-  // AnimeDebug and MonitorDebug follow here in the original record; they are
-  // kept in settings_ (settings_.AnimeDebug, settings_.MonitorDebug).
+  // AnimeDebug and MonitorDebug belong here by the window's record; they are
+  // kept in the settings record (settings_.AnimeDebug, settings_.MonitorDebug).
   TrayIcon networkIcon_;
   Settings settings_;
   unsigned char displayMode_ = 0;  // 0 current, 1 maxima, 2 minima
