@@ -31,6 +31,7 @@ function(quentor_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
+    NO_PRETTY_VALUES  # a parameter's printed bytes (pointers included) would make the name
     PROPERTIES TIMEOUT 300)
   set(_labels ${T_TIER} ${T_LABELS})
   set(_label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
