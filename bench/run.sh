@@ -179,5 +179,6 @@ echo "== table for bench/README.md"
   echo "|---|---|---|---|---|---|---|"
   awk '/^at_rest variant=/ && !/skipped/ { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
          printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"] }' "$work/at_rest.txt"
+  echo
   grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
 }
