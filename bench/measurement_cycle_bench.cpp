@@ -67,27 +67,47 @@ void CountSleep(unsigned ms) {
 
 enum class Variant { kDefaults, kLm75Off, kNetwork, kHistoryLog };
 
-// Changes the window's settings for one variant (or back, on = false) the way
-// the running monitor would see them.
-void ApplyVariant(Variant v, bool on) {
+// What a variant changes, kept to be put back afterwards.
+struct SavedSettings {
+  unsigned char port0 = 0;
+  unsigned char port1 = 0;
+  int network = 0;
+};
+
+// Changes the window's settings for one variant the way the running monitor
+// would see them, and returns what it changed.
+SavedSettings ApplyVariant(Variant v) {
   Settings& s = gRig.window->MutableSettings();
+  const SavedSettings saved{s.Port0LM75.load(), s.Port1LM75.load(), s.Network.load()};
   switch (v) {
     case Variant::kDefaults:
       break;
     case Variant::kLm75Off:
-      s.Port0LM75 = on ? 0xFF : 0x49;
-      s.Port1LM75 = on ? 0xFF : 0x48;
+      s.Port0LM75 = 0xFF;
+      s.Port1LM75 = 0xFF;
       break;
     case Variant::kNetwork:
       // The snapshot refresh of every cycle; the server itself is not started.
-      s.Network = on ? 1 : 0;
+      s.Network = 1;
       break;
     case Variant::kHistoryLog:
       // The log is configured by the settings: "apply the new settings".
-      gRig.profile->WriteString(kSettingsSection, "LogFile", on ? gRig.historyLog : "*");
+      gRig.profile->WriteString(kSettingsSection, "LogFile", gRig.historyLog);
       gRig.window->ReloadSettings();
       break;
   }
+  return saved;
+}
+
+void RestoreVariant(Variant v, const SavedSettings& saved) {
+  if (v == Variant::kHistoryLog) {
+    gRig.profile->WriteString(kSettingsSection, "LogFile", "*");
+    gRig.window->ReloadSettings();
+  }
+  Settings& s = gRig.window->MutableSettings();
+  s.Port0LM75 = saved.port0;
+  s.Port1LM75 = saved.port1;
+  s.Network = saved.network;
 }
 
 struct CyclePortOps {
@@ -114,7 +134,7 @@ CyclePortOps RecordOneCycle() {
 }
 
 void BM_Cycle(benchmark::State& state, Variant variant) {
-  ApplyVariant(variant, true);
+  const SavedSettings saved = ApplyVariant(variant);
   // Also settles the variant (first log open, statistics).
   const CyclePortOps byChip = RecordOneCycle();
   const Settings& s = gRig.window->CurrentSettings();
@@ -125,7 +145,7 @@ void BM_Cycle(benchmark::State& state, Variant variant) {
   gSleptMs = 0;
   for (auto _ : state) gRig.window->RunMeasurementCycle();
   const sim::BoardStats after = gRig.board->Stats();
-  ApplyVariant(variant, false);
+  RestoreVariant(variant, saved);
 
   const auto perCycle = [](double total) {
     return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
