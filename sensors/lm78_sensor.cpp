@@ -9,7 +9,11 @@ constexpr int kDividerBase = 3000;
 constexpr int kFanClock = 1350000;  // 22.5 kHz count clock x 60 s
 constexpr unsigned char kFan3Divisor = 2;
 
-unsigned short Port16(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
+// The port setting is any int of the profile: the offset is added in 16 bits,
+// where the bus wraps, never in int, where the largest setting would overflow.
+unsigned short Port16(int port, int offset = 0) {
+  return static_cast<unsigned short>((static_cast<unsigned>(port) + static_cast<unsigned>(offset)) & 0xFFFFu);
+}
 
 }  // namespace
 
@@ -22,7 +26,7 @@ void Lm78Sensor::SetPort(int port) { port_ = port; }
 
 void Lm78Sensor::SetDivisors(int fan1, int fan2, int fan3) {
   win::WritePortByte(Port16(port_), lm78::kRegFanDivisor);
-  unsigned char r = win::ReadPortByte(Port16(port_ + lm78::kDataPortOffset));
+  unsigned char r = win::ReadPortByte(Port16(port_, lm78::kDataPortOffset));
   divisors_[0] = fan1 > 0 ? static_cast<unsigned char>(fan1)
                           : (r >> lm78::kFan1DivisorShift) & lm78::kDivisorFieldMask;
   divisors_[1] = fan2 > 0 ? static_cast<unsigned char>(fan2)
@@ -32,7 +36,7 @@ void Lm78Sensor::SetDivisors(int fan1, int fan2, int fan3) {
 
 void Lm78Sensor::ReadValues() {
   win::WritePortByte(Port16(port_), lm78::kRegValueWindow);
-  for (unsigned char& value : raw_) value = win::ReadPortByte(Port16(port_ + lm78::kDataPortOffset));
+  for (unsigned char& value : raw_) value = win::ReadPortByte(Port16(port_, lm78::kDataPortOffset));
 }
 
 double Lm78Sensor::GetVID() const { return raw_[0] * kVoltsPerBit; }
@@ -41,7 +45,8 @@ double Lm78Sensor::GetP33V() const { return raw_[2] * kVoltsPerBit; }
 
 double Lm78Sensor::Divided(int index, int factor, int adjust) const {
   const int product = raw_[index] * factor;
-  const int divisor = kDividerBase + adjust;
+  // The adjustment is any int of the profile: the sum is formed in 64 bits.
+  const long long divisor = kDividerBase + static_cast<long long>(adjust);
   // No value exists for a zero divisor; and a zero product gives +0, never
   // the -0 that a negative divisor would make (printed "-0.00").
   if (divisor == 0 || product == 0) return 0.0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -61,6 +62,16 @@ TEST_F(Lm78SensorTest, PortsAreTheLow16BitsOfTheSetting) {
   EXPECT_EQ(bus_->log[0], (sim::PortAccess{true, 0x290, 0x60}));
   EXPECT_EQ(bus_->log[1], (sim::PortAccess{false, 0x291, 0x42}));
   EXPECT_EQ(sensor_.GetPort(), 0x10290);
+}
+
+// PortLM78 comes from the profile as any int: at the top of the range the
+// data port is still the index port + 1 in 16 bits (0xFFFF, then 0x0000).
+TEST_F(Lm78SensorTest, DataPortOfTheLargestPortSettingWrapsIn16Bits) {
+  sensor_.SetPort(std::numeric_limits<int>::max());
+  bus_->Script(0x0000, {0x42});
+  sensor_.ReadValues();
+  EXPECT_EQ(bus_->log[0], (sim::PortAccess{true, 0xFFFF, 0x60}));
+  EXPECT_EQ(bus_->log[1], (sim::PortAccess{false, 0x0000, 0x42}));
 }
 
 TEST_F(Lm78SensorTest, SetDivisorsReadsRegister0x47OnceWhateverTheArguments) {
@@ -157,6 +168,20 @@ TEST_F(Lm78SensorTest, EveryRawValueAndAdjustmentFormatsAsANumber) {
       }
     }
   }
+}
+
+// The adjustments are profile ints too: 3000 + adjust is formed without
+// overflow, so the extremes give the formula's tiny values of the right sign.
+TEST_F(Lm78SensorTest, ExtremeAdjustmentsDivideByTheExactSum) {
+  Load(std::vector<unsigned char>(11, 200));
+  const int big = std::numeric_limits<int>::max();
+  const double sum = 3000.0 + big;
+  EXPECT_DOUBLE_EQ(sensor_.GetP5V(big), 200 * 80 / sum);
+  EXPECT_DOUBLE_EQ(sensor_.GetP12V(big), 200 * 192 / sum);
+  EXPECT_DOUBLE_EQ(sensor_.GetM12V(big), 200 * -192 / sum);
+  EXPECT_DOUBLE_EQ(sensor_.GetM5V(big), 200 * -80 / sum);
+  const int small = std::numeric_limits<int>::min();
+  EXPECT_DOUBLE_EQ(sensor_.GetP5V(small), 200 * 80 / (3000.0 + small));
 }
 
 TEST_F(Lm78SensorTest, TemperatureIsTheUnsignedByteAndTheOffset) {
