@@ -18,7 +18,7 @@ std::string HomeFolder() {
   passwd* found = nullptr;
   char buffer[4096];
   if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
     return found->pw_dir;
   }
   return "/";
@@ -43,7 +43,7 @@ std::string DefaultProfilePath() {
     config = xdg;
   } else {
     config = HomeFolder();
-    if (config.back() != '/') config += '/';
+    if (config.empty() || config.back() != '/') config += '/';
     config += ".config";
   }
   while (config.size() > 1 && config.back() == '/') config.pop_back();
