@@ -20,9 +20,10 @@ namespace {
 
 constexpr DWORD DS_CENTER = 0x0800;
 
-// The Qt flags stay the same for every style; the decoration itself is
-// given to the window manager as Motif hints (x11_frame.h), because Qt
-// cannot ask for a border without a caption bar.
+// The Qt flags stay the same for every style and for top-most; the
+// decoration is given to the window manager as Motif hints and top-most as
+// _NET_WM_STATE (x11_frame.h), because Qt cannot ask for a border without a
+// caption bar, and any change of Qt's flags would rewrite the decoration.
 constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                        Qt::WindowCloseButtonHint;
@@ -254,21 +255,12 @@ void QtWindow::ApplyDecoration() {
                                       (style_ & WS_MINIMIZEBOX) != 0);
 }
 
-void QtWindow::ApplyWindowFlags() {
-  const Qt::WindowFlags flags = topMost_ ? (kBaseFlags | Qt::WindowStaysOnTopHint) : kBaseFlags;
-  if (widget_->windowFlags() == flags) return;
-  // Through the QWindow, so that a shown window stays shown (QWidget would
-  // hide it to re-create the native window) and keeps its place.
-  widget_->overrideWindowFlags(flags);
-  if (QWindow* window = widget_->windowHandle()) window->setFlags(flags);
-  // Qt rewrites the Motif hints with the flags.
-  ApplyDecoration();
-}
-
 void QtWindow::SetTopMost(bool topMost) {
   if (widget_ == nullptr) return;
   topMost_ = topMost;
-  ApplyWindowFlags();
+  // Not through Qt's WindowStaysOnTopHint: changing Qt's flags rewrites the
+  // decoration hints, and the window manager would re-frame the window.
+  SetAbove(widget_->windowHandle(), topMost_, widget_->isVisible());
 }
 
 bool QtWindow::IsTopMost() const { return topMost_; }
@@ -384,6 +376,7 @@ void QtWindow::OpenSystemMenu(QPoint at) {
 }
 
 void QtWindow::AboutToMap() {
+  SetAbove(widget_->windowHandle(), topMost_, false);
   placement_ = GetWindowRect();
   checkFirstFrame_ = true;
 }

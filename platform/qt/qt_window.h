@@ -99,7 +99,6 @@ class QtWindow final : public Window {
 
   void BuildControls(const DialogTemplate& tmpl);
   void ApplyDecoration();
-  void ApplyWindowFlags();
   void PlaceClient(const Rect& windowRect);
   FrameMargins Margins() const;
   QWidget* FindControl(int id) const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace win::qt {
 namespace {
@@ -157,6 +158,41 @@ void RequestClientPosition(QWindow* window, int x, int y) {
   const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
   xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                        values);
+  xcb_flush(c);
+}
+
+void SetAbove(QWindow* window, bool above, bool managed) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return;
+  static const xcb_atom_t state = Intern(c, "_NET_WM_STATE");
+  static const xcb_atom_t aboveAtom = Intern(c, "_NET_WM_STATE_ABOVE");
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (managed) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = state;
+    event.data.data32[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    event.data.data32[1] = aboveAtom;
+    event.data.data32[3] = 1;  // from a normal application
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+  } else {
+    std::vector<xcb_atom_t> atoms;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (reply != nullptr && reply->format == 32) {
+      const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      atoms.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    std::erase(atoms, aboveAtom);
+    if (above) atoms.push_back(aboveAtom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
+                        atoms.data());
+  }
   xcb_flush(c);
 }
 

@@ -33,6 +33,12 @@ std::uint32_t SetDecoration(QWindow* window, Decoration kind, bool systemMenu, b
 // puts it back.
 void RequestClientPosition(QWindow* window, int x, int y);
 
+// Top-most (_NET_WM_STATE_ABOVE). A window that the window manager manages
+// (shown, minimised included) is asked through the root window, as EWMH
+// wants; a withdrawn one carries the state in its property into the next
+// map, where Qt keeps what it finds.
+void SetAbove(QWindow* window, bool above, bool managed);
+
 // _NET_FRAME_EXTENTS of a window, when the window manager has set it.
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window);
 

@@ -203,32 +203,46 @@ TEST(QtDialog, MinimiseRestoreHideShowAndTopMostReachTheWindowManager) {
   OpenProbe p;
   ProbeDialog& d = p.dialog;
   const Rect normal = d.GetWindowRect();
+  // Each step waits until the window manager has carried out the last one
+  // (WM_STATE), as it may drop a request that comes in the middle of one.
+  auto wmState = [&] { return Session().WmState(d.XId()); };
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 1 && Session().FrameExtents(d.XId()).has_value(); }));
+  const auto frame = *Session().FrameExtents(d.XId());
 
+  // Minimised by the program, restored by the window manager (the task
+  // bar), minimised by the window manager (its minimise button), restored by
+  // the program. (A program's minimise right after its own restore races
+  // with the activation that Qt sends once the window is mapped again, which
+  // icewm may carry out after the minimise.)
+  d.Clear();
   d.ShowWindow(SW_MINIMIZE);
   EXPECT_TRUE(d.IsIconic());
   EXPECT_TRUE(d.Received(WM_SIZE, SIZE_MINIMIZED));
-  ASSERT_TRUE(PumpUntil([&] { return !Session().IsViewable(d.XId()); }));
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 3 && !Session().IsViewable(d.XId()); }));
   EXPECT_EQ(d.GetNormalRect(), normal);
+
+  d.Clear();
+  ASSERT_TRUE(Session().Xdotool({"windowactivate", std::to_string(d.XId())}));
+  ASSERT_TRUE(PumpUntil([&] { return !d.IsIconic() && d.Received(WM_SIZE, SIZE_RESTORED) && wmState() == 1; }));
+  EXPECT_EQ(d.GetWindowRect(), normal);
+
+  d.Clear();
+  ASSERT_TRUE(Session().Xdotool({"windowminimize", std::to_string(d.XId())}));
+  ASSERT_TRUE(PumpUntil([&] { return d.IsIconic() && d.Received(WM_SIZE, SIZE_MINIMIZED) && wmState() == 3; }));
 
   d.Clear();
   d.ShowWindow(SW_RESTORE);
   EXPECT_FALSE(d.IsIconic());
   EXPECT_TRUE(d.Received(WM_SIZE, SIZE_RESTORED));
-  ASSERT_TRUE(PumpUntil([&] { return Session().IsViewable(d.XId()); }));
-
-  // Minimised by the window manager (the user's minimise button).
-  d.Clear();
-  ASSERT_TRUE(Session().Xdotool({"windowminimize", std::to_string(d.XId())}));
-  ASSERT_TRUE(PumpUntil([&] { return d.IsIconic() && d.Received(WM_SIZE, SIZE_MINIMIZED); }));
-  d.ShowWindow(SW_RESTORE);
-  ASSERT_TRUE(PumpUntil([&] { return Session().IsViewable(d.XId()) && !d.IsIconic(); }));
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 1 && Session().IsViewable(d.XId()); }));
+  EXPECT_EQ(d.GetWindowRect(), normal);
 
   d.ShowWindow(SW_HIDE);
   EXPECT_FALSE(d.IsWindowVisible());
-  ASSERT_TRUE(PumpUntil([&] { return !Session().IsViewable(d.XId()); }));
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 0 && !Session().IsViewable(d.XId()); }));
   d.ShowWindow(SW_SHOW);
   EXPECT_TRUE(d.IsWindowVisible());
-  ASSERT_TRUE(PumpUntil([&] { return Session().IsViewable(d.XId()); }));
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 1 && Session().IsViewable(d.XId()); }));
   EXPECT_EQ(d.GetWindowRect(), normal);
 
   auto above = [&] {
@@ -242,7 +256,14 @@ TEST(QtDialog, MinimiseRestoreHideShowAndTopMostReachTheWindowManager) {
   ASSERT_TRUE(PumpUntil([&] { return !above(); }));
   // Top-most neither moves nor re-frames the window.
   EXPECT_EQ(d.GetWindowRect(), normal);
-  EXPECT_TRUE(PumpUntil([&] { return Session().FrameExtents(d.XId()).has_value(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Session().FrameExtents(d.XId()) == frame; }));
+
+  // Top-most set while hidden holds from the next show on.
+  d.ShowWindow(SW_HIDE);
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 0; }));
+  d.SetTopMost(true);
+  d.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return wmState() == 1 && above(); }));
 }
 
 TEST(QtDialog, WindowMenuStandInCarriesTheAppendedItem) {

@@ -266,18 +266,56 @@ bool XSession::IsViewable(std::uint32_t window) const {
   return viewable;
 }
 
-std::optional<std::uint32_t> XSession::PixelAt(int x, int y) const {
+int XSession::WmState(std::uint32_t window) const {
   xcb_connection_t* c = Conn(connection_);
+  const xcb_atom_t wmState = Intern(c, "WM_STATE");
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
+  int state = 0;
+  if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+    state = static_cast<int>(*static_cast<const uint32_t*>(xcb_get_property_value(r)));
+  }
+  std::free(r);
+  return state;
+}
+
+std::uint32_t XSession::ActiveWindow() const {
+  xcb_connection_t* c = Conn(connection_);
+  const xcb_atom_t active = Intern(c, "_NET_ACTIVE_WINDOW");
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, Root(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  std::uint32_t id = 0;
+  if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+    id = *static_cast<const uint32_t*>(xcb_get_property_value(r));
+  }
+  std::free(r);
+  return id;
+}
+
+std::vector<std::uint32_t> XSession::PixelsIn(const XRect& r) const {
+  xcb_connection_t* c = Conn(connection_);
+  std::vector<std::uint32_t> out;
+  if (r.width <= 0 || r.height <= 0) return out;
   xcb_get_image_reply_t* img = xcb_get_image_reply(
-      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, Root(c), static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, Root(c), static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
+                    static_cast<uint16_t>(r.width), static_cast<uint16_t>(r.height), ~0u),
       nullptr);
-  std::optional<std::uint32_t> out;
-  if (img != nullptr && xcb_get_image_data_length(img) >= 4) {
+  // A 24-bit screen of Xvfb keeps 32 bits per pixel, blue first.
+  if (img != nullptr && xcb_get_image_data_length(img) >= r.width * r.height * 4) {
     const uint8_t* d = xcb_get_image_data(img);
-    out = (static_cast<std::uint32_t>(d[2]) << 16) | (static_cast<std::uint32_t>(d[1]) << 8) | d[0];
+    for (int i = 0; i < r.width * r.height; ++i, d += 4) {
+      out.push_back((static_cast<std::uint32_t>(d[2]) << 16) | (static_cast<std::uint32_t>(d[1]) << 8) | d[0]);
+    }
   }
   std::free(img);
   return out;
+}
+
+std::optional<std::uint32_t> XSession::PixelAt(int x, int y) const {
+  const std::vector<std::uint32_t> one = PixelsIn(XRect{x, y, 1, 1});
+  if (one.empty()) return std::nullopt;
+  return one.front();
 }
 
 std::string ScreenshotDir() {

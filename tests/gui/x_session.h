@@ -48,8 +48,15 @@ class XSession {
   std::optional<std::vector<int>> FrameExtents(std::uint32_t window) const;  // left, right, top, bottom
   std::vector<std::string> NetWmState(std::uint32_t window) const;
   bool IsViewable(std::uint32_t window) const;
-  // The colour (0xRRGGBB) of one screen pixel.
+  // WM_STATE as the window manager keeps it: 1 normal, 3 iconic, 0 withdrawn
+  // (no WM_STATE at all).
+  int WmState(std::uint32_t window) const;
+  // _NET_ACTIVE_WINDOW of the root window, 0 for none.
+  std::uint32_t ActiveWindow() const;
+  // The colour (0xRRGGBB) of one screen pixel, and of all in a rectangle
+  // (row by row).
   std::optional<std::uint32_t> PixelAt(int x, int y) const;
+  std::vector<std::uint32_t> PixelsIn(const XRect& r) const;
 
  private:
   pid_t xvfb_ = -1;

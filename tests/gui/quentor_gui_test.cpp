@@ -1,0 +1,269 @@
+// The monitor on a real X server with icewm, driven with xdotool as a user
+// drives it. What the window shows is read through the Qt backend's state
+// report (QUENTOR_QT_STATE) and checked against the X server itself; each
+// test leaves screenshots in <build>/gui-screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "tests/gui/quentor_on_screen.h"
+
+namespace guitest {
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+class QuentorGui : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(q_.SessionStarted()) << q_.Error(); }
+  void TearDown() override {
+    if (HasFailure()) std::fprintf(stderr, "quentor's output:\n%s\n", q_.Log().c_str());
+  }
+
+  // Starts the monitor and waits until its window shows the first readings.
+  void StartAndWaitForReadings() {
+    ASSERT_TRUE(q_.Start());
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto w = q_.MainWindow();
+      return w && w->Named("visible") == "1" && q_.ControlText(1001) == "52.5";
+    }, kWaitMs)) << q_.Log();
+  }
+
+  std::optional<ReportRecord> Tray() const { return q_.Find("tray"); }
+
+  // Pixels of the icon in the notification area that are red, as only the
+  // crossed-out picture (140) has, or yellow, as the badge of every picture.
+  int PixelsOfTheIcon(bool red) {
+    const auto t = Tray();
+    if (!t) return -1;
+    int n = 0;
+    for (std::uint32_t p : q_.Session().PixelsIn(ParseBox(t->fields[4]))) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n += red ? (r > 200 && g < 80 && b < 80) : (r > 200 && g > 200 && b < 80);
+    }
+    return n;
+  }
+  int RedPixelsOfTheIcon() { return PixelsOfTheIcon(true); }
+
+  // The icon's place once the notification area has taken it in: until then
+  // Qt reports the unmapped icon window at the screen's corner.
+  XRect IconOnScreen() {
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto t = Tray();
+      return t && t->Named("visible") == "1" && PixelsOfTheIcon(false) > 10;
+    }, kWaitMs));
+    const auto t = Tray();
+    return t ? ParseBox(t->fields[4]) : XRect{};
+  }
+
+  QuentorOnScreen q_;
+};
+
+TEST_F(QuentorGui, FirstStartShowsTheNoticesThenTheWindowAtTheTemplatePlaceWithTheReadings) {
+  // No profile: a first start. The two notices come before the window.
+  ASSERT_TRUE(q_.Start());
+  const char* notices[] = {"ドキュメントを良く読んでからご利用下さい。", "ウィンドウ表示に関する情報を初期化しました。"};
+  for (const char* notice : notices) {
+    SCOPED_TRACE(notice);
+    std::optional<ReportRecord> box;
+    ASSERT_TRUE(WaitUntil([&] { return (box = q_.Find("box")) && Unescape(box->Named("text")) == notice; }, kWaitMs))
+        << q_.Log();
+    EXPECT_EQ(Unescape(box->Named("title")), "インフォメーション情報");
+    const auto window = q_.MainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Named("visible"), "0");
+    if (notice == notices[0]) q_.Screenshot("quentor-first-start-notice");
+    const auto ok = q_.Find("button");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->fields.back(), "OK");
+    ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto b = q_.Find("box");
+      return !b || Unescape(b->Named("text")) != notice;
+    }, kWaitMs));
+  }
+
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    return w && w->Named("visible") == "1" && q_.ControlText(1001) == "52.5";
+  }, kWaitMs)) << q_.Log();
+  const ReportRecord w = *q_.MainWindow();
+  EXPECT_EQ(Unescape(w.Named("title")), "VANTRELL");
+  EXPECT_EQ(w.Named("decoration"), "titled");
+  // Template 102 sits at 0, 0: the frame's corner is the screen's corner,
+  // and the client area lies where the window manager's frame puts it.
+  const std::vector<int> rect = ParseNumbers(w.Named("rect"));
+  EXPECT_EQ(rect[0], 0);
+  EXPECT_EQ(rect[1], 0);
+  const std::uint32_t xid = q_.MainXWindow();
+  ASSERT_NE(xid, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return q_.Session().FrameExtents(xid).has_value(); }, kWaitMs));
+  const auto frame = *q_.Session().FrameExtents(xid);  // left, right, top, bottom
+  const XRect client = *q_.Session().ClientGeometry(xid);
+  EXPECT_EQ(client.x, frame[0]);
+  EXPECT_EQ(client.y, frame[2]);
+  // 138 x 107 dialog units of the dialog font.
+  const std::vector<int> units = ParseNumbers(w.Named("units"));
+  EXPECT_EQ(client.width, (138 * units[0] + 2) / 4);
+  EXPECT_EQ(client.height, (107 * units[1] + 4) / 8);
+  EXPECT_EQ(rect[2], client.x + client.width + frame[1]);
+  EXPECT_EQ(rect[3], client.y + client.height + frame[3]);
+
+  for (const ExpectedText& e : kBoardTexts) EXPECT_EQ(q_.ControlText(e.control), e.text) << "control " << e.control;
+  q_.Screenshot("quentor-window");
+}
+
+TEST_F(QuentorGui, DoubleClickTakesTheCaptionBarAwayAndBringsItBackWithTheReadingsInPlace) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  const std::uint32_t xid = q_.MainXWindow();
+  ASSERT_TRUE(WaitUntil([&] { return q_.Session().FrameExtents(xid).has_value(); }, kWaitMs));
+  const XRect before = *q_.Session().ClientGeometry(xid);
+  const auto titled = *q_.Session().FrameExtents(xid);
+  const std::optional<XRect> reading = q_.ControlBox(1001);
+  ASSERT_TRUE(reading);
+
+  // On the label "CPU", which lets the clicks through to the window.
+  const std::optional<XRect> label = q_.LabelBox("CPU");
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(q_.Click(*label, 1, 2));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    const auto e = q_.Session().FrameExtents(xid);
+    const XRect now = *q_.Session().ClientGeometry(xid);
+    return w && w->Named("decoration") == "bordered" && e && (*e)[2] < titled[2] && now.x == before.x &&
+           now.y == before.y;
+  }, kWaitMs)) << "client at " << q_.Session().ClientGeometry(xid)->x << "," << q_.Session().ClientGeometry(xid)->y;
+  const ReportRecord bare = *q_.MainWindow();
+  EXPECT_EQ(std::stoul(bare.Named("style"), nullptr, 16) & 0x00C00000u, 0x00400000u);  // WS_DLGFRAME, no caption
+  EXPECT_EQ(ParseNumbers(bare.Named("rect"))[1], std::stoi(q_.Find("metrics")->Named("caption")));
+  const std::optional<XRect> readingNow = q_.ControlBox(1001);
+  EXPECT_EQ(readingNow->x, reading->x);
+  EXPECT_EQ(readingNow->y, reading->y);
+  q_.Screenshot("quentor-no-caption-bar");
+
+  ASSERT_TRUE(q_.Click(*label, 1, 2));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    const auto e = q_.Session().FrameExtents(xid);
+    const XRect now = *q_.Session().ClientGeometry(xid);
+    return w && w->Named("decoration") == "titled" && e && (*e)[2] == titled[2] && now.x == before.x &&
+           now.y == before.y;
+  }, kWaitMs));
+  EXPECT_EQ(ParseNumbers(q_.MainWindow()->Named("rect"))[1], 0);
+  q_.Screenshot("quentor-caption-bar-back");
+}
+
+TEST_F(QuentorGui, LeftClicksOnTheTrayIconPauseAndResumeTheMonitor) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  const XRect icon = IconOnScreen();
+  // 52.5 ℃ against a warning limit of 60: the coolest heat level.
+  ASSERT_TRUE(WaitUntil([&] { return Tray()->Named("resource") == "136"; }, kWaitMs));
+  EXPECT_EQ(RedPixelsOfTheIcon(), 0);
+
+  ASSERT_TRUE(q_.Click(icon));
+
+  ASSERT_TRUE(WaitUntil([&] { return Tray()->Named("resource") == "140" && RedPixelsOfTheIcon() > 0; }, kWaitMs))
+      << "icon at " << Tray()->fields[4] << ", " << Tray()->Named("resource");
+  q_.Screenshot("quentor-tray-paused");
+  // The menu says so too.
+  ASSERT_TRUE(q_.Click(icon, 3));
+  ASSERT_TRUE(WaitUntil([&] { return q_.Find("item", "32771").has_value(); }, kWaitMs));
+  EXPECT_EQ(q_.Find("item", "32771")->Named("checked"), "1");
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(WaitUntil([&] { return !q_.Find("menu").has_value(); }, kWaitMs));
+
+  // Well apart from the first, so that the two clicks are not a double click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(q_.Click(icon));
+  ASSERT_TRUE(WaitUntil([&] { return Tray()->Named("resource") == "136" && RedPixelsOfTheIcon() == 0; }, kWaitMs));
+  q_.Screenshot("quentor-tray-running");
+}
+
+TEST_F(QuentorGui, TrayMenuShowsElevenItemsWithCheckMarksAndItsExitSavesTheSettings) {
+  q_.WriteProfile("");  // no placement yet: the exit must write it
+  StartAndWaitForReadings();
+  const XRect icon = IconOnScreen();
+
+  auto openMenu = [&] {
+    ASSERT_TRUE(q_.Click(icon, 3));
+    ASSERT_TRUE(WaitUntil([&] { return q_.Find("menu", "popup").has_value() && q_.Find("item").has_value(); },
+                          kWaitMs));
+  };
+  openMenu();
+  struct Item {
+    const char* id;
+    const char* text;
+    const char* checked;
+  } expected[] = {
+      {"32771", "モニタの一時停止", "0"}, {"32772", "高精度モニタ", "0"},     {"32773", "常に手前に表示", "0"},
+      {"32774", "警告画面を表示", "1"},   {"32775", "ウィンドウを隠す", "0"}, {"32776", "終了時に設定保存", "1"},
+      {"0", "", "0"},                     {"32777", "即時計測を行う", "0"},   {"32778", "新しい設定を反映", "0"},
+      {"32779", "現在の設定を保存", "0"}, {"32780", "バージョン情報", "0"},   {"0", "", "0"},
+      {"32781", "プログラムの終了", "0"},
+  };
+  std::vector<ReportRecord> items;
+  for (const ReportRecord& r : q_.Report()) {
+    if (r.kind == "item") items.push_back(r);
+  }
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(items[i].fields[0], expected[i].id);
+    EXPECT_EQ(items[i].Named("checked"), expected[i].checked);
+    EXPECT_EQ(items[i].Named("separator"), std::string(expected[i].id) == "0" ? "1" : "0");
+    if (std::string(expected[i].id) != "0") {
+      EXPECT_EQ(Unescape(items[i].fields.back()), expected[i].text);
+    }
+  }
+  q_.Screenshot("quentor-tray-menu");
+
+  // "プログラムの終了", then Cancel: the monitor goes on.
+  auto chooseExit = [&] {
+    ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", "32781")->fields[4])));
+    ASSERT_TRUE(WaitUntil([&] { return q_.Find("box").has_value() && q_.Find("button").has_value(); }, kWaitMs));
+    const ReportRecord box = *q_.Find("box");
+    EXPECT_EQ(Unescape(box.Named("title")), "終了の確認");
+    EXPECT_EQ(Unescape(box.Named("text")), "プログラムを終了しますか？");
+  };
+  chooseExit();
+  std::vector<ReportRecord> buttons;
+  for (const ReportRecord& r : q_.Report()) {
+    if (r.kind == "button") buttons.push_back(r);
+  }
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[0].fields.back(), "OK");
+  EXPECT_EQ(buttons[0].Named("default"), "1");
+  EXPECT_EQ(buttons[1].fields.back(), "キャンセル");
+  q_.Screenshot("quentor-exit-question");
+  ASSERT_TRUE(q_.Click(ParseBox(buttons[1].fields[0])));
+  ASSERT_TRUE(WaitUntil([&] { return !q_.Find("box").has_value(); }, kWaitMs));
+  EXPECT_TRUE(q_.Running());
+  EXPECT_FALSE(q_.ProfileValue("Left").has_value());
+
+  // Again, and OK: the monitor ends normally and writes the settings.
+  const std::vector<int> rect = ParseNumbers(q_.MainWindow()->Named("rect"));
+  openMenu();
+  chooseExit();
+  std::optional<ReportRecord> ok;
+  for (const ReportRecord& r : q_.Report()) {
+    if (r.kind == "button" && r.fields.back() == "OK") ok = r;
+  }
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
+  EXPECT_EQ(q_.WaitForExit(), 0) << q_.Log();
+  EXPECT_EQ(q_.ProfileValue("Left"), std::to_string(rect[0]));
+  EXPECT_EQ(q_.ProfileValue("Top"), std::to_string(rect[1]));
+  EXPECT_EQ(q_.ProfileValue("Right"), std::to_string(rect[2]));
+  EXPECT_EQ(q_.ProfileValue("Bottom"), std::to_string(rect[3]));
+  EXPECT_EQ(q_.ProfileValue("Style"), "1");
+  EXPECT_EQ(q_.ProfileValue("Iconic"), "0");
+  EXPECT_EQ(q_.ProfileValue("NoSave"), "0");
+  // No Qt warning or other complaint on standard error in a normal run.
+  EXPECT_EQ(q_.Log(), "");
+}
+
+}  // namespace
+}  // namespace guitest

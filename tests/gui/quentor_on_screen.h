@@ -1,0 +1,69 @@
+// The quentor program on a private X session, as a user sees it: started on
+// a simulated board of its own (a scenario file in the session folder, so no
+// other test shares the board), with its own QUENTOR_NAMESPACE, profile and
+// UDP port, and read back through the Qt backend's state report.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/gui/state_reader.h"
+#include "tests/gui/x_session.h"
+
+namespace guitest {
+
+// The board of the tests and the thirteen texts it shows, by control id.
+struct ExpectedText {
+  int control;
+  const char* text;
+};
+extern const ExpectedText kBoardTexts[13];
+
+class QuentorOnScreen {
+ public:
+  QuentorOnScreen();
+  ~QuentorOnScreen();
+
+  bool SessionStarted() const { return started_; }
+  const std::string& Error() const { return error_; }
+  XSession& Session() { return session_; }
+  std::string ProfilePath() const { return session_.Dir() + "/QUENTOR.INI"; }
+  // A profile of this version with the given extra lines (no file: first start).
+  void WriteProfile(const std::string& extraLines);
+  std::string ReadProfile() const;
+  // The value of a profile key, or nothing.
+  std::optional<std::string> ProfileValue(const std::string& key) const;
+
+  bool Start();
+  // Waits for the program to end; its exit status, or -1 after the time-out.
+  int WaitForExit(int timeoutMs = 15000);
+  bool Running();
+
+  std::vector<ReportRecord> Report() const { return ReadReport(session_.Dir() + "/state"); }
+  // The first record of a kind whose fields satisfy a filter.
+  std::optional<ReportRecord> Find(const std::string& kind, const std::string& firstField = "") const;
+  // The status window (template 102).
+  std::optional<ReportRecord> MainWindow() const;
+  std::string ControlText(int id) const;
+  std::optional<XRect> ControlBox(int id) const;
+  std::optional<XRect> LabelBox(const std::string& text) const;
+  // The X window id of the status window.
+  std::uint32_t MainXWindow();
+
+  bool Click(const XRect& r, int button = 1, int times = 1);
+  void Screenshot(const std::string& name);
+  std::string Log() const;
+
+ private:
+  XSession session_;
+  bool started_ = false;
+  std::string error_;
+  std::string scenario_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace guitest
