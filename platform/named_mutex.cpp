@@ -1,4 +1,5 @@
 #include "platform/named_mutex.h"
+#include "platform/monotonic_deadline.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -393,14 +394,7 @@ DWORD NamedMutex::Wait(DWORD ms) {
     r = pthread_mutex_trylock(mutex);
     if (r == EBUSY) r = ETIMEDOUT;
   } else {
-    struct timespec deadline {};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = MonotonicDeadline(ms);
     r = LockUntil(mutex, deadline);
   }
   switch (r) {

@@ -1,6 +1,7 @@
 // Thread over POSIX threads with cooperative suspension: a suspend count that
 // the thread's own waits honour, and a stop request that wakes all of them.
 #include "platform/thread.h"
+#include "platform/monotonic_deadline.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -234,14 +235,7 @@ using State = ThreadAccess::State;
 State* CurrentState() { return ThreadAccess::Current(); }
 
 void PlainSleep(DWORD ms) {
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += ms / 1000;
-  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  const timespec deadline = MonotonicDeadline(ms);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
