@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev libxcb1-dev
   xvfb icewm xdotool x11-utils x11-apps imagemagick
   fonts-ipafont-gothic
   clang libclang-rt-14-dev

@@ -70,6 +70,13 @@ class QtBackend final : public Backend {
     if ((platform == nullptr || *platform == '\0') && display != nullptr && *display != '\0') {
       setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
+    // Everything here is in device pixels, as on the Windows this program
+    // was drawn for: a higher DPI gives a larger dialog font and with it
+    // larger dialog units, not a scaled picture. (Qt's scaling would put its
+    // widget coordinates out of step with the X11 ones of the frames.)
+    if (std::getenv("QT_ENABLE_HIGHDPI_SCALING") == nullptr && std::getenv("QT_SCALE_FACTOR") == nullptr) {
+      setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    }
     const bool styleChosen = HasArgument(argc, argv, "-style") || std::getenv("QT_STYLE_OVERRIDE") != nullptr;
     app_ = std::make_unique<QApplication>(argc, argv);
     // Our modal loops are QEventLoops of their own: Qt must not end them when

@@ -168,6 +168,8 @@ TEST_F(QuentorGui, LeftClicksOnTheTrayIconPauseAndResumeTheMonitor) {
   ASSERT_TRUE(WaitUntil([&] { return Tray()->Named("resource") == "140" && RedPixelsOfTheIcon() > 0; }, kWaitMs))
       << "icon at " << Tray()->fields[4] << ", " << Tray()->Named("resource");
   q_.Screenshot("quentor-tray-paused");
+  q_.Session().Screenshot(ScreenshotDir() + "/quentor-tray-icon-paused.png",
+                          XRect{icon.x - 8, icon.y - 4, icon.width + 16, icon.height + 8}, 8);
   // The menu says so too.
   ASSERT_TRUE(q_.Click(icon, 3));
   ASSERT_TRUE(WaitUntil([&] { return q_.Find("item", "32771").has_value(); }, kWaitMs));
@@ -180,6 +182,8 @@ TEST_F(QuentorGui, LeftClicksOnTheTrayIconPauseAndResumeTheMonitor) {
   ASSERT_TRUE(q_.Click(icon));
   ASSERT_TRUE(WaitUntil([&] { return Tray()->Named("resource") == "136" && RedPixelsOfTheIcon() == 0; }, kWaitMs));
   q_.Screenshot("quentor-tray-running");
+  q_.Session().Screenshot(ScreenshotDir() + "/quentor-tray-icon-running.png",
+                          XRect{icon.x - 8, icon.y - 4, icon.width + 16, icon.height + 8}, 8);
 }
 
 TEST_F(QuentorGui, TrayMenuShowsElevenItemsWithCheckMarksAndItsExitSavesTheSettings) {

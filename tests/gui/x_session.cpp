@@ -208,6 +208,15 @@ bool XSession::Screenshot(const std::string& path) const {
   return RunProgram({"import", "-display", display_, "-window", "root", path}) == 0;
 }
 
+bool XSession::Screenshot(const std::string& path, const XRect& part, int scale) const {
+  const std::string whole = dir_ + "/whole-screen.png";
+  if (!Screenshot(whole)) return false;
+  const std::string crop = std::to_string(part.width) + "x" + std::to_string(part.height) + "+" +
+                           std::to_string(part.x) + "+" + std::to_string(part.y);
+  return RunProgram({"convert", whole, "-crop", crop, "+repage", "-filter", "point", "-resize",
+                     std::to_string(scale * 100) + "%", path}) == 0;
+}
+
 std::optional<XRect> XSession::ClientGeometry(std::uint32_t window) const {
   xcb_connection_t* c = Conn(connection_);
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);

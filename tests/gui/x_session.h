@@ -40,8 +40,10 @@ class XSession {
   // Runs xdotool with these arguments on the session's display; true on
   // exit status 0.
   bool Xdotool(const std::vector<std::string>& args) const;
-  // Saves the whole screen as PNG.
+  // Saves the whole screen as PNG, or a part of it enlarged (pixels kept
+  // sharp) so that an icon can be seen.
   bool Screenshot(const std::string& path) const;
+  bool Screenshot(const std::string& path, const XRect& part, int scale) const;
 
   // X11 facts, read directly from the server.
   std::optional<XRect> ClientGeometry(std::uint32_t window) const;  // root coordinates
