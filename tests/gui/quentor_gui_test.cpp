@@ -269,5 +269,74 @@ TEST_F(QuentorGui, TrayMenuShowsElevenItemsWithCheckMarksAndItsExitSavesTheSetti
   EXPECT_EQ(q_.Log(), "");
 }
 
+TEST_F(QuentorGui, VersionDialogOpensFromTheWindowMenuAndFromTheTrayMenu) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  auto aboutBox = [&] {
+    for (const ReportRecord& r : q_.Report()) {
+      if (r.kind == "window" && r.Named("template") == "100" && r.Named("visible") == "1") return true;
+    }
+    return false;
+  };
+  // A single right click on the window opens its window menu, whose last
+  // item is the system menu's extra item.
+  const std::optional<XRect> label = q_.LabelBox("Fan1");
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(q_.Click(*label, 3));
+  ASSERT_TRUE(WaitUntil([&] { return q_.Find("menu", "system").has_value() && q_.Find("item", "16").has_value(); },
+                        kWaitMs));
+  EXPECT_EQ(Unescape(q_.Find("item", "16")->fields.back()), "ﾊﾞｰｼﾞｮﾝ情報(&A)");
+  q_.Screenshot("quentor-window-menu");
+  ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", "16")->fields[4])));
+  ASSERT_TRUE(WaitUntil(aboutBox, kWaitMs));
+  EXPECT_EQ(q_.ControlText(1016, 100), "Version 1.50");
+  // The status window takes no input while the dialog runs.
+  EXPECT_EQ(q_.MainWindow()->Named("enabled"), "0");
+  q_.Screenshot("quentor-version-dialog");
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(WaitUntil([&] { return !aboutBox() && q_.MainWindow()->Named("enabled") == "1"; }, kWaitMs));
+
+  // The tray menu's "バージョン情報" opens the same dialog; OK closes it.
+  const XRect icon = IconOnScreen();
+  ASSERT_TRUE(q_.Click(icon, 3));
+  ASSERT_TRUE(WaitUntil([&] { return q_.Find("item", "32780").has_value(); }, kWaitMs));
+  ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", "32780")->fields[4])));
+  ASSERT_TRUE(WaitUntil(aboutBox, kWaitMs));
+  std::optional<XRect> ok;
+  for (const ReportRecord& r : q_.Report()) {
+    if (r.kind == "control" && r.fields[0] != "0" && r.fields[1] == "1") ok = ParseBox(r.fields[3]);
+  }
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(q_.Click(*ok));
+  ASSERT_TRUE(WaitUntil([&] { return !aboutBox(); }, kWaitMs));
+  EXPECT_TRUE(q_.Running());
+}
+
+TEST_F(QuentorGui, RightDoubleClickMinimisesWithTheTemperaturesAsTitleAndTip) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  const std::uint32_t xid = q_.MainXWindow();
+  const std::optional<XRect> label = q_.LabelBox("SYS");
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(q_.Click(*label, 3, 2));
+  const std::string temperatures = "52.5℃/41.0℃/33.0℃";
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    const auto t = Tray();
+    return w && w->Named("iconic") == "1" && Unescape(w->Named("title")) == temperatures && t &&
+           Unescape(t->fields.back()) == temperatures && !q_.Session().IsViewable(xid);
+  }, kWaitMs));
+  q_.Screenshot("quentor-minimised");
+
+  // Restored from the task bar (by the window manager): "VANTRELL" again.
+  ASSERT_TRUE(q_.Session().Xdotool({"windowactivate", std::to_string(xid)}));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    const auto t = Tray();
+    return w && w->Named("iconic") == "0" && Unescape(w->Named("title")) == "VANTRELL" && t &&
+           Unescape(t->fields.back()) == "VANTRELL" && q_.Session().IsViewable(xid);
+  }, kWaitMs));
+}
+
 }  // namespace
 }  // namespace guitest

@@ -114,9 +114,16 @@ std::optional<ReportRecord> QuentorOnScreen::MainWindow() const {
   return std::nullopt;
 }
 
-std::string QuentorOnScreen::ControlText(int id) const {
-  for (const ReportRecord& r : Report()) {
-    if (r.kind == "control" && r.fields.size() >= 5 && r.fields[1] == std::to_string(id)) return Unescape(r.fields[4]);
+std::string QuentorOnScreen::ControlText(int id, int templateId) const {
+  const std::vector<ReportRecord> report = Report();
+  std::string window;
+  for (const ReportRecord& r : report) {
+    if (r.kind == "window" && r.Named("template") == std::to_string(templateId)) window = r.fields[0];
+  }
+  for (const ReportRecord& r : report) {
+    if (r.kind == "control" && r.fields.size() >= 5 && r.fields[0] == window && r.fields[1] == std::to_string(id)) {
+      return Unescape(r.fields[4]);
+    }
   }
   return std::string();
 }

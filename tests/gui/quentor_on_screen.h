@@ -47,7 +47,9 @@ class QuentorOnScreen {
   std::optional<ReportRecord> Find(const std::string& kind, const std::string& firstField = "") const;
   // The status window (template 102).
   std::optional<ReportRecord> MainWindow() const;
-  std::string ControlText(int id) const;
+  // A control's text, in the status window or in the window of another
+  // template (the version dialog, 100).
+  std::string ControlText(int id, int templateId = 102) const;
   std::optional<XRect> ControlBox(int id) const;
   std::optional<XRect> LabelBox(const std::string& text) const;
   // The X window id of the status window.
