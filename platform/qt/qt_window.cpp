@@ -69,7 +69,6 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   title_ = tmpl.caption != nullptr ? tmpl.caption : "";
   widget_->setWindowTitle(QString::fromUtf8(title_.c_str()));
   style_ = tmpl.style & ~WS_VISIBLE;
-  exStyle_ = tmpl.exStyle;
   decoration_ = DecorationFor(style_);
 
   widget_->setWindowFlags(kBaseFlags);

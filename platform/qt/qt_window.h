@@ -116,7 +116,6 @@ class QtWindow final : public Window {
   std::map<int, QWidget*> byId_;
   std::string title_;
   DWORD style_ = 0;
-  DWORD exStyle_ = 0;
   Decoration decoration_ = Decoration::Titled;
   std::uint32_t decorationSequence_ = 0;
   bool topMost_ = false;
