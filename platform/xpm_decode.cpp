@@ -17,9 +17,9 @@ namespace {
 constexpr int kMaxSide = 1024;
 constexpr int kMaxColours = 4096;
 
-bool ParseHexColour(const std::string& spec, std::uint32_t& argb) {
-  if (spec.size() < 2 || spec[0] != '#') return false;
-  std::string hex = spec.substr(1);
+bool ParseHexColour(const std::string& text, std::uint32_t& argb) {
+  if (text.size() < 2 || text[0] != '#') return false;
+  std::string hex = text.substr(1);
   if (hex.size() != 3 && hex.size() != 6 && hex.size() != 12) return false;
   for (char c : hex)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;

@@ -14,18 +14,18 @@ std::string DefaultScenarioPath() {
   return QUENSIM_EXAMPLE_SCENARIO;
 }
 
-bool InstallBoard(std::string_view spec, std::string& error) {
-  if (spec == "hw") {
+bool InstallBoard(std::string_view choice, std::string& error) {
+  if (choice == "hw") {
     win::InstallDevPortBus();
     return true;
   }
   std::string path;
-  if (spec == "sim") {
+  if (choice == "sim") {
     path = DefaultScenarioPath();
-  } else if (spec.substr(0, 4) == "sim:" && spec.size() > 4) {
-    path = std::string(spec.substr(4));
+  } else if (choice.substr(0, 4) == "sim:" && choice.size() > 4) {
+    path = std::string(choice.substr(4));
   } else {
-    error = "unknown board \"" + std::string(spec) + "\" (hw, sim or sim:SCENARIO)";
+    error = "unknown board \"" + std::string(choice) + "\" (hw, sim or sim:SCENARIO)";
     return false;
   }
   std::shared_ptr<Board> board = Board::Open(path, error);

@@ -7,7 +7,7 @@
 
 namespace sim {
 
-// spec is one of
+// choice is one of
 //   "hw"        the /dev/port backend (platform/dev_port_bus.h); $QUENGATE opens
 //               exactly when /dev/port can be opened for reading and writing.
 //               There is no fallback to the simulated board.
@@ -16,8 +16,8 @@ namespace sim {
 //   "sim"       the same with the default scenario: $QUENSIM_SCENARIO when
 //               set, otherwise the example scenario of the source tree.
 // Returns false with a message in error (and installs nothing) for an
-// unknown spec or a scenario that cannot be read.
-bool InstallBoard(std::string_view spec, std::string& error);
+// unknown choice or a scenario that cannot be read.
+bool InstallBoard(std::string_view choice, std::string& error);
 
 // The scenario that a bare "sim" names.
 std::string DefaultScenarioPath();

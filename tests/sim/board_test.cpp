@@ -173,13 +173,13 @@ TEST(InstallBoard, BadSpecsInstallNothing) {
   };
   auto marker = std::make_shared<NullBus>();
   ScopedPortBus keep(marker);
-  const std::string specs[] = {"", "HW", "sim:", "simulated", "sim:" + broken.Folder().File("no.ini"),
+  const std::string choices[] = {"", "HW", "sim:", "simulated", "sim:" + broken.Folder().File("no.ini"),
                                "sim:" + broken.Path()};
-  for (const std::string& spec : specs) {
+  for (const std::string& choice : choices) {
     std::string error;
-    EXPECT_FALSE(sim::InstallBoard(spec, error)) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
-    EXPECT_EQ(win::GetPortBus(), marker) << spec;
+    EXPECT_FALSE(sim::InstallBoard(choice, error)) << choice;
+    EXPECT_FALSE(error.empty()) << choice;
+    EXPECT_EQ(win::GetPortBus(), marker) << choice;
   }
 }
 
