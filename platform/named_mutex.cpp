@@ -343,19 +343,26 @@ std::unique_ptr<NamedMutex> Fail(DWORD code, DWORD* error) {
   if (error) *error = code;
   return nullptr;
 }
+
+// The process's mapping of the named segment, opened or (create) made; null
+// with code set when the name is invalid or the segment cannot be had.
+std::shared_ptr<NamedMutex::Mapping> AttachByName(std::string_view name, bool create,
+                                                  bool& created, DWORD& code) {
+  std::string shmName;
+  if (!SegmentName(name, shmName)) {
+    code = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  Table& table = Mappings();
+  std::lock_guard<std::mutex> guard(table.lock);
+  return Attach(table, shmName, create, created, code);
+}
 }  // namespace
 
 std::unique_ptr<NamedMutex> NamedMutex::Open(std::string_view name, DWORD* error) {
-  std::string shmName;
-  if (!SegmentName(name, shmName)) return Fail(ERROR_INVALID_NAME, error);
-  Table& table = Mappings();
-  std::shared_ptr<Mapping> m;
   bool created = false;
   DWORD code = ERROR_SUCCESS;
-  {
-    std::lock_guard<std::mutex> guard(table.lock);
-    m = Attach(table, shmName, false, created, code);
-  }
+  std::shared_ptr<Mapping> m = AttachByName(name, false, created, code);
   if (!m) return Fail(code, error);
   SetLastError(ERROR_SUCCESS);
   if (error) *error = ERROR_SUCCESS;
@@ -364,16 +371,9 @@ std::unique_ptr<NamedMutex> NamedMutex::Open(std::string_view name, DWORD* error
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(std::string_view name, bool initialOwner,
                                                bool* alreadyExisted, DWORD* error) {
-  std::string shmName;
-  if (!SegmentName(name, shmName)) return Fail(ERROR_INVALID_NAME, error);
-  Table& table = Mappings();
-  std::shared_ptr<Mapping> m;
   bool created = false;
   DWORD code = ERROR_SUCCESS;
-  {
-    std::lock_guard<std::mutex> guard(table.lock);
-    m = Attach(table, shmName, true, created, code);
-  }
+  std::shared_ptr<Mapping> m = AttachByName(name, true, created, code);
   if (!m) return Fail(code, error);
   std::unique_ptr<NamedMutex> handle(new NamedMutex(std::string(name), std::move(m)));
   // A new mutex cannot have another owner yet: the poll obtains it.
