@@ -15,6 +15,7 @@
 #include "sim/board.h"
 #include "tests/net/udp_peer.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/system/monitor_test.h"
 #include "tests/system/quentor_process.h"
 
 namespace {
@@ -25,10 +26,6 @@ using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-constexpr const char kBoard[] =
-    "[LM78]\nIN0=175\nIN1=94\nIN2=206\nIN3=188\nIN4=200\nIN5=216\nIN6=206\nTEMP=30\n"
-    "FAN1=75\nFAN2=112\nFAN3=255\nFANDIV=0xA8\n[SMBUS]\nDELAY_MS=1\n"
-    "[LM75:0x49]\nTEMP=45.5\n[LM75:0x48]\nTEMP=38.0\n[DRIVER]\nPRESENT=1\n";
 constexpr const char kBindMessage[] = "ソケット関数 bind() に失敗しました。";
 
 std::string QuenctlPath() { return std::string(QUENTOR_BIN_DIR) + "/quenctl"; }
@@ -57,29 +54,17 @@ std::map<std::string, std::string> ParseJson(const std::string& line) {
   return out;
 }
 
-class NetworkSystemTest : public testing::Test {
+class NetworkSystemTest : public testing_support::MonitorTest {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    ASSERT_FALSE(folder_.Path().empty());
-    ns_ = "nettest-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    scenario_ = folder_.File("board.ini");
-    WriteFile(scenario_, kBoard);
-    profile_ = folder_.File("QUENTOR.INI");
+    MonitorTest::SetUp();
     port_ = UdpPeer::FreePort();
   }
-  void TearDown() override { sim::Board::Remove(scenario_); }
 
   // A monitor with the profile keys given (Version current, so no first-run notes).
   std::unique_ptr<QuentorProcess> StartMonitor(const std::string& keys) {
     WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n" + keys);
-    auto p = std::make_unique<QuentorProcess>(
-        QuentorPath(),
-        std::vector<std::string>{"--headless", "--board", "sim:" + scenario_, "--profile", profile_,
-                                 "--udp-port", std::to_string(port_)},
-        ns_, folder_.File("quentor.out"), folder_.File("quentor.err"));
-    EXPECT_TRUE(p->Started());
-    return p;
+    return StartQuentor("quentor", {"--udp-port", std::to_string(port_)});
   }
   // Asks Test until the server answers (it starts with the window).
   bool WaitAnswering(QuentorProcess& q) {
@@ -109,8 +94,6 @@ class NetworkSystemTest : public testing::Test {
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-  TempFolder folder_;
-  std::string ns_, scenario_, profile_;
   std::uint16_t port_ = 0;
   UdpPeer client_;
 };

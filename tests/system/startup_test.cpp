@@ -18,6 +18,7 @@
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/system/example_board.h"
+#include "tests/system/monitor_test.h"
 #include "tests/system/quentor_process.h"
 
 namespace {
@@ -25,10 +26,8 @@ namespace {
 using testing_support::QuentorPath;
 using testing_support::QuentorProcess;
 using testing_support::ReadFile;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-constexpr const char* kBoard = testing_support::kExampleBoard;
 const std::string kBoardLine = std::string(testing_support::kExampleBoardLine) + "\n";
 constexpr const char kInfoDocumentation[] =
     "[インフォメーション情報] ドキュメントを良く読んでからご利用下さい。\n";
@@ -49,35 +48,14 @@ std::string Key(const std::string& profile, const std::string& key) {
   return "<absent>";
 }
 
-class Startup : public ::testing::Test {
+class Startup : public testing_support::MonitorTest {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    ASSERT_FALSE(folder_.Path().empty());
-    ns_ = "systest-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    scenario_ = folder_.File("board.ini");
-    WriteFile(scenario_, kBoard);
-    profile_ = folder_.File("QUENTOR.INI");
-  }
-  void TearDown() override { sim::Board::Remove(scenario_); }
-
   std::unique_ptr<QuentorProcess> Start(const std::string& name,
                                         std::vector<std::string> extra = {},
                                         const std::string& exe = QuentorPath()) {
-    std::vector<std::string> args = {"--headless", "--board", "sim:" + scenario_, "--profile",
-                                     profile_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    auto p = std::make_unique<QuentorProcess>(exe, args, ns_, folder_.File(name + ".out"),
-                                              folder_.File(name + ".err"));
-    EXPECT_TRUE(p->Started());
-    return p;
+    return StartQuentor(name, std::move(extra), exe);
   }
   std::string Profile() const { return ReadFile(profile_); }
-
-  TempFolder folder_;
-  std::string ns_;
-  std::string scenario_;
-  std::string profile_;
 };
 
 constexpr const char kCurrent[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
