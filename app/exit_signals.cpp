@@ -1,4 +1,4 @@
-#include "ui/exit_signals.h"
+#include "app/exit_signals.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "ui/integrity_stamp.h"
+#include "app/integrity_stamp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // quentor_stamp FILE: the post-build step that writes the integrity stamp
-// into a freshly linked quentor executable (ui/integrity_stamp.h).
+// into a freshly linked quentor executable (app/integrity_stamp.h).
 #include <cstdio>
 #include <string>
 
-#include "ui/integrity_stamp.h"
+#include "app/integrity_stamp.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "monitor/display_texts.h"
-#include "platform/headless_backend.h"
-#include "platform/profile.h"
-#include "platform/window_system.h"
+#include "platform/window/headless/headless_backend.h"
+#include "platform/profile/profile.h"
+#include "platform/window/window_system.h"
 #include "sim/install_board.h"
-#include "ui/exit_signals.h"
-#include "ui/integrity_stamp.h"
+#include "app/exit_signals.h"
+#include "app/integrity_stamp.h"
 #include "ui/monitor_app.h"
-#include "ui/quentor_options.h"
+#include "app/quentor_options.h"
 #include "ui/resources.h"
 #include "ui/status_window.h"
 #if defined(QUENTOR_HAVE_QT_BACKEND)
-#include "platform/qt_backend.h"
+#include "platform/window/qt/qt_backend.h"
 #endif
 
 namespace {

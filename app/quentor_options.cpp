@@ -1,4 +1,4 @@
-#include "ui/quentor_options.h"
+#include "app/quentor_options.h"
 
 #include <charconv>
 

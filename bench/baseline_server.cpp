@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 namespace {
 

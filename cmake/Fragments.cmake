@@ -1,5 +1,5 @@
 # Each source folder is built from small CMake fragments, one per component
-# (platform/ports.cmake, platform/profile.cmake, ...). A folder's CMakeLists.txt
+# (platform/ports/ports.cmake, ui/tray.cmake, ...). A folder's CMakeLists.txt
 # only calls quentor_include_fragments(), so adding a component never means
 # editing a file that another component owns.
 macro(quentor_include_fragments)

@@ -4,9 +4,9 @@
 // says only whether the service control manager could be opened.
 #include <cstdio>
 
-#include "platform/device_namespace.h"
-#include "platform/service_device.h"
-#include "platform/service_manager.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/services/service_device.h"
+#include "platform/services/service_manager.h"
 
 namespace {
 

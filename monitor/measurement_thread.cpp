@@ -1,7 +1,7 @@
 #include "monitor/measurement_thread.h"
 
 #include "monitor/settings.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 void RunMeasurementThread(const Settings& settings, const std::function<bool()>& post) {
   if (!win::Sleep(MonitorWaitMs(settings))) return;

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 #include "platform/win_types.h"
 
 class LOGFILE;

@@ -2,7 +2,7 @@
 // are read again and the sensor chips configured anew.
 #pragma once
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 struct Settings;
 class LOGFILE;

@@ -4,13 +4,13 @@
 // One request is one UDP datagram of exactly one byte, the command code; one
 // reply is one datagram, an LMDATA (code 1) or an LMSTATUS (the others). The
 // records are bytes only, so they have no byte order. Self-contained: besides
-// the standard headers it needs only platform/winsock_types.h, which defines
+// the standard headers it needs only platform/sockets/winsock_types.h, which defines
 // no macros and nothing outside namespace win.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/winsock_types.h"
+#include "platform/sockets/winsock_types.h"
 
 // The monitor's server port (an IPv4 UDP port on the any-address).
 constexpr unsigned short LM_PORT = 10005;

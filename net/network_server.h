@@ -7,7 +7,7 @@
 
 #include "net/lm_wire.h"
 #include "net/server_host.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 class NetworkServer {
  public:

@@ -3,7 +3,7 @@
 #include "net/dispatch.h"
 #include "net/server_messages.h"
 #include "net/udp_server_socket.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 namespace {
 

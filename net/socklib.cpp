@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "net/lm_wire.h"
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 SOCKLIB::SOCKLIB() {
   std::memset(m_Area, 0, sizeof m_Area);

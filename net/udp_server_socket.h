@@ -8,7 +8,7 @@
 // out, else -1.
 #pragma once
 
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 class UdpServerSocket {
  public:

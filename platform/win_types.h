@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Win32-style types, message numbers and flags used by the window system
 // stand-in. The numeric values are those of Windows, so that code above the
 // platform layer (and the wire record of its state) reads as it does there.

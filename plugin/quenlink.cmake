@@ -1,5 +1,5 @@
 # libquenlink.so, the client plug-in library, and its public header set
-# (plugin/quenlink.h, net/lm_wire.h, platform/winsock_types.h). It loads
+# (plugin/quenlink.h, net/lm_wire.h, platform/sockets/winsock_types.h). It loads
 # libwsock32.so from its own folder at run time and links no socket library.
 add_library(q_plugin_obj OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/ws32lib.cpp
@@ -27,4 +27,4 @@ add_dependencies(quenlink wsock32)
 install(TARGETS quenlink wsock32 LIBRARY DESTINATION lib)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quenlink.h DESTINATION include/quentor/plugin)
 install(FILES ${PROJECT_SOURCE_DIR}/net/lm_wire.h DESTINATION include/quentor/net)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/winsock_types.h DESTINATION include/quentor/platform)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/sockets/winsock_types.h DESTINATION include/quentor/platform)

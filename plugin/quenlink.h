@@ -9,7 +9,7 @@
 // (docs/network.md lists them all). The host provides the object's storage:
 // the member layout below is part of the binary interface.
 //
-// Self-contained: this header needs net/lm_wire.h and platform/winsock_types.h
+// Self-contained: this header needs net/lm_wire.h and platform/sockets/winsock_types.h
 // beside it (the three files are the public header set) and nothing else; it
 // defines no macros and can be included with the POSIX socket headers.
 //
@@ -19,7 +19,7 @@
 #pragma once
 
 #include "net/lm_wire.h"
-#include "platform/winsock_types.h"
+#include "platform/sockets/winsock_types.h"
 
 // A module handle (the loaded socket library), opaque to hosts.
 struct HINSTANCE__;

@@ -3,7 +3,7 @@
 // Internal to libquenlink.
 #pragma once
 
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 namespace ws32 {
 

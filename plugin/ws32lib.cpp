@@ -1,7 +1,7 @@
 // The run-time loader of the socket library and its entry-point table.
 #include <mutex>
 
-#include "platform/module_loader.h"
+#include "platform/sockets/module_loader.h"
 #include "plugin/quenlink.h"
 #include "plugin/ws32_calls.h"
 

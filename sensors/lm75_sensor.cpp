@@ -1,6 +1,6 @@
 #include "sensors/lm75_sensor.h"
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 #include "sensors/sensor_sleep.h"
 
 namespace {

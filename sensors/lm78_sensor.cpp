@@ -1,6 +1,6 @@
 #include "sensors/lm78_sensor.h"
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 namespace {
 

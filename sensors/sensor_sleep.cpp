@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/named_mutex.h"
+#include "platform/sync/named_mutex.h"
 #include "sensors/sensor_sleep.h"
 #include "sensors/smbus_random.h"
 

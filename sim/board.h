@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 namespace sim {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/dev_port_bus.h"
-#include "platform/device_namespace.h"
+#include "platform/ports/dev_port_bus.h"
+#include "platform/ports/device_namespace.h"
 #include "sim/board.h"
 
 namespace sim {

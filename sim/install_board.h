@@ -8,7 +8,7 @@
 namespace sim {
 
 // choice is one of
-//   "hw"        the /dev/port backend (platform/dev_port_bus.h); $QUENGATE opens
+//   "hw"        the /dev/port backend (platform/ports/dev_port_bus.h); $QUENGATE opens
 //               exactly when /dev/port can be opened for reading and writing.
 //               There is no fallback to the simulated board.
 //   "sim:FILE"  the simulated board of scenario FILE (sim/board.h); $QUENGATE

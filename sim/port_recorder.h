@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 namespace sim {
 

@@ -14,7 +14,7 @@
 #include "monitor/logfile.h"
 #include "monitor/settings.h"
 #include "monitor/settings_keys.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 int main(int argc, char** argv) {
   std::string path;

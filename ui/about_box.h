@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 class AboutBox : public win::DialogBase {
  public:

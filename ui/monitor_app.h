@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/resources.h"
-#include "platform/window_system.h"
+#include "platform/window/resources.h"
+#include "platform/window/window_system.h"
 
 class StatusWindow;
 

@@ -3,7 +3,7 @@
 // that start-up keeps in the profile key OSType.
 #pragma once
 
-#include "platform/os_version.h"
+#include "platform/system/os_version.h"
 
 class OsInfo {
  public:

@@ -4,7 +4,7 @@
 // handle. Positions and sizes are in dialog units of the template's font.
 #pragma once
 
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 #include "platform/win_types.h"
 
 // Dialog templates.

@@ -2,7 +2,7 @@
 #include "ui/status_window.h"
 
 #include "net/network_server.h"
-#include "platform/named_mutex.h"
+#include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_network_host.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "monitor/message_texts.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 #include "ui/status_window.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "monitor/message_texts.h"
 #include "monitor/settings.h"
-#include "platform/device_namespace.h"
-#include "platform/named_mutex.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
 #include "ui/status_window.h"

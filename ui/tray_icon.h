@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/resources.h"
-#include "platform/window_system.h"
+#include "platform/window/resources.h"
+#include "platform/window/window_system.h"
 
 class TrayIcon {
  public:

@@ -1,10 +1,10 @@
-#include "platform/dev_port_bus.h"
+#include "platform/ports/dev_port_bus.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/device_namespace.h"
+#include "platform/ports/device_namespace.h"
 
 namespace win {
 

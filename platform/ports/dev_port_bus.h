@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The hardware backend of the port bus: /dev/port, where the file offset is
 // the I/O port number and each one-byte pread/pwrite is one IN/OUT
 // instruction done by the kernel. Opening it needs root or CAP_SYS_RAWIO (and
@@ -8,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 #include "platform/win_types.h"
 
 namespace win {

@@ -1,4 +1,4 @@
-#include "platform/device_namespace.h"
+#include "platform/ports/device_namespace.h"
 
 #include <cctype>
 #include <map>

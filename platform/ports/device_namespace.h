@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The \\.\ device namespace: named devices that a program opens the way a
 // Win32 program opens a driver's device with CreateFileA. A device exists
 // while a provider is registered under its name; the provider decides, at
@@ -15,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/last_error.h"
+#include "platform/system/last_error.h"
 #include "platform/win_types.h"
 
 namespace win {

@@ -1,4 +1,4 @@
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 #include <mutex>
 #include <utility>

@@ -1,7 +1,8 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Byte-wide processor I/O ports, the only way to the sensor chips.
 //
 // ReadPortByte / WritePortByte forward to one process-wide PortBus backend:
-// the /dev/port backend (platform/dev_port_bus.h) on a real mainboard, or the
+// the /dev/port backend (platform/ports/dev_port_bus.h) on a real mainboard, or the
 // simulated board of sim/. Like the port instructions they stand for, they
 // report no failure. With no backend installed nothing answers on the bus: a
 // read gives 0xFF (an undriven ISA data bus floats high) and a write is lost.

@@ -1,3 +1,4 @@
+// Internal to platform/profile/: not for code outside this subsystem.
 // Whole-file reading and crash-safe replacement, for small files that are
 // rewritten as a whole (the private profile).
 #pragma once

@@ -1,10 +1,10 @@
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <optional>
 #include <utility>
 
-#include "platform/atomic_file.h"
-#include "platform/profile_text.h"
+#include "platform/profile/atomic_file.h"
+#include "platform/profile/profile_text.h"
 
 namespace win {
 

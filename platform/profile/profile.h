@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Private profile file (the GetPrivateProfileString / WritePrivateProfileString
 // family of Windows), as the monitor's settings use it.
 //

@@ -1,3 +1,4 @@
+// Internal to platform/profile/: not for code outside this subsystem.
 // The text operations behind PrivateProfile: pure functions on the whole file
 // contents, with no file access (they are what the fuzz target exercises).
 // Line ends may be "\n" or "\r\n"; a UTF-8 byte order mark at the start is

@@ -1,9 +1,9 @@
-#include "platform/service_device.h"
+#include "platform/services/service_device.h"
 
 #include <string>
 
-#include "platform/device_namespace.h"
-#include "platform/service_manager.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/services/service_manager.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "platform/service_manager.h"
+#include "platform/services/service_manager.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/service_record.h"
-#include "platform/system_path.h"
+#include "platform/services/service_record.h"
+#include "platform/services/system_path.h"
 
 namespace win {
 

@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The service control manager in the Win32 manner, over a small database of
 // files, for the port-access driver service that queninst registers.
 //
@@ -30,7 +31,7 @@
 // is a Windows path relative to the system root ($QUENTOR_SYSTEM_ROOT, default
 // "/"): a leading "\SystemRoot\" is accepted, '\' and '/' both separate
 // components, and each component is matched without regard to ASCII case
-// (platform/system_path.h), so SYSTEM32\DRIVERS\QUENTOR.SYS finds
+// (platform/services/system_path.h), so SYSTEM32\DRIVERS\QUENTOR.SYS finds
 // <root>/system32/drivers/quentor.sys.
 // Absolute paths, drive letters, "." and ".." are refused (ERROR_PATH_NOT_FOUND).
 //
@@ -39,8 +40,8 @@
 // processes are serialised per database by an advisory lock on its directory.
 #pragma once
 
-#include "platform/device_namespace.h"  // GENERIC_READ, GENERIC_WRITE
-#include "platform/last_error.h"
+#include "platform/ports/device_namespace.h"  // GENERIC_READ, GENERIC_WRITE
+#include "platform/system/last_error.h"
 #include "platform/win_types.h"
 
 namespace win {
@@ -116,7 +117,7 @@ constexpr DWORD SERVICE_STOP_PENDING = 3;
 constexpr DWORD SERVICE_RUNNING = 4;
 constexpr DWORD SERVICE_ACCEPT_STOP = 1;
 
-// Error codes of these calls: see platform/last_error.h.
+// Error codes of these calls: see platform/system/last_error.h.
 
 // Only the local machine (nullptr or "") and the active database (nullptr or
 // SERVICES_ACTIVE_DATABASEA) exist.

@@ -1,9 +1,9 @@
-#include "platform/service_record.h"
+#include "platform/services/service_record.h"
 
 #include <charconv>
 #include <cstdint>
 
-#include "platform/service_manager.h"
+#include "platform/services/service_manager.h"
 
 namespace win {
 

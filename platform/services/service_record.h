@@ -1,5 +1,6 @@
+// Internal to platform/services/: not for code outside this subsystem.
 // The registration record of one service in the service database
-// (platform/service_manager.h) and the rule for service names.
+// (platform/services/service_manager.h) and the rule for service names.
 //
 // The record is UTF-8 text, one "Key=Value" line per attribute, each line
 // ending in '\n', in this order when written:

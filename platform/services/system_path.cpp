@@ -1,4 +1,4 @@
-#include "platform/system_path.h"
+#include "platform/services/system_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/last_error.h"
+#include "platform/system/last_error.h"
 
 namespace win {
 

@@ -1,3 +1,4 @@
+// Internal to platform/services/: not for code outside this subsystem.
 // Windows paths relative to the system root (a driver's image path such as
 // SYSTEM32\DRIVERS\QUENTOR.SYS), found in a Linux folder tree.
 //

@@ -1,4 +1,4 @@
-#include "platform/module_loader.h"
+#include "platform/sockets/module_loader.h"
 
 #include <dlfcn.h>
 #include <link.h>

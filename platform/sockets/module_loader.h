@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The module loader in the Win32 manner, over dlopen/dlsym/dlclose.
 //
 // A name with a slash is a file path and is loaded as it is. Any other name

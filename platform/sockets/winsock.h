@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Our Windows Sockets 1.1 subset over POSIX sockets (libwsock32): the calls
 // that the monitor's server and the plug-in use, with the Windows semantics
 // where they differ from POSIX:
@@ -23,11 +24,11 @@
 #pragma once
 
 #if defined(_SYS_SOCKET_H) || defined(_NETINET_IN_H) || defined(_ARPA_INET_H) || defined(_NETDB_H)
-#error "platform/winsock.h and the POSIX socket headers do not mix; use platform/winsock_types.h"
+#error "platform/sockets/winsock.h and the POSIX socket headers do not mix; use platform/sockets/winsock_types.h"
 #endif
 
-#include "platform/winsock_errors.h"
-#include "platform/winsock_types.h"
+#include "platform/sockets/winsock_errors.h"
+#include "platform/sockets/winsock_types.h"
 
 namespace win {
 

@@ -1,3 +1,4 @@
+// Internal to platform/sockets/: not for code outside this subsystem.
 // The error codes of WSAGetLastError (Windows Sockets values). No macros, no
 // clash with the POSIX headers.
 #pragma once

@@ -1,5 +1,6 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The data types of our Windows Sockets 1.1 stand-in (libwsock32, see
-// platform/winsock.h), with the Windows layouts.
+// platform/sockets/winsock.h), with the Windows layouts.
 //
 // They live in namespace win and this header defines no macros, so it can be
 // included next to the POSIX socket headers: the wire definitions
@@ -71,7 +72,7 @@ struct timeval {
 };
 
 // The Windows descriptor set: a count and an array, not a bit mask. Use the
-// helpers of platform/winsock.h (FdZero, FdSet, FdIsSet) to fill and test it.
+// helpers of platform/sockets/winsock.h (FdZero, FdSet, FdIsSet) to fill and test it.
 constexpr u_int WINSOCK_FD_SETSIZE = 64;
 struct fd_set {
   u_int fd_count;

@@ -1,3 +1,4 @@
+// Internal to platform/sync/: not for code outside this subsystem.
 // Absolute deadlines on the monotonic clock, for the timed waits of the layer
 // (clock_nanosleep, pthread_mutex_clocklock): a wall-clock step never
 // lengthens or shortens a Win32-style millisecond time-out.

@@ -1,5 +1,5 @@
-#include "platform/named_mutex.h"
-#include "platform/monotonic_deadline.h"
+#include "platform/sync/named_mutex.h"
+#include "platform/sync/monotonic_deadline.h"
 
 #include <cerrno>
 #include <cstdint>

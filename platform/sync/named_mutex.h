@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // System-wide named mutexes with the Windows semantics that the monitor
 // relies on ("Access_SMBUS.HTP.Method", "_VANTRELL_"):
 // - shared by name by all processes of the same user (objects are private to
@@ -22,12 +23,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/last_error.h"
+#include "platform/system/last_error.h"
 #include "platform/win_types.h"
 
 namespace win {
 
-// Error codes of mutex calls beyond those of platform/last_error.h.
+// Error codes of mutex calls beyond those of platform/system/last_error.h.
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_NOT_OWNER = 288;
 

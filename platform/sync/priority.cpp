@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/priority_ops.h"
-#include "platform/thread.h"
+#include "platform/sync/priority_ops.h"
+#include "platform/sync/thread.h"
 
 namespace win {
 namespace detail {

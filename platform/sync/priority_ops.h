@@ -1,3 +1,4 @@
+// Internal to platform/sync/: not for code outside this subsystem.
 // The kernel operations behind thread and process priorities, replaceable so
 // that tests can run the refusal paths (raising a priority needs CAP_SYS_NICE,
 // which a test running as root always has). Internal to the platform layer.

@@ -1,7 +1,7 @@
 // Thread over POSIX threads with cooperative suspension: a suspend count that
 // the thread's own waits honour, and a stop request that wakes all of them.
-#include "platform/thread.h"
-#include "platform/monotonic_deadline.h"
+#include "platform/sync/thread.h"
+#include "platform/sync/monotonic_deadline.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -20,8 +20,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/priority_ops.h"
-#include "platform/thread_wait.h"
+#include "platform/sync/priority_ops.h"
+#include "platform/sync/thread_wait.h"
 
 namespace win {
 

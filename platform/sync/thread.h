@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Threads and priorities in the Win32 manner, over POSIX threads.
 //
 // Linux cannot freeze another thread, so suspension is cooperative: the

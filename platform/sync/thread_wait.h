@@ -1,3 +1,4 @@
+// Layer-internal interface of platform/sync/, for other subsystems of the layer only.
 // Waits and suspension points of a Thread for other parts of the platform
 // layer (the window system's marshalled message boxes and posts). On threads
 // not made by Thread::Create they behave as plain waits and calls.

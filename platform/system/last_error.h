@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The calling thread's last error (GetLastError / SetLastError), with the
 // Windows error codes that the platform layer's Win32-style calls report.
 #pragma once

@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Stand-in for GetVersionExA: the Windows version record, filled on Linux
 // from uname(2).
 #pragma once

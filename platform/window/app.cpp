@@ -1,8 +1,8 @@
 // The application object (CWinApp) and the framework's global look-ups.
 #include <atomic>
 
-#include "platform/window_registry.h"
-#include "platform/window_system.h"
+#include "platform/window/window_registry.h"
+#include "platform/window/window_system.h"
 
 namespace win {
 

@@ -2,8 +2,8 @@
 // framework's default handling (what CDialog and DefDlgProc do).
 #include <utility>
 
-#include "platform/window_registry.h"
-#include "platform/window_system.h"
+#include "platform/window/window_registry.h"
+#include "platform/window/window_system.h"
 
 namespace win {
 

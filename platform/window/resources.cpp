@@ -1,5 +1,5 @@
 // Look-ups in a program's resource tables and loading of its icon pictures.
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 
 #include <algorithm>
 

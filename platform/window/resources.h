@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // Resource data of a program (the stand-in for a module's resource section):
 // dialog templates, string table, menus and icon pictures, as plain data
 // tables that the program defines (ui/resources.*) and the window-system

@@ -1,4 +1,4 @@
-#include "platform/window_registry.h"
+#include "platform/window/window_registry.h"
 
 #include <map>
 #include <mutex>

@@ -1,3 +1,4 @@
+// Internal to platform/window/: not for code outside this subsystem.
 // The live windows of the process and the tasks posted to the window thread:
 // what lets PostMessage, MessageBox and SendMessage be called from any thread
 // with a window handle that may be destroyed meanwhile. Internal to the
@@ -6,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace win::detail {
 

@@ -3,8 +3,9 @@
 add_library(q_platform_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/headless_backend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/headless_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headless/default_backend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headless/headless_backend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headless/headless_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system.cpp

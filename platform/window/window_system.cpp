@@ -1,6 +1,6 @@
 // The installed backend and the Win32-style free functions over it, with the
 // marshalling of message boxes and sent messages from worker threads.
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/headless_backend.h"
-#include "platform/thread.h"
-#include "platform/thread_wait.h"
-#include "platform/window_registry.h"
+#include "platform/sync/thread.h"
+#include "platform/sync/thread_wait.h"
+#include "platform/window/default_backend.h"
+#include "platform/window/window_registry.h"
 
 namespace win {
 
@@ -108,7 +108,7 @@ Backend& GetBackend() {
   if (!gBackend) {
     // A program that installs nothing runs headless and quiet; its window
     // thread is the first thread that asks.
-    gBackend = std::make_unique<HeadlessBackend>();
+    gBackend = detail::MakeDefaultBackend();
     gBackendPtr = gBackend.get();
   }
   return *gBackend;

@@ -1,6 +1,7 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The window system: our stand-in for the parts of MFC and Win32 windowing
 // that the monitor uses. Two backends implement it: Qt 6 Widgets
-// (platform/qt/) and headless (platform/headless_backend.*), which is also the
+// (platform/window/qt/) and headless (platform/window/headless/), which is also the
 // test harness. Code above the platform layer sees only this header.
 //
 // Threading contract
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 #include "platform/win_types.h"
 
 namespace win {
@@ -137,7 +138,7 @@ Backend& GetBackend();
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // any thread
 // Any thread; from a worker thread the box is shown by the window thread and
 // the call blocks until it closes (it returns 0 at once if the calling
-// Thread is asked to stop meanwhile, see platform/thread.h).
+// Thread is asked to stop meanwhile, see platform/sync/thread.h).
 int MessageBox(HWND owner, const std::string& text, const std::string& title, UINT type);
 bool Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA& data);  // any thread
 // The tip of a notification record as text: up to the terminator, at most 63
@@ -239,7 +240,7 @@ class DialogBase {
 
 // The application class (CWinApp): one per process, reached with AfxGetApp().
 // It names the private profile file that the profile functions use.
-class PrivateProfile;  // platform/profile.h
+class PrivateProfile;  // platform/profile/profile.h
 
 class AppBase {
  public:

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 
 namespace win {
 

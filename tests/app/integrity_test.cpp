@@ -1,6 +1,6 @@
 // The integrity stamp on files made for the test: stamping, verifying, and
 // every kind of change that verification must notice.
-#include "ui/integrity_stamp.h"
+#include "app/integrity_stamp.h"
 
 #include <gtest/gtest.h>
 

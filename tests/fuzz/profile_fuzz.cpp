@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/profile_text.h"
+#include "platform/profile/profile_text.h"
 
 namespace {
 

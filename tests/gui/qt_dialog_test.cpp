@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "platform/qt/dialog_font.h"
-#include "platform/qt/frame_metrics.h"
+#include "platform/window/qt/dialog_font.h"
+#include "platform/window/qt/frame_metrics.h"
 #include "tests/gui/qt_probe.h"
 
 namespace guitest {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/headless_backend.h"
-#include "platform/qt_backend.h"
+#include "platform/window/headless/headless_backend.h"
+#include "platform/window/qt/qt_backend.h"
 
 namespace guitest {
 namespace {

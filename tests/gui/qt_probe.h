@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/qt_window.h"
-#include "platform/window_system.h"
+#include "platform/window/qt/qt_window.h"
+#include "platform/window/window_system.h"
 #include "tests/gui/x_session.h"
 
 namespace guitest {

@@ -1,5 +1,5 @@
 // Reads the Qt backend's state report (QUENTOR_QT_STATE, described in
-// platform/qt/state_report.h) of a running program.
+// platform/window/qt/state_report.h) of a running program.
 #pragma once
 
 #include <map>

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/device_namespace.h"
-#include "platform/service_device.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/services/service_device.h"
 #include "tests/installer/run_queninst.h"
 #include "tests/platform/nested_file.h"
 #include "tests/platform/temp_folder.h"

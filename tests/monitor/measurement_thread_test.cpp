@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "monitor/settings.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "monitor/logfile.h"
 #include "monitor/settings.h"
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "tests/platform/temp_folder.h"

@@ -7,7 +7,7 @@
 #include "net/network_server.h"
 #include "net/server_messages.h"
 #include "net/server_thread.h"
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 #include "tests/net/fake_server_host.h"
 #include "tests/net/udp_peer.h"
 

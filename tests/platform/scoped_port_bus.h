@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/port_bus.h"
+#include "platform/ports/port_bus.h"
 #include "sim/port_recorder.h"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/named_mutex.h"
+#include "platform/sync/named_mutex.h"
 #include "sensors/smbus_lock.h"
 #include "sensors/smbus_random.h"
 #include "tests/platform/unique_namespace.h"

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "platform/device_namespace.h"
-#include "platform/dev_port_bus.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/ports/dev_port_bus.h"
 #include "sim/board.h"
 #include "sim/install_board.h"
 #include "tests/platform/scoped_port_bus.h"

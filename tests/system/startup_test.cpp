@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dev_port_bus.h"
-#include "platform/last_error.h"
+#include "platform/ports/dev_port_bus.h"
+#include "platform/system/last_error.h"
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/system/example_board.h"

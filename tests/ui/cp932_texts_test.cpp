@@ -16,7 +16,7 @@
 #include "monitor/message_texts.h"
 #include "net/server_messages.h"
 #include "net/lm_wire.h"
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 #include "ui/resources.h"
 #include "ui/show_message.h"
 

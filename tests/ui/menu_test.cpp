@@ -11,7 +11,7 @@
 #include <string>
 
 #include "monitor/message_texts.h"
-#include "platform/priority_ops.h"
+#include "platform/sync/priority_ops.h"
 #include "tests/ui/status_window_fixture.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_backend.h"
-#include "platform/port_bus.h"
-#include "platform/profile.h"
+#include "platform/window/headless/headless_backend.h"
+#include "platform/ports/port_bus.h"
+#include "platform/profile/profile.h"
 #include "sim/board.h"
 #include "sim/install_board.h"
 #include "tests/platform/temp_folder.h"

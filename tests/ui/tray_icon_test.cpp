@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "platform/window/headless/headless_backend.h"
 #include "ui/animated_tray_icon.h"
 #include "ui/resources.h"
 

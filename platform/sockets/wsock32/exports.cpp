@@ -6,7 +6,7 @@
 //
 // Built with WSOCK32_WITHOUT_SETSOCKOPT for the loader's tests: a library that
 // lacks one entry point.
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 #define WSOCK32_API extern "C" __attribute__((visibility("default")))
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/winsock.h"
-#include "platform/wsock32/wsock_state.h"
+#include "platform/sockets/winsock.h"
+#include "platform/sockets/wsock32/wsock_state.h"
 
 namespace win {
 namespace {

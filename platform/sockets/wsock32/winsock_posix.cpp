@@ -5,7 +5,7 @@
 // same name would come back to us. Calls here therefore use only C library
 // entry points that we do not export: the socket system calls through
 // syscall(), recvmsg, sendmsg, ppoll, accept4, close, the _r resolvers.
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 namespace {
 // The Windows values, taken before the POSIX headers define macros with the
@@ -54,7 +54,7 @@ constexpr win::SOCKET kWinInvalidSocket = win::INVALID_SOCKET;
 #include <unordered_map>
 #include <vector>
 
-#include "platform/wsock32/wsock_state.h"
+#include "platform/sockets/wsock32/wsock_state.h"
 
 namespace win {
 namespace {

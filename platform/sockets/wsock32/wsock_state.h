@@ -1,6 +1,6 @@
+// Internal to platform/sockets/wsock32/: not for code outside this subsystem.
 // State shared by the two halves of the Windows Sockets stand-in: the
 // process-wide start-up count and the calling thread's last error.
-// Internal to platform/wsock32.
 #pragma once
 
 namespace win::wsock {

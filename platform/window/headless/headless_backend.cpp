@@ -1,13 +1,13 @@
 // The headless backend: one message queue for all windows (as one Windows
 // thread has), boxes and menus answered from queues, and records of
 // everything shown.
-#include "platform/headless_backend.h"
+#include "platform/window/headless/headless_backend.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "platform/window_registry.h"
+#include "platform/window/window_registry.h"
 
 namespace win {
 

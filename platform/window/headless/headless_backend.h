@@ -1,3 +1,4 @@
+// Interface of the platform layer: code above the layer may include this header.
 // The headless window system: windows, boxes, menus and notification icons
 // without a display. It serves `quentor --headless` (message boxes printed on
 // standard error and answered OK) and is the test harness: a test acts as the
@@ -30,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace win {
 

@@ -2,7 +2,7 @@
 // from the dialog template with the fixed headless metrics.
 #include <algorithm>
 
-#include "platform/headless_backend.h"
+#include "platform/window/headless/headless_backend.h"
 
 namespace win {
 

@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // What the windows, menus, boxes and icons of the Qt backend share: the
 // frame metrics of the window manager and the registry of what is open, which
 // the state report (state_report.h) reads. Window thread only.
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/frame_metrics.h"
+#include "platform/window/qt/frame_metrics.h"
 
 namespace win::qt {
 

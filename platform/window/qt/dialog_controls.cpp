@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "platform/qt/dialog_widget.h"
-#include "platform/qt/icon_image.h"
-#include "platform/qt/qt_window.h"
+#include "platform/window/qt/dialog_widget.h"
+#include "platform/window/qt/icon_image.h"
+#include "platform/window/qt/qt_window.h"
 
 namespace win::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/dialog_font.h"
+#include "platform/window/qt/dialog_font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // The dialog font of a template and the dialog base units derived from it.
 //
 // Windows lays dialogs out in dialog units: one horizontal unit is a quarter
@@ -13,7 +14,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 
 namespace win::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/dialog_widget.h"
+#include "platform/window/qt/dialog_widget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,8 +10,8 @@
 #include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
-#include "platform/qt/qt_window.h"
-#include "platform/qt/window_message_event.h"
+#include "platform/window/qt/qt_window.h"
+#include "platform/window/qt/window_message_event.h"
 
 namespace win::qt {
 namespace {

@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // The Qt widget of a dialog window: turns Qt's events into the window
 // messages that the dialog object handles (WM_COMMAND for buttons, Escape
 // and Enter; WM_SYSCOMMAND for the close button; WM_SIZE on minimise and

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/qt_backend.h"
+#include "platform/window/qt/qt_backend.h"
 
 namespace win {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/frame_metrics.h"
+#include "platform/window/qt/frame_metrics.h"
 
 namespace win::qt {
 

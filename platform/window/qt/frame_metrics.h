@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // What the window manager puts around a window: the frame widths for each
 // kind of decoration, which make the window rectangle (frame included, as
 // GetWindowRect reports it) out of the client area that X11 positions.

@@ -1,4 +1,4 @@
-#include "platform/qt/icon_image.h"
+#include "platform/window/qt/icon_image.h"
 
 #include <QPixmap>
 

@@ -1,10 +1,11 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // Icon pictures of the resource tables (win::Icon, ARGB) as Qt images.
 #pragma once
 
 #include <QIcon>
 #include <QImage>
 
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 
 namespace win::qt {
 

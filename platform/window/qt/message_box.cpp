@@ -1,4 +1,4 @@
-#include "platform/qt/message_box.h"
+#include "platform/window/qt/message_box.h"
 
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "platform/qt/qt_window.h"
+#include "platform/window/qt/qt_window.h"
 
 namespace win::qt {
 namespace {

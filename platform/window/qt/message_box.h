@@ -1,9 +1,10 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // MessageBoxA on the Qt backend. Window thread only.
 #pragma once
 
 #include <string>
 
-#include "platform/qt/backend_context.h"
+#include "platform/window/qt/backend_context.h"
 #include "platform/win_types.h"
 
 namespace win::qt {

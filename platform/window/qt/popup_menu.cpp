@@ -1,4 +1,4 @@
-#include "platform/qt/popup_menu.h"
+#include "platform/window/qt/popup_menu.h"
 
 #include <QMenu>
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/backend_context.h"
-#include "platform/qt/dialog_font.h"
-#include "platform/qt/message_box.h"
-#include "platform/qt/popup_menu.h"
-#include "platform/qt/qt_window.h"
-#include "platform/qt/state_report.h"
-#include "platform/qt/tray_icons.h"
-#include "platform/qt/x11_frame.h"
-#include "platform/qt_backend.h"
+#include "platform/window/qt/backend_context.h"
+#include "platform/window/qt/dialog_font.h"
+#include "platform/window/qt/message_box.h"
+#include "platform/window/qt/popup_menu.h"
+#include "platform/window/qt/qt_window.h"
+#include "platform/window/qt/state_report.h"
+#include "platform/window/qt/tray_icons.h"
+#include "platform/window/qt/x11_frame.h"
+#include "platform/window/qt/qt_backend.h"
 
 namespace win {
 namespace {

@@ -1,4 +1,5 @@
-// The Qt 6 Widgets backend of the window system (platform/window_system.h).
+// Interface of the platform layer: code above the layer may include this header.
+// The Qt 6 Widgets backend of the window system (platform/window/window_system.h).
 //
 // The program asks QtDisplayReachable() first and installs the backend with
 //   win::SetBackend(win::CreateQtBackend(argc, argv));
@@ -12,7 +13,7 @@
 
 #include <memory>
 
-#include "platform/window_system.h"
+#include "platform/window/window_system.h"
 
 namespace win {
 

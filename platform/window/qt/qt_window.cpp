@@ -1,4 +1,4 @@
-#include "platform/qt/qt_window.h"
+#include "platform/window/qt/qt_window.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "platform/qt/dialog_widget.h"
-#include "platform/qt/icon_image.h"
-#include "platform/qt/window_message_event.h"
-#include "platform/qt/x11_frame.h"
+#include "platform/window/qt/dialog_widget.h"
+#include "platform/window/qt/icon_image.h"
+#include "platform/window/qt/window_message_event.h"
+#include "platform/window/qt/x11_frame.h"
 
 namespace win::qt {
 namespace {

@@ -1,6 +1,7 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // One top-level window of the Qt backend: a dialog built from its template,
 // the frame the window manager draws around it, and the Window operations of
-// platform/window_system.h over both.
+// platform/window/window_system.h over both.
 //
 // Geometry model: X11 positions the client area; the window rectangle that
 // the program sees (GetWindowRect, MoveWindow) is the client area grown by
@@ -20,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/backend_context.h"
-#include "platform/qt/dialog_font.h"
-#include "platform/qt/frame_metrics.h"
-#include "platform/window_system.h"
+#include "platform/window/qt/backend_context.h"
+#include "platform/window/qt/dialog_font.h"
+#include "platform/window/qt/frame_metrics.h"
+#include "platform/window/window_system.h"
 
 namespace win::qt {
 

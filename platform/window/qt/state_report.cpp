@@ -1,4 +1,4 @@
-#include "platform/qt/state_report.h"
+#include "platform/window/qt/state_report.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/qt/qt_window.h"
-#include "platform/qt/tray_icons.h"
-#include "platform/qt/x11_frame.h"
+#include "platform/window/qt/qt_window.h"
+#include "platform/window/qt/tray_icons.h"
+#include "platform/window/qt/x11_frame.h"
 
 namespace win::qt {
 namespace {

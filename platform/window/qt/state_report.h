@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // A report of what is on screen, for the window tests: with the environment
 // variable QUENTOR_QT_STATE naming a file, the backend rewrites that file
 // (atomically, by rename) whenever what it shows changes, checked ten times a
@@ -25,7 +26,7 @@
 
 #include <string>
 
-#include "platform/qt/backend_context.h"
+#include "platform/window/qt/backend_context.h"
 
 namespace win::qt {
 

@@ -1,10 +1,10 @@
-#include "platform/qt/tray_icons.h"
+#include "platform/window/qt/tray_icons.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/qt/icon_image.h"
-#include "platform/qt/qt_window.h"
+#include "platform/window/qt/icon_image.h"
+#include "platform/window/qt/qt_window.h"
 
 namespace win::qt {
 namespace {

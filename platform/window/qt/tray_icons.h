@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // Shell_NotifyIconA on the Qt backend: one QSystemTrayIcon per (window, id).
 //
 // NotifyIcon may be called from any thread. Every request goes through one
@@ -24,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/backend_context.h"
-#include "platform/window_system.h"
+#include "platform/window/qt/backend_context.h"
+#include "platform/window/window_system.h"
 
 namespace win::qt {
 

@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // A posted window message (PostMessage) travelling through Qt's event queue
 // to the window thread, where the window's dialog object dispatches it.
 // Qt delivers posted events in every event loop, the nested ones of message

@@ -1,4 +1,4 @@
-#include "platform/qt/x11_frame.h"
+#include "platform/window/qt/x11_frame.h"
 
 #include <QGuiApplication>
 

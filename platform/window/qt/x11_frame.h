@@ -1,3 +1,4 @@
+// Internal to platform/window/qt/: not for code outside this subsystem.
 // The X11 side of window frames: the decoration hints we give the window
 // manager, the frame widths it reports, and the start-up measurement.
 // Every function does nothing (or reports nothing) when Qt does not run on
@@ -11,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/qt/frame_metrics.h"
+#include "platform/window/qt/frame_metrics.h"
 
 namespace win::qt {
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/dev_port_bus.h"
-#include "platform/device_namespace.h"
-#include "platform/port_bus.h"
+#include "platform/ports/dev_port_bus.h"
+#include "platform/ports/device_namespace.h"
+#include "platform/ports/port_bus.h"
 #include "tests/platform/scoped_port_bus.h"
 #include "tests/platform/temp_folder.h"
 

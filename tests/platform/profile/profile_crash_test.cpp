@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "platform/profile.h"
-#include "platform/profile_text.h"
+#include "platform/profile/profile.h"
+#include "platform/profile/profile_text.h"
 #include "tests/platform/temp_folder.h"
 
 namespace win {

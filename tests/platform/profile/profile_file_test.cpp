@@ -1,6 +1,6 @@
 // PrivateProfile on real files: defaults, re-reading, atomic replacement,
 // permissions, leftovers, links, refusals and concurrent writers.
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/profile/atomic_file.h"
 #include "tests/platform/temp_folder.h"
 
 namespace win {

@@ -1,6 +1,6 @@
 // The profile's text rules: how values are found and how an edit changes the
 // file, byte for byte.
-#include "platform/profile_text.h"
+#include "platform/profile/profile_text.h"
 
 #include <gtest/gtest.h>
 

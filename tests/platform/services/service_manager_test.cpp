@@ -1,4 +1,4 @@
-#include "platform/service_manager.h"
+#include "platform/services/service_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "platform/service_record.h"
+#include "platform/services/service_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/service_manager.h"
+#include "platform/services/service_manager.h"
 
 namespace win {
 namespace {

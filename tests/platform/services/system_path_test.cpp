@@ -1,11 +1,11 @@
-#include "platform/system_path.h"
+#include "platform/services/system_path.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/last_error.h"
+#include "platform/system/last_error.h"
 #include "tests/platform/nested_file.h"
 #include "tests/platform/temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/winsock.h"
+#include "platform/sockets/winsock.h"
 
 namespace {
 

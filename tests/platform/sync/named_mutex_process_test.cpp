@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/named_mutex.h"
+#include "platform/sync/named_mutex.h"
 #include "tests/platform/child_process.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unique_namespace.h"

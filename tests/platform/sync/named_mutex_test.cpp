@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/named_mutex.h"
+#include "platform/sync/named_mutex.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unique_namespace.h"
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/priority_ops.h"
-#include "platform/thread.h"
+#include "platform/sync/priority_ops.h"
+#include "platform/sync/thread.h"
 
 namespace {
 

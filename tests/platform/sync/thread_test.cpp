@@ -1,6 +1,6 @@
 // Thread: cooperative suspension with a suspend count, prompt stop of every
 // kind of wait, and the suspension points used by the window system.
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/thread_wait.h"
+#include "platform/sync/thread_wait.h"
 
 namespace {
 

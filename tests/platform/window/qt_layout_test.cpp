@@ -2,8 +2,8 @@
 // the frame table.
 #include <gtest/gtest.h>
 
-#include "platform/qt/dialog_font.h"
-#include "platform/qt/frame_metrics.h"
+#include "platform/window/qt/dialog_font.h"
+#include "platform/window/qt/frame_metrics.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Resource look-ups and the XPM pictures behind the icons.
-#include "platform/resources.h"
+#include "platform/window/resources.h"
 
 #include <gtest/gtest.h>
 

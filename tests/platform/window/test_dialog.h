@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/window_system.h"
+#include "platform/window/headless/headless_backend.h"
+#include "platform/window/window_system.h"
 
 namespace testdlg {
 

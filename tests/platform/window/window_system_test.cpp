@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/headless_backend.h"
-#include "platform/thread.h"
-#include "platform/window_system.h"
+#include "platform/window/headless/headless_backend.h"
+#include "platform/sync/thread.h"
+#include "platform/window/window_system.h"
 #include "test_dialog.h"
 
 namespace {
