@@ -62,15 +62,8 @@ int main(int argc, char** argv) {
   BlockExitSignals();
 
   QuentorOptions options;
+  if (const auto status = ParseQuentorOptions(argc, argv, options)) return *status;
   std::string error;
-  if (!ParseQuentorOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "quentor: %s\n%s", error.c_str(), QuentorUsage());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(QuentorUsage(), stdout);
-    return 0;
-  }
   if (!sim::InstallBoard(options.board, error)) {
     std::fprintf(stderr, "quentor: %s\n", error.c_str());
     return 1;

@@ -1,3 +1,3 @@
 # queninst: the driver service installer.
 add_executable(queninst queninst.cpp)
-target_link_libraries(queninst PRIVATE q_platform_service_device)
+target_link_libraries(queninst PRIVATE q_platform_service_device q_command_line)

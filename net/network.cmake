@@ -8,8 +8,9 @@ add_library(q_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/server_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_server.cpp)
 target_include_directories(q_net PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_net PUBLIC q_platform_wsock32 q_platform_thread)
+target_link_libraries(q_net PUBLIC q_platform_wsock32 q_platform_thread q_version)
 
 # The pure dispatch alone, for the fuzz target.
 add_library(q_net_dispatch STATIC ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp)
 target_include_directories(q_net_dispatch PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_net_dispatch PRIVATE q_version)
