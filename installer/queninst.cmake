@@ -1,3 +1,6 @@
 # queninst: the driver service installer.
 add_executable(queninst queninst.cpp)
 target_link_libraries(queninst PRIVATE q_platform_service_device q_command_line)
+# An administrator's command (section 8 of the manual), but not a daemon:
+# /usr/bin, where the README and the man page call it.
+install(TARGETS queninst RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,4 +1,4 @@
 # quenctl: the command-line host of libquenlink.so.
 add_executable(quenctl ${CMAKE_CURRENT_LIST_DIR}/quenctl.cpp)
 target_link_libraries(quenctl PRIVATE quenlink q_command_line)
-install(TARGETS quenctl RUNTIME DESTINATION bin)
+install(TARGETS quenctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

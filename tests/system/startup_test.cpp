@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -274,6 +275,42 @@ INSTANTIATE_TEST_SUITE_P(Copies, Tampered,
                                            TamperCase{"text_changed", false,
                                                       "The QUENTOR hardware monitor"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a Debian build does to the program: strip as dh_strip does, then the
+// stamp written again (debian/rules; cmake --install --strip does the same).
+TEST_F(Startup, AStrippedAndStampedAgainCopyStartsAndAChangedByteStillStopsIt) {
+  const std::string copy = folder_.File("quentor");
+  WriteFile(copy, ReadFile(QuentorPath()));
+  ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
+  const std::string strip = "strip --remove-section=.comment --remove-section=.note '" + copy + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  ASSERT_LT(ReadFile(copy).size(), ReadFile(QuentorPath()).size()) << "strip changed nothing";
+  WriteFile(profile_, kCurrent);
+  {
+    // Stripped and not stamped again: the sum no longer matches.
+    auto q = Start("unstamped", {}, copy);
+    EXPECT_EQ(q->Wait(), 1);
+    EXPECT_NE(q->Err().find("integrity"), std::string::npos) << q->Err();
+  }
+  const std::string stamp = std::string(QUENTOR_BIN_DIR) + "/quentor_stamp '" + copy + "'";
+  ASSERT_EQ(std::system(stamp.c_str()), 0);
+  {
+    auto q = Start("stamped", {}, copy);
+    ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+    EXPECT_EQ(q->Out(), kBoardLine);
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0);
+  }
+  std::string bytes = ReadFile(copy);
+  const size_t at = bytes.find("The QUENTOR hardware monitor");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteFile(copy, bytes);
+  auto q = Start("changed", {}, copy);
+  EXPECT_EQ(q->Wait(), 1);
+  EXPECT_EQ(q->Out(), "");
+  EXPECT_NE(q->Err().find("integrity"), std::string::npos) << q->Err();
+}
 
 TEST_F(Startup, AfterAKilledMonitorANewOneStarts) {
   WriteFile(profile_, kCurrent);
