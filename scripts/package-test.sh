@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The package tier: builds the Debian packages from a copy of the source tree
+# (dpkg-buildpackage -us -uc -b, one optimised build), checks them with
+# lintian, unpacks them into a scratch root (dpkg-deb -x) and runs the
+# installed programs from there: --version and --help, the monitor on the
+# installed example scenario, quenctl through the installed library, the
+# integrity self-check of the stripped program, the units through
+# systemd-analyze verify, every man page through man -l. Nothing is installed
+# on this machine.
+#   scripts/package-test.sh [SCRATCH]   (default: a temporary folder, removed
+#                                        when the tier passes)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+if [ -n "${1:-}" ]; then
+  scratch=$1
+  keep=1
+else
+  scratch=$(mktemp -d /tmp/quentor-package-XXXXXX)
+  keep=0
+fi
+mkdir -p "$scratch"
+jobs=$(nproc)
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+echo "== package: build (in $scratch)"
+rm -rf "$scratch/src" "$scratch"/*.deb "$scratch"/*.ddeb "$scratch/root"
+mkdir -p "$scratch/src"
+# The tree as it is, committed or not, without build folders.
+git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+  (cd "$source_dir" && xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$scratch/src"
+(cd "$scratch/src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
+  dpkg-buildpackage -us -uc -b >"$scratch/build.log" 2>&1) ||
+  { tail -40 "$scratch/build.log"; echo "FAIL: dpkg-buildpackage (log: $scratch/build.log)"; exit 1; }
+changes=$(ls "$scratch"/quentor_*.changes)
+ls "$scratch"/*.deb
+
+echo "== package: lintian"
+# Warnings accepted, each with its reason:
+#   initial-upload-closes-no-bugs  the packages are not uploaded to Debian,
+#                                  so there is no ITP bug to close
+#   no-manual-page for none; no-symbols-control-file is informational only
+accepted=initial-upload-closes-no-bugs
+if lintian --fail-on error,warning --suppress-tags "$accepted" "$changes" >"$scratch/lintian.txt" 2>&1; then
+  pass "lintian: no errors, no warnings but $accepted"
+else
+  cat "$scratch/lintian.txt"
+  fail "lintian"
+fi
+grep -E '^(E|W):' "$scratch/lintian.txt" || true
+
+echo "== package: unpack"
+root="$scratch/root"
+for deb in "$scratch"/*.deb; do dpkg-deb -x "$deb" "$root"; done
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir="$root/usr/lib/$multiarch"
+bin="$root/usr/bin"
+[ -e "$libdir/quentor/libwsock32.so" ] && [ ! -e "$libdir/libwsock32.so" ] &&
+  [ -L "$libdir/libquenlink.so" ] && [ -e "$libdir/libquenlink.so.1" ] &&
+  [ -e "$libdir/pkgconfig/quenlink.pc" ] && pass "library layout" || fail "library layout"
+# The copy was built in $scratch/src: no file may name that folder.
+if grep -rqs -- "$scratch/src" "$bin" "$libdir"; then fail "a path of the build machine in the programs"; else
+  pass "no build path in the programs"; fi
+
+echo "== package: programs"
+export LD_LIBRARY_PATH="$libdir"
+export QUENTOR_NAMESPACE="package-test-$$"
+version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+programs=$(cd "$bin" && ls)
+for p in $programs; do
+  out=$("$bin/$p" --version) && [ "$out" = "$p (QUENTOR) $version" ] && pass "$p --version" ||
+    fail "$p --version: $out"
+  "$bin/$p" --help | grep -q "^usage: $p " && pass "$p --help" || fail "$p --help"
+done
+
+work="$scratch/run"
+mkdir -p "$work"
+expected='CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 +5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02'
+# Waits until file $1 has a line, at most $2 tenths of a second.
+wait_line() { for _ in $(seq "$2"); do [ -s "$1" ] && grep -q . "$1" && return 0; sleep 0.1; done; return 1; }
+
+port=$((20000 + RANDOM % 30000))
+printf '[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nNetwork=1\n' >"$work/QUENTOR.INI"
+"$bin/quentor" --headless --board sim --profile "$work/QUENTOR.INI" --udp-port "$port" \
+  >"$work/quentor.out" 2>"$work/quentor.err" &
+monitor=$!
+if wait_line "$work/quentor.out" 300 && [ "$(head -1 "$work/quentor.out")" = "$expected" ]; then
+  pass "quentor --headless --board sim on /usr/share/quentor/example.ini"
+else
+  fail "quentor readings: $(cat "$work/quentor.out" "$work/quentor.err")"
+fi
+reply=$("$bin/quenctl" --timeout 3000 "127.0.0.1:$port" get || true)
+if echo "$reply" | grep -q '^CPU   45.5 C$'; then pass "quenctl through the installed libquenlink.so.1"; else
+  fail "quenctl: $reply"; fi
+LD_DEBUG=files "$bin/quenctl" --timeout 3000 "127.0.0.1:$port" test 2>"$work/ld.txt" >/dev/null || true
+grep -q "$libdir/quentor/libwsock32.so" "$work/ld.txt" && pass "libwsock32.so from the private folder" ||
+  fail "libwsock32.so not loaded from $libdir/quentor"
+kill -TERM "$monitor"
+wait "$monitor" && pass "quentor ends with status 0 on SIGTERM" || fail "quentor exit status"
+
+cp "$bin/quentor" "$work/quentor-changed"
+size=$(stat -c %s "$work/quentor-changed")
+printf '\x00' | dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
+cmp -s "$bin/quentor" "$work/quentor-changed" || printf '\x01' |
+  dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
+status=0
+"$work/quentor-changed" --headless --board "sim:$root/usr/share/quentor/example.ini" \
+  --profile "$work/QUENTOR.INI" \
+  >/dev/null 2>"$work/changed.err" || status=$?
+[ "$status" = 1 ] && grep -q integrity "$work/changed.err" &&
+  pass "one changed byte: the stripped program refuses to start" || fail "changed program: status $status"
+
+echo "== package: systemd units"
+# A root with the unpacked packages and this machine's own units (the targets
+# the units name); the documentation links are checked with man -l below.
+verify_root="$scratch/verify-root"
+rm -rf "$verify_root"
+cp -a "$root" "$verify_root"
+cp -an /lib/systemd/system/. "$verify_root/lib/systemd/system/"
+for unit in "$root"/lib/systemd/system/*.service; do
+  if systemd-analyze verify --man=no --root="$verify_root" "$verify_root/lib/systemd/system/$(basename "$unit")" \
+       >"$work/verify.txt" 2>&1 &&
+     ! grep -q . "$work/verify.txt"; then
+    pass "systemd-analyze verify $(basename "$unit")"
+  else
+    cat "$work/verify.txt"; fail "systemd-analyze verify $(basename "$unit")"
+  fi
+done
+
+echo "== package: man pages"
+for page in "$root"/usr/share/man/man*/*; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] && pass "man -l $(basename "$page")" || fail "man -l $(basename "$page"): $warnings"
+done
+
+if ((failures)); then echo "== package tier: $failures failed (files in $scratch)"; exit 1; fi
+((keep)) || rm -rf "$scratch"
+echo "== package tier passed"
