@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   app.SetUdpPort(options.udpPort);
   app.SetIntegrityCheck(VerifyRunningProgram);
   if (headless) {
-    app.SetWindowHook([](StatusWindow& window) { window.SetValuesListener(PrintValues); });
+    app.SetWindowHook([](StatusWindow& window) {
+      window.SetValuesListener(PrintValues);
+      window.ThrottleWarnings([] { std::fputs("quentor: the warning has cleared\n", stderr); });
+    });
   }
 
   {
@@ -87,7 +90,11 @@ int main(int argc, char** argv) {
     });
     app.InitInstance();
   }
-  const int status = app.StartupFailed() ? 1 : 0;
+  // A daemon's manners: a failed start (or a run that had to end) gives
+  // status 1 and one plain line with the cause; the window has shown its box.
+  const std::string& cause = app.FailureCause();
+  if (headless && !cause.empty()) std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+  const int status = app.StartupFailed() || !cause.empty() ? 1 : 0;
   win::SetBackend(nullptr);
   return status;
 }

@@ -20,7 +20,7 @@ else
   keep=0
 fi
 mkdir -p "$scratch"
-jobs=$(nproc)
+jobs=${QUENTOR_JOBS:-$(nproc)}
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }

@@ -46,6 +46,9 @@ class MonitorApp : public win::AppBase {
 
   // After InitInstance: true when the status window's start-up failed.
   bool StartupFailed() const { return startupFailed_; }
+  // After InitInstance: why start-up failed or the run had to end, in plain
+  // words (StatusWindow::RecordFailure); empty after a normal run.
+  const std::string& FailureCause() const { return failureCause_; }
 
  private:
   win::HINSTANCE module_;
@@ -53,4 +56,5 @@ class MonitorApp : public win::AppBase {
   std::function<void(StatusWindow&)> windowHook_;
   unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
+  std::string failureCause_;
 };

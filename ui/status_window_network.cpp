@@ -1,6 +1,9 @@
 // The UDP status service of the status window: the network icon and the
 // server of net/, with the window as the server's host.
+#include <string>
+
 #include "net/network_server.h"
+#include "net/server_messages.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_network_host.h"
@@ -60,7 +63,23 @@ int StatusNetworkHost::SetPaused(bool paused) { return window_.SetPaused(paused)
 void StatusNetworkHost::SetHighMonitor(bool high) { window_.SetHighMonitor(high); }
 
 void StatusNetworkHost::ShowError(const std::string& text) {
+  lastError_ = text;
   window_.ShowMessage(text, MessageKind::Error);
 }
 
-void StatusNetworkHost::RequestExit() { window_.RequestExit(); }
+// The server asks for the exit only after a failure it has just shown.
+void StatusNetworkHost::RequestExit() {
+  const std::string port = std::to_string(window_.App().UdpPort());
+  std::string cause = "the UDP status server failed";
+  if (lastError_ == kMsgBindFailed) {
+    cause = "cannot start: UDP port " + port + " cannot be bound (is another program using it?)";
+  } else if (lastError_ == kMsgSocketInitFailed) {
+    cause = "cannot start: the socket library of the UDP status server cannot be started";
+  } else if (lastError_ == kMsgThreadCreateFailed) {
+    cause = "cannot start: the UDP status server's thread cannot be created";
+  } else if (lastError_ == kMsgSelectFailed) {
+    cause = "the UDP status server on port " + port + " stopped: waiting for requests failed";
+  }
+  window_.RecordFailure(cause);
+  window_.RequestExit();
+}

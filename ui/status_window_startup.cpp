@@ -36,14 +36,23 @@ int StatusWindow::OnCreate() {
     std::fprintf(stderr, "quentor: integrity self-check failed: %s\n", why.c_str());
     return fail();
   }
-  if (!CheckSingleInstance()) return fail();
+  if (!CheckSingleInstance()) {
+    RecordFailure("cannot start: another monitor is already running for this user");
+    return fail();
+  }
 
   SetMonitorPriority(settings_.HighMonitor.load());
   CheckProfileVersion();
 
   bool probeDevice = false;
-  if (!CheckOperatingSystem(probeDevice)) return fail();
-  if (probeDevice && !ProbePortAccess()) return fail();
+  if (!CheckOperatingSystem(probeDevice)) {
+    RecordFailure("cannot start: the operating system cannot be identified");
+    return fail();
+  }
+  if (probeDevice && !ProbePortAccess()) {
+    RecordFailure("cannot start: no access to the sensor chips' ports (the port-access driver is not running)");
+    return fail();
+  }
 
   ConfigureSensors();
   RecordIdentities();
@@ -134,6 +143,16 @@ void StatusWindow::OnDestroy() {
     SaveSettings(false);
     instanceMutex_.reset();
   }
+}
+
+void StatusWindow::RecordFailure(const std::string& cause) {
+  std::lock_guard<std::mutex> hold(failureLock_);
+  if (failureCause_.empty()) failureCause_ = cause;
+}
+
+std::string StatusWindow::FailureCause() const {
+  std::lock_guard<std::mutex> hold(failureLock_);
+  return failureCause_;
 }
 
 void StatusWindow::RequestExit() { win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0); }

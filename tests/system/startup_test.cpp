@@ -61,7 +61,9 @@ class Startup : public testing_support::MonitorTest {
 
 constexpr const char kCurrent[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
 
-TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
+// Without a window the monitor is a daemon: no message box, but status 1 and
+// one plain line with the cause, for the journal.
+TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithOnlyThePlainCause) {
   WriteFile(profile_, kCurrent);
   auto first = Start("first");
   ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
@@ -69,7 +71,7 @@ TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
   auto second = Start("second");
   EXPECT_EQ(second->Wait(), 1);
   EXPECT_EQ(second->Out(), "");
-  EXPECT_EQ(second->Err(), "");
+  EXPECT_EQ(second->Err(), "quentor: cannot start: another monitor is already running for this user\n");
 
   EXPECT_TRUE(first->Running());
   first->Signal(SIGTERM);
@@ -170,8 +172,11 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
                    folder_.File("hw.out"), folder_.File("hw.err"));
   EXPECT_EQ(q.Wait(), 1);
   EXPECT_EQ(q.Out(), "");
+  // The box's text on its own line, then the daemon's plain cause.
   EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset +
-                         "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
+                         "[インフォメーション情報] 補助デバイスドライバが動作していません。\n"
+                         "quentor: cannot start: no access to the sensor chips' ports (the "
+                         "port-access driver is not running)\n");
   const std::string profile = Profile();
   EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
   EXPECT_EQ(Key(profile, "WarnDialog"), "<absent>");
@@ -228,6 +233,50 @@ TEST_F(Startup, ReadingsGoOutLineByLineAndWarningsToStandardError) {
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
   EXPECT_NE(q->Out().find("CPU=75.0 PWR=38.0"), std::string::npos);
+}
+
+// Headless, a lasting warning is printed once (not once per measurement),
+// again when its text changes, and its end once.
+TEST_F(Startup, HeadlessWarningsArePrintedWhenTheyBeginChangeAndClear) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  std::string error;
+  auto board = sim::Board::Open(scenario_, error);
+  ASSERT_NE(board, nullptr) << error;
+  const std::string cpu = "・CPU温度が高温になっています。";
+  const std::string pwr = "・PWR温度が高温になっています。";
+  const std::string cleared = "quentor: the warning has cleared\n";
+  auto count = [&q](const std::string& text) {
+    const std::string err = q->Err();
+    int n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  };
+  auto lines = [&q] {
+    const std::string out = q->Out();
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+  };
+
+  ASSERT_TRUE(board->Set({"LM75:0x49.TEMP=75.0"}, error)) << error;
+  ASSERT_TRUE(q->WaitForError(cpu));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));  // three more measurements, all hot
+  EXPECT_EQ(count(cpu), 1);
+
+  ASSERT_TRUE(board->Set({"LM75:0x48.TEMP=75.0"}, error)) << error;  // the text changes
+  ASSERT_TRUE(q->WaitForError(pwr));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));
+  EXPECT_EQ(count(cpu), 2);
+  EXPECT_EQ(count(pwr), 1);
+  EXPECT_EQ(count(cleared), 0);
+
+  ASSERT_TRUE(board->Set({"LM75:0x49.TEMP=45.5", "LM75:0x48.TEMP=38.0"}, error)) << error;
+  ASSERT_TRUE(q->WaitForError(cleared));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));
+  EXPECT_EQ(count(cleared), 1);
+  EXPECT_EQ(count(cpu), 2);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
 }
 
 struct TamperCase {
