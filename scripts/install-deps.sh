@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
   iproute2 procps
-  debhelper lintian man-db systemd
+  debhelper lintian man-db systemd desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

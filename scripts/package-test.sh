@@ -5,7 +5,8 @@
 # installed programs from there: --version and --help, the monitor on the
 # installed example scenario, quenctl through the installed library, the
 # integrity self-check of the stripped program, the units through
-# systemd-analyze verify, every man page through man -l. Nothing is installed
+# systemd-analyze verify, the desktop entries and completions, every man page
+# through man -l. Nothing is installed
 # on this machine.
 #   scripts/package-test.sh [SCRATCH]   (default: a temporary folder, removed
 #                                        when the tier passes)
@@ -127,6 +128,17 @@ for unit in "$root"/lib/systemd/system/*.service; do
   else
     cat "$work/verify.txt"; fail "systemd-analyze verify $(basename "$unit")"
   fi
+done
+
+echo "== package: desktop entries, completion"
+for entry in "$root"/usr/share/applications/*.desktop "$root"/usr/share/quentor/autostart/*.desktop; do
+  desktop-file-validate "$entry" && pass "desktop-file-validate $(basename "$entry")" ||
+    fail "desktop-file-validate $entry"
+done
+for p in $programs; do
+  completion="$root/usr/share/bash-completion/completions/$p"
+  [ -f "$completion" ] && bash -n "$completion" && grep -q "complete -F .* $p\$" "$completion" &&
+    pass "bash completion of $p" || fail "bash completion of $p"
 done
 
 echo "== package: man pages"
