@@ -24,6 +24,9 @@ mkdir -p "$scratch"
 jobs=${QUENTOR_JOBS:-$(nproc)}
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# Monitors started here end with the script, whatever happens.
+started=()
+trap 'for p in "${started[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 pass() { echo "ok: $*"; }
 
 echo "== package: build (in $scratch)"
@@ -87,6 +90,7 @@ printf '[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nNetwork=1\n' >"$work/QUENTOR
 "$bin/quentor" --headless --board sim --profile "$work/QUENTOR.INI" --udp-port "$port" \
   >"$work/quentor.out" 2>"$work/quentor.err" &
 monitor=$!
+started+=("$monitor")
 if wait_line "$work/quentor.out" 300 && [ "$(head -1 "$work/quentor.out")" = "$expected" ]; then
   pass "quentor --headless --board sim on /usr/share/quentor/example.ini"
 else
@@ -112,6 +116,21 @@ status=0
   >/dev/null 2>"$work/changed.err" || status=$?
 [ "$status" = 1 ] && grep -q integrity "$work/changed.err" &&
   pass "one changed byte: the stripped program refuses to start" || fail "changed program: status $status"
+
+# cmake --install --strip from the same build: the stamp is written after
+# the strip there too.
+cmake_root="$scratch/cmake-root"
+rm -rf "$cmake_root"
+DESTDIR="$cmake_root" cmake --install "$scratch/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" \
+  --strip >/dev/null
+status=0
+(cd "$work"; "$cmake_root/usr/bin/quentor" --headless --board sim \
+  --profile "$work/QUENTOR.INI" --udp-port "$port" >"$work/cmake.out" 2>"$work/cmake.err" &
+  pid=$!; trap 'kill "$pid" 2>/dev/null || true' EXIT
+  wait_line "$work/cmake.out" 300; kill -TERM "$pid"; wait "$pid") || status=$?
+[ "$status" = 0 ] && [ "$(head -1 "$work/cmake.out")" = "$expected" ] &&
+  pass "cmake --install --strip: the stripped program starts" ||
+  fail "cmake --install --strip: status $status, $(cat "$work/cmake.out" "$work/cmake.err")"
 
 echo "== package: systemd units"
 # A root with the unpacked packages and this machine's own units (the targets
