@@ -1,10 +1,14 @@
 # The monitor's UDP status server: wire definitions (lm_wire.h, header only),
 # SOCKLIB over the directly linked socket library, UdpServerSocket, the pure
-# dispatch, the server thread and NetworkServer.
+# dispatch, the access policy (address lists, rate limiter), the server
+# thread and NetworkServer.
 add_library(q_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/socklib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp_server_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/address_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rate_limiter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/access_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_server.cpp)
 target_include_directories(q_net PUBLIC ${PROJECT_SOURCE_DIR})
