@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
@@ -106,9 +108,14 @@ TEST_F(NetworkSystemTest, GetBeforeTheFirstCycleIsAllZeroAndSucceeds) {
   const auto reply = Ask({1});
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->bytes, Bytes(104, 0));
-  const auto fields = QuenctlJson("get");
-  ASSERT_EQ(fields.size(), 13u);
-  for (const auto& [key, value] : fields) EXPECT_EQ(value, "") << key;
+  auto fields = QuenctlJson("get");
+  ASSERT_EQ(fields.size(), 16u);
+  EXPECT_EQ(fields["running"], "true");
+  EXPECT_EQ(fields["warning"], "false");
+  fields.erase("running");
+  fields.erase("warning");
+  fields.erase("time");
+  for (const auto& [key, value] : fields) EXPECT_EQ(value, "null") << key << " before the first measurement";
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
@@ -134,6 +141,34 @@ TEST_F(NetworkSystemTest, GetAfterACycleCarriesTheDisplayTexts) {
   ASSERT_EQ(Quenctl({Host(), "get"}, out), 0);
   EXPECT_NE(out.find("CPU   45.5 C\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Fan2  3013 rpm\n"), std::string::npos) << out;
+  // --json: every value of the headless readings line, under its name, as a number.
+  const auto before = std::chrono::system_clock::now();
+  auto json = QuenctlJson("get");
+  const auto after = std::chrono::system_clock::now();
+  const std::string line = q->Out().substr(0, q->Out().find('\n'));
+  std::size_t values = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string item = line.substr(at, end - at);
+    const std::string key = item.substr(0, item.find('='));
+    EXPECT_EQ(json[key], item.substr(key.size() + 1)) << key;
+    ++values;
+    at = end + 1;
+  }
+  EXPECT_EQ(values, 13u) << line;
+  EXPECT_EQ(json["CPU"], "45.5") << "a number, not a string";
+  EXPECT_EQ(json["running"], "true");
+  EXPECT_EQ(json["warning"], "false");
+  EXPECT_EQ(json.size(), 16u);
+  // The time of the answer, RFC 3339 in UTC, within the run of quenctl.
+  const std::string time = json["time"];
+  ASSERT_EQ(time.size(), 24u) << time;
+  std::tm utc{};
+  ASSERT_NE(strptime(time.c_str(), "%Y-%m-%dT%H:%M:%S", &utc), nullptr) << time;
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&utc));
+  EXPECT_GE(at, std::chrono::floor<std::chrono::seconds>(before));
+  EXPECT_LE(at, after);
+  EXPECT_EQ(time.back(), 'Z');
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
