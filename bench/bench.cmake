@@ -29,4 +29,4 @@ target_link_libraries(measurement_cycle_bench PRIVATE
   q_bench_support q_ui_status q_sim q_sensors benchmark::benchmark)
 
 add_executable(access_gate_bench ${CMAKE_CURRENT_LIST_DIR}/access_gate_bench.cpp)
-target_link_libraries(access_gate_bench PRIVATE q_net benchmark::benchmark)
+target_link_libraries(access_gate_bench PRIVATE q_net_access benchmark::benchmark)
