@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "monitor/message_texts.h"
+#include "net/server_messages.h"
 #include "platform/sync/priority_ops.h"
 #include "tests/ui/status_window_fixture.h"
 
@@ -146,6 +147,19 @@ TEST_F(Menu, LeftClickOnEitherIconPausesAndResumes) {
   // The network icon opens the same menu, and its commands work alike.
   RightClick(32771, icons[1].id);
   EXPECT_EQ(w.Running(), 1);
+}
+
+TEST_F(Menu, MalformedAccessKeysKeepTheServerAndItsIconAway) {
+  WriteProfile(Profile("Network=1\nNetworkAllow=127.0.0.1/33\n"));
+  app_->SetUdpPort(0);
+  StatusWindow& w = Open();
+  EXPECT_EQ(headless_->NotifyIcons().size(), 1u) << "the main icon only";
+  const auto boxes = headless_->MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(kMsgAccessSettingsInvalid, 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("\nNetworkAllow=127.0.0.1/33: '127.0.0.1/33'"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "エラー情報");
+  EXPECT_EQ(w.Running(), 1) << "the monitor runs on";
 }
 
 TEST_F(Menu, OtherMouseEventsDoNothing) {
