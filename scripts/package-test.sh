@@ -3,7 +3,8 @@
 # (dpkg-buildpackage -us -uc -b, one optimised build), checks them with
 # lintian, unpacks them into a scratch root (dpkg-deb -x) and runs the
 # installed programs from there: --version and --help, the monitor on the
-# installed example scenario, quenctl through the installed library, the
+# installed example scenario, quenctl and a host built with pkg-config through
+# the installed library, cmake --install --strip of the same build, the
 # integrity self-check of the stripped program, the units through
 # systemd-analyze verify, the desktop entries and completions, every man page
 # through man -l. Nothing is installed
@@ -102,6 +103,29 @@ if echo "$reply" | grep -q '^CPU   45.5 C$'; then pass "quenctl through the inst
 LD_DEBUG=files "$bin/quenctl" --timeout 3000 "127.0.0.1:$port" test 2>"$work/ld.txt" >/dev/null || true
 grep -q "$libdir/quentor/libwsock32.so" "$work/ld.txt" && pass "libwsock32.so from the private folder" ||
   fail "libwsock32.so not loaded from $libdir/quentor"
+# A host program built against the -dev package alone (its headers and
+# pkg-config file), run against the monitor.
+cat >"$work/host.cpp" <<'HOST'
+#include <cstdio>
+#include "plugin/quenlink.h"
+int main(int argc, char** argv) {
+  QUENLINK link;
+  LMDATA data{};
+  const int ok = argc == 2 && link.Create(argv[1]) == 1 && link.Get(data, 3000) == 1;
+  link.Destroy();
+  if (ok) std::printf("CPU %.8s\n", data.CPU);
+  return ok ? 0 : 1;
+}
+HOST
+pc_flags=$(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$libdir/pkgconfig" \
+  pkg-config --cflags --libs quenlink)
+# shellcheck disable=SC2086
+if c++ -std=c++17 -o "$work/host" "$work/host.cpp" $pc_flags &&
+   [ "$("$work/host" "127.0.0.1:$port")" = "CPU 45.5" ]; then
+  pass "a host built with pkg-config quenlink reads the monitor"
+else
+  fail "host built with pkg-config quenlink ($pc_flags)"
+fi
 kill -TERM "$monitor"
 wait "$monitor" && pass "quentor ends with status 0 on SIGTERM" || fail "quentor exit status"
 
