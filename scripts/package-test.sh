@@ -7,8 +7,7 @@
 # the installed library, cmake --install --strip of the same build, the
 # integrity self-check of the stripped program, the units through
 # systemd-analyze verify, the desktop entries and completions, every man page
-# through man -l. Nothing is installed
-# on this machine.
+# through man -l. Nothing is installed on this machine.
 #   scripts/package-test.sh [SCRATCH]   (default: a temporary folder, removed
 #                                        when the tier passes)
 set -euo pipefail
