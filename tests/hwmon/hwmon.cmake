@@ -20,3 +20,9 @@ target_link_libraries(q_test_hwmon_testbed PUBLIC PkgConfig::UMOCKDEV)
 quentor_add_test(hwmon_read_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hwmon_read_test.cpp
   LIBS q_hwmon q_sensors "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
+quentor_add_test(hwmon_monitor_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hwmon_monitor_test.cpp
+  LIBS q_sim "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
+if(TARGET hwmon_monitor_test)
+  add_dependencies(hwmon_monitor_test quentor)
+endif()
