@@ -17,3 +17,9 @@ add_library(q_hwmon STATIC
 target_include_directories(q_hwmon PUBLIC ${PROJECT_SOURCE_DIR} ${QUENTOR_LIBSENSORS_INCLUDE})
 target_link_libraries(q_hwmon PUBLIC q_sim q_monitor_source q_monitor_texts q_platform_ports
   ${QUENTOR_LIBSENSORS})
+
+# The wiring example and its sensors.conf snippet (docs/hwmon.md).
+install(FILES
+  ${CMAKE_CURRENT_LIST_DIR}/examples/nct6775-k10temp.wiring
+  ${CMAKE_CURRENT_LIST_DIR}/examples/nct6775-k10temp.conf
+  DESTINATION share/quentor/hwmon)

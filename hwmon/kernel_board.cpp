@@ -85,7 +85,9 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
   };
   for (int i = 0; i < 7; ++i) wire(kLm78Ins[i][0], kLm78Ins[i][1], inputs.in[i], nullptr);
   wire("temp1", "SYS", inputs.temp, nullptr);
-  for (int i = 0; i < 3; ++i) wire(kLm78Fans[i][0], kLm78Fans[i][1], inputs.fan[i], &inputs.fanDiv[i]);
+  for (int i = 0; i < 3; ++i) {
+    wire(kLm78Fans[i][0], kLm78Fans[i][1], inputs.fan[i], i < 2 ? &inputs.fanDiv[i] : nullptr);
+  }
   if (!missing.empty()) {
     Report(name + " has no " + JoinText(missing) + "; it has " +
            JoinText(library_->InputNames(chip)) + "; those fields show the chip's power-on value");
@@ -131,12 +133,10 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
   }
 }
 
-int KernelBoard::FanDivisor(int fan) {
-  if (std::optional<WiredInput>& div = lm78_->fanDiv[fan]) {
-    if (std::optional<double> value = div->Read()) {
-      return Lm78Divisor(Lm78DivisorField(*value));
-    }
-  }
+// The divisor the chip counts fan pulses with: the register field as the
+// last access to 0x47 read it from the kernel (it changes only when someone
+// writes fanN_div), fixed 2 for fan 3.
+int KernelBoard::FanDivisor(int fan) const {
   if (fan == 2) return kFan3Divisor;
   const int shift = fan == 0 ? lm78::kFan1DivisorShift : lm78::kFan2DivisorShift;
   return Lm78Divisor((model_.lm78.regs[lm78::kRegFanDivisor] >> shift) & lm78::kDivisorFieldMask);

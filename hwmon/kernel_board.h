@@ -14,8 +14,10 @@
 // for it here.
 //
 // When the chips are read: writing the LM78's index port to the value window
-// (0x60) or a value register reads the eleven values; writing it to 0x47 reads
-// the fan divisors; starting an SMBus transaction reads the addressed LM75.
+// (0x60) or a value register reads the eleven values (11 sysfs files); writing
+// it to 0x47 reads the fan divisors (they change only when someone writes
+// fanN_div, and the monitor reads 0x47 when it configures the LM78); starting
+// an SMBus transaction reads the addressed LM75 (1 file).
 // The kernel caches its readings (the lm78 driver for about 1.5 s), so values
 // change between cycles as it refreshes them. A transaction completes at once
 // (libsensors has read the value before it starts); the LM75 driver's 5 ms wait
@@ -60,7 +62,7 @@ class KernelBoard : public win::PortBus {
     std::optional<WiredInput> in[7];
     std::optional<WiredInput> temp;
     std::optional<WiredInput> fan[3];
-    std::optional<WiredInput> fanDiv[3];
+    std::optional<WiredInput> fanDiv[2];  // fan 3's divisor is fixed
   };
   struct Lm75Input {
     std::uint8_t address;
@@ -72,7 +74,7 @@ class KernelBoard : public win::PortBus {
   void ReadLm78Values();
   void ReadLm78Divisors();
   void ReadLm75(std::uint8_t address);
-  int FanDivisor(int fan);
+  int FanDivisor(int fan) const;
 
   std::shared_ptr<const SensorsLibrary> library_;
   std::mutex lock_;
