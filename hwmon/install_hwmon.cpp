@@ -32,8 +32,7 @@ void RegisterProbe(bool found, std::string why) {
 }  // namespace
 
 bool IsHwmonBoard(std::string_view choice) {
-  return choice == kHwmon ||
-         (choice.size() > kHwmon.size() && choice.substr(0, kHwmon.size() + 1) == "hwmon:");
+  return choice == kHwmon || choice.substr(0, kHwmon.size() + 1) == "hwmon:";
 }
 
 bool InstallHwmonBoard(std::string_view choice, std::string& error) {
@@ -45,7 +44,12 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   Wiring wiring;
   SensorsConfig config;
   if (wired) {
-    if (!LoadWiringFile(std::string(choice.substr(kHwmon.size() + 1)), wiring, error)) return false;
+    const std::string path(choice.substr(kHwmon.size() + 1));
+    if (path.empty()) {
+      error = "hwmon: needs the name of a wiring file (hwmon:FILE)";
+      return false;
+    }
+    if (!LoadWiringFile(path, wiring, error)) return false;
     config.kind = wiring.sensorsConf.empty() ? SensorsConfig::kSystem : SensorsConfig::kFile;
     config.path = wiring.sensorsConf;
   }

@@ -122,14 +122,26 @@ TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
             "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
 }
 
-TEST_F(HwmonMonitor, ABrokenWiringFileEndsTheProgramWithItsLine) {
+TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {
   const std::string wiring = folder_.File("bad.wiring");
   WriteFile(wiring, "SYS = nct6775-isa-* SYSTIN\nFAN4 = nct6775-isa-* fan4\n");
-  auto q = StartQuentor("bad", {"--board", "hwmon:" + wiring});
-  EXPECT_EQ(q->Wait(), 1);
-  EXPECT_EQ(q->Err(), "quentor: " + wiring +
-                          ":2: \"FAN4\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V "
-                          "+5V -5V +12V -12V)\n");
+  const struct {
+    std::string board;
+    std::string err;
+  } cases[] = {
+      {"hwmon:" + wiring, "quentor: " + wiring +
+                              ":2: \"FAN4\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT "
+                              "3.3V +5V -5V +12V -12V)\n"},
+      {"hwmon:" + folder_.File("absent.wiring"),
+       "quentor: " + folder_.File("absent.wiring") + ": cannot read the wiring file\n"},
+      {"hwmon:", "quentor: hwmon: needs the name of a wiring file (hwmon:FILE)\n"},
+  };
+  for (const auto& c : cases) {
+    auto q = StartQuentor("bad", {"--board", c.board});
+    EXPECT_EQ(q->Wait(), 1) << c.board;
+    EXPECT_EQ(q->Out(), "") << c.board;
+    EXPECT_EQ(q->Err(), c.err) << c.board;
+  }
 }
 
 }  // namespace
