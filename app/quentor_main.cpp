@@ -12,6 +12,7 @@
 #include "platform/profile/profile.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
+#include "hwmon/install_hwmon.h"
 #include "app/exit_signals.h"
 #include "app/integrity_stamp.h"
 #include "ui/monitor_app.h"
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
     std::fputs(QuentorUsage(), stdout);
     return 0;
   }
-  if (!sim::InstallBoard(options.board, error)) {
+  const bool installed = hwmon::IsHwmonBoard(options.board)
+                             ? hwmon::InstallHwmonBoard(options.board, error)
+                             : sim::InstallBoard(options.board, error);
+  if (!installed) {
     std::fprintf(stderr, "quentor: %s\n", error.c_str());
     return 1;
   }

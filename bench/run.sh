@@ -6,7 +6,8 @@
 #      quentor --headless with Network 1, and quentor through libquenlink.so;
 #      beside it a second monitor with NetworkAllow and NetworkRate set, and
 #      the access checks alone (access_gate_bench);
-#   2. the measurement cycle (Google Benchmark on the simulated board);
+#   2. the measurement cycle (Google Benchmark on the simulated board), and
+#      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
 # and prints every figure, ending with a table for bench/README.md.
 #
@@ -39,7 +40,8 @@ echo "== build (Release) in $build"
 mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
-         baseline_server measurement_cycle_bench access_gate_bench; } >"$build/bench-build.log" 2>&1; then
+         baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench; } \
+         >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
   exit 1
@@ -185,6 +187,14 @@ echo
 echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not slept)"
 "$bin/measurement_cycle_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_color=false 2>&1 | tee "$work/cycle.txt"
+
+echo
+echo "== 2b. measurement cycle on the hwmon backend (libsensors on umockdev's sysfs) beside the simulated board"
+fixtures="$src/tests/hwmon/fixtures"
+umockdev-run -d "$fixtures/lm78_isa.umockdev" -d "$fixtures/lm75_piix4.umockdev" \
+  -d "$fixtures/nct6775_isa.umockdev" -d "$fixtures/k10temp_pci.umockdev" -- \
+  "$bin/hwmon_cycle_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/hwmon_cycle.txt"
 
 echo
 echo "== 3. at rest: $seconds s per variant at the default intervals"

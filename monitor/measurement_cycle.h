@@ -2,7 +2,9 @@
 // keep the temperature statistics, format the thirteen display texts and show
 // them, append the history line, refresh NetworkData and dump the raw chip
 // registers on request. Runs on the status window's thread and works on the
-// window's own members, which the caller lends for the call.
+// window's own members, which the caller lends for the call. With a reading
+// source installed (monitor/reading_source.h) the values come from it instead
+// of the chip drivers.
 #pragma once
 
 #include <ostream>
