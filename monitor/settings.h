@@ -80,6 +80,10 @@ inline constexpr char kProfileVersion[] = "1.50";
 // SetDateTime(LogDateTime). The sensor modules are not touched.
 void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log);
 
+// LogDateTime as the profile gives it (default 3, low 8 bits): the stamp that
+// LoadSettings hands the history log when the log is on.
+unsigned char ReadLogDateTime(const win::PrivateProfile& profile);
+
 // Writes NoSave; sets Iconic from iconic; then, unless NoSave is nonzero and
 // force is false, takes Left/Top/Right/Bottom from normal (the window's
 // restored rectangle) and writes WarnDialog, TaskBar, Top, Left, Right,

@@ -1,6 +1,7 @@
 // The command-line check of a first start: quensettings against an empty
 // configuration folder creates the profile folder and writes exactly the
-// ten fixed values of a first run, and nothing else.
+// ten fixed values of a first run, and nothing else; what it prints is a
+// profile of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,10 +37,13 @@ TEST(QuenSettings, FirstRunAgainstAnEmptyFolder) {
   ASSERT_EQ(status, 0) << out;
   const std::string profile = config + "/quentor/QUENTOR.INI";
   EXPECT_EQ(ReadFile(profile), ReadFile(kGolden));
-  EXPECT_EQ(out.rfind("profile: " + profile + "\nMonitorTimer=60\nAnimeTimer=300\nAddrLM75=59392\n",
+  EXPECT_EQ(out.rfind("; profile: " + profile +
+                          "\n[QUENTOR]\nMonitorTimer=60\nAnimeTimer=300\nAddrLM75=0xe800\n"
+                          "Port0LM75=0x49\nPort1LM75=0x48\nPortLM78=0x295\n",
                       0),
             0u)
       << out;
+  EXPECT_NE(out.find("\nLogFile=*\nLogDateTime=3\nMonitorWait=0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nDivisorFan1=255\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nLogFile=*\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nTempMaxChar=<\n"), std::string::npos) << out;
@@ -61,6 +65,30 @@ TEST(QuenSettings, ProfileOption) {
   EXPECT_EQ(ReadFile(profile).rfind("[QUENTOR]\nMonitorTimer=5\nAnimeTimer=300\n", 0), 0u);
   RunTool(kTool + " --profile 2>/dev/null", status);
   EXPECT_NE(status, 0);
+}
+
+// The output pasted as a profile loads to the same values, and nothing in it
+// needs fixing: the file stays as pasted.
+TEST(QuenSettings, OutputPastedBackIsTheSameProfile) {
+  testing_support::TempFolder dir;
+  const std::string first = dir.File("first.ini");
+  testing_support::WriteFile(first,
+                             "[QUENTOR]\nPortLM78=0x290\nAddrLM75=0x5000\nPort1LM75=0xFF\n"
+                             "LogFile=/tmp/h.log\nLogDateTime=0x102\nCPUTemp=-2\n");
+  int status = -1;
+  const std::string out = RunTool(kTool + " --profile " + first, status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* line : {"\nPortLM78=0x290\n", "\nAddrLM75=0x5000\n", "\nPort1LM75=0xff\n",
+                           "\nLogDateTime=2\n", "\nCPUTemp=-2\n"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+  }
+  const std::string pasted = dir.File("pasted.ini");
+  testing_support::WriteFile(pasted, out);
+  const std::string again = RunTool(kTool + " --profile " + pasted, status);
+  ASSERT_EQ(status, 0) << again;
+  const auto body = [](const std::string& text) { return text.substr(text.find('\n')); };
+  EXPECT_EQ(body(again), body(out));
+  EXPECT_EQ(ReadFile(pasted), out);
 }
 
 }  // namespace
