@@ -10,6 +10,7 @@
 #include "monitor/display_texts.h"
 #include "platform/window/headless/headless_backend.h"
 #include "platform/profile/profile.h"
+#include "platform/sync/named_mutex.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
 #include "app/exit_signals.h"
@@ -54,6 +55,18 @@ void PrintValues(const DisplayTexts& texts) {
   std::fflush(stdout);
 }
 
+void PrintRunningMonitor() {
+  const std::string ns = win::NamedObjectNamespace();
+  if (ns.empty()) {
+    std::fprintf(stderr,
+                 "quentor: a monitor is already running in the default namespace "
+                 "(QUENTOR_NAMESPACE selects another)\n");
+  } else {
+    std::fprintf(stderr, "quentor: a monitor is already running in the namespace \"%s\"\n",
+                 ns.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +107,9 @@ int main(int argc, char** argv) {
     });
     app.InitInstance();
   }
+  // The window ends silently, as the first monitor is left alone; in a
+  // terminal one line says why.
+  if (headless && app.FoundRunningMonitor()) PrintRunningMonitor();
   const int status = app.StartupFailed() ? 1 : 0;
   win::SetBackend(nullptr);
   return status;

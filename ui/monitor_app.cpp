@@ -21,6 +21,7 @@ bool MonitorApp::InitInstance() {
   if (windowHook_) windowHook_(*window);
   const int result = window->DoModal();
   startupFailed_ = result == -1 || window->StartupFailed() != 0;
+  foundRunningMonitor_ = window->FoundRunningMonitor();
   m_pMainWnd = nullptr;
   window.reset();
   return false;

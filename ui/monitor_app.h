@@ -46,6 +46,9 @@ class MonitorApp : public win::AppBase {
 
   // After InitInstance: true when the status window's start-up failed.
   bool StartupFailed() const { return startupFailed_; }
+  // After InitInstance: true when start-up failed because another monitor
+  // runs in the same namespace of named objects.
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
 
  private:
   win::HINSTANCE module_;
@@ -53,4 +56,5 @@ class MonitorApp : public win::AppBase {
   std::function<void(StatusWindow&)> windowHook_;
   unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
+  bool foundRunningMonitor_ = false;
 };

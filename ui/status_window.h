@@ -143,6 +143,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   int WarningState() const { return warningState_.load(); }
   int WarningBoxOpen() const { return warningBox_.load(); }
   int StartupFailed() const { return startupFailed_; }
+  // True when start-up ended because another monitor runs (its "_VANTRELL_"
+  // exists in this namespace of named objects).
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
   const DisplayTexts& Texts() const { return texts_; }
   std::string CaptionText() const { return caption_.Get(); }
   const TemperatureStatistics& Statistics() const { return stats_; }
@@ -212,6 +215,7 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   win::DWORD networkThreadId_ = 0;
   AnimatedTrayIcon mainIcon_;
   int startupFailed_ = 0;
+  bool foundRunningMonitor_ = false;  // beyond the record: why start-up failed
   std::atomic<int> running_{0};       // written under controlLock_
   std::atomic<int> warningBox_{0};    // 1 while a warning box is open
   std::atomic<int> warningState_{0};  // read by the animation and server threads

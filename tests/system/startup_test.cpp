@@ -60,7 +60,8 @@ class Startup : public testing_support::MonitorTest {
 
 constexpr const char kCurrent[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
 
-TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
+// No box and no window; headless, one line on standard error says why.
+TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithOneLine) {
   WriteFile(profile_, kCurrent);
   auto first = Start("first");
   ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
@@ -68,7 +69,8 @@ TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
   auto second = Start("second");
   EXPECT_EQ(second->Wait(), 1);
   EXPECT_EQ(second->Out(), "");
-  EXPECT_EQ(second->Err(), "");
+  EXPECT_EQ(second->Err(),
+            "quentor: a monitor is already running in the namespace \"" + ns_ + "\"\n");
 
   EXPECT_TRUE(first->Running());
   first->Signal(SIGTERM);
