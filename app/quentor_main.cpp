@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monitor/display_texts.h"
+#include "monitor/settings.h"
 #include "platform/window/headless/headless_backend.h"
 #include "platform/profile/profile.h"
 #include "platform/sync/named_mutex.h"
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
 
   win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
                                                       : options.profile);
+  if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
+    std::fprintf(stderr, "quentor: %s\n", notice.c_str());
+  }
   const bool headless = InstallWindowSystem(options, argc, argv);
 
   MonitorApp app(QuentorResources());

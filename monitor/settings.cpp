@@ -118,6 +118,13 @@ void ReadRow(Settings& s, const win::PrivateProfile& profile, const SettingKey& 
 
 }  // namespace
 
+std::string UnusableProfileNotice(const win::PrivateProfile& profile) {
+  const std::string problem = profile.Problem();
+  if (problem.empty()) return problem;
+  return profile.Path() + ": " + problem +
+         "; not read: the settings are the defaults, and nothing is written to it";
+}
+
 unsigned char ReadLogDateTime(const win::PrivateProfile& profile) {
   static const SettingKey* const row = FindSettingKey("LogDateTime");
   return static_cast<unsigned char>(profile.GetInt(kSettingsSection, row->key, row->def));

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "platform/profile/profile.h"
@@ -79,6 +80,11 @@ inline constexpr char kProfileVersion[] = "1.50";
 // docs/settings.md) Disable(); otherwise SetName(LogFile), Enable(),
 // SetDateTime(LogDateTime). The sensor modules are not touched.
 void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log);
+
+// One line for standard error when the profile exists but cannot be used (not
+// a regular file, larger than 1 MiB, unreadable): "PATH: REASON; ...", saying
+// that the defaults apply and nothing is written to it. Empty otherwise.
+std::string UnusableProfileNotice(const win::PrivateProfile& profile);
 
 // LogDateTime as the profile gives it (default 3, low 8 bits): the stamp that
 // LoadSettings hands the history log when the log is on.

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     path = win::DefaultProfilePath();
   }
   win::PrivateProfile profile(path);
+  if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
+    std::fprintf(stderr, "quensettings: %s\n", notice.c_str());
+  }
   LOGFILE log;
   Settings settings;
   LoadSettings(settings, profile, log);

@@ -290,6 +290,34 @@ TEST_F(Startup, AfterAKilledMonitorANewOneStarts) {
   EXPECT_EQ(second->Err(), "");
 }
 
+// A profile larger than 1 MiB or a FIFO: one line says it is not read, the
+// monitor runs on the defaults, and the exit writes nothing over it.
+TEST_F(Startup, AnUnusableProfileIsNotReadNorWritten) {
+  const std::string huge = folder_.File("huge.ini");
+  WriteFile(huge, std::string(kCurrent) + std::string(1 << 20, ';'));
+  const std::string fifo = folder_.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {{huge, "larger than 1 MiB"},
+                                                       {fifo, "not a regular file"}};
+  for (const auto& [path, reason] : cases) {
+    profile_ = path;
+    auto q = Start("q");
+    ASSERT_TRUE(q->WaitForLines(1)) << path << ": " << q->Err();
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0) << path;
+    EXPECT_EQ(q->Err().rfind("quentor: " + path + ": " + reason +
+                                 "; not read: the settings are the defaults, and nothing is "
+                                 "written to it\n" + kInfoDocumentation,
+                             0),
+              0u)
+        << q->Err();
+  }
+  EXPECT_EQ(ReadFile(huge), std::string(kCurrent) + std::string(1 << 20, ';'));
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(Startup, ABadCommandLineEndsWithUsage) {
   QuentorProcess q(QuentorPath(), {"--board", "floppy"}, ns_, folder_.File("bad.out"),
                    folder_.File("bad.err"));

@@ -4,6 +4,8 @@
 // profile of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -65,6 +67,30 @@ TEST(QuenSettings, ProfileOption) {
   EXPECT_EQ(ReadFile(profile).rfind("[QUENTOR]\nMonitorTimer=5\nAnimeTimer=300\n", 0), 0u);
   RunTool(kTool + " --profile 2>/dev/null", status);
   EXPECT_NE(status, 0);
+}
+
+// A profile that is not a regular file, or is larger than 1 MiB, is not read:
+// one line says so, the defaults are printed and nothing is written to it.
+TEST(QuenSettings, UnusableProfileGivesTheDefaultsAndANotice) {
+  testing_support::TempFolder dir;
+  const std::string huge = dir.File("huge.ini");
+  testing_support::WriteFile(huge, "[QUENTOR]\nMonitorTimer=5\n" + std::string(1 << 20, ';'));
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {huge, "larger than 1 MiB"}, {fifo, "not a regular file"}, {"/dev/zero", "not a regular file"}};
+  for (const auto& [path, reason] : cases) {
+    const std::string err = dir.File("err");
+    int status = -1;
+    const std::string out = RunTool(kTool + " --profile " + path + " 2>" + err, status);
+    EXPECT_EQ(status, 0) << path;
+    EXPECT_NE(out.find("\nMonitorTimer=60\n"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(err), "quensettings: " + path + ": " + reason +
+                                 "; not read: the settings are the defaults, and nothing is "
+                                 "written to it\n");
+  }
+  EXPECT_EQ(ReadFile(huge).rfind("[QUENTOR]\nMonitorTimer=5\n;", 0), 0u);
+  EXPECT_EQ(ReadFile(huge).size(), 25u + (1u << 20));
 }
 
 // The output pasted as a profile loads to the same values, and nothing in it
