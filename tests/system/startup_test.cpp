@@ -331,6 +331,12 @@ TEST_F(Startup, ABadCommandLineEndsWithUsage) {
                          ns_, folder_.File("m.out"), folder_.File("m.err"));
   EXPECT_EQ(missing.Wait(), 1);
   EXPECT_NE(missing.Err().find("none"), std::string::npos);
+  // A folder as scenario is refused as a missing file is.
+  QuentorProcess folder(QuentorPath(), {"--headless", "--board", "sim:" + folder_.Path()}, ns_,
+                        folder_.File("d.out"), folder_.File("d.err"));
+  EXPECT_EQ(folder.Wait(), 1);
+  EXPECT_EQ(folder.Out(), "");
+  EXPECT_EQ(folder.Err(), "quentor: " + folder_.Path() + ": cannot be read (not a regular file)\n");
 }
 
 }  // namespace
