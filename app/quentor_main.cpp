@@ -106,9 +106,7 @@ int main(int argc, char** argv) {
   }
 
   {
-    ExitSignalWatcher signals([] {
-      return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
-    });
+    ExitSignalWatcher signals([&app] { return app.RequestExit(); });
     app.InitInstance();
   }
   // The window ends silently, as the first monitor is left alone; in a

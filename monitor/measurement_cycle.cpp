@@ -15,12 +15,12 @@ std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
 // its statistics, so its text repeats the previous current value.
 void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int offset,
-                 TemperatureStats& stats, SharedText& text) {
+                 TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
     stats.Clear();
   } else {
     SmbusLock& lock = module.Lock();
-    if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs) == 1) {
+    if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));
     }
@@ -70,9 +70,9 @@ void RunMeasurementCycle(MeasurementParts& p) {
   t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
 
   MeasureLm75(p.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(), s.CPUTemp.load(), p.stats.CPU,
-              t.CPU);
+              t.CPU, p.exitRequested);
   MeasureLm75(p.lm75[1], s.Port1LM75.load(), s.RetryLM75.load(), s.PWRTemp.load(), p.stats.PWR,
-              t.PWR);
+              t.PWR, p.exitRequested);
 
   for (const DisplayField& field : kDisplayFields) {
     p.view.ShowValue(field.controlId, (t.*field.text).Get());

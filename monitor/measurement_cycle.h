@@ -5,6 +5,7 @@
 // window's own members, which the caller lends for the call.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
@@ -30,6 +31,9 @@ struct MeasurementParts {
   NetworkSnapshot& networkData;
   std::ostream& debugOut;  // the MonitorDebug dump (standard output)
   MonitorView& view;       // value fields and the history log's error
+  // True once the program's exit was requested: a wait for the SMBus lock
+  // then ends at once and the module counts as not obtained.
+  const std::atomic<bool>* exitRequested = nullptr;
 };
 
 // Slave address that switches an LM75 module off.

@@ -94,8 +94,11 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   void ShowWarning(unsigned char conditions);
 
   // --- Start-up and shutdown -----------------------------------------------
-  // Posts WM_CLOSE to the application's main window; any thread.
-  void RequestExit();
+  // Posts WM_CLOSE to the application's main window; any thread. Also marks
+  // the exit as requested, which ends a wait of the measurement cycle for the
+  // SMBus lock (the module then counts as not read). False when the post
+  // failed (no window yet, or no more).
+  bool RequestExit();
 
   // --- Window behaviour (ui/status_window_frame.cpp) -----------------------
   void CycleDisplayMode();
@@ -215,7 +218,6 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   win::DWORD networkThreadId_ = 0;
   AnimatedTrayIcon mainIcon_;
   int startupFailed_ = 0;
-  bool foundRunningMonitor_ = false;  // beyond the record: why start-up failed
   std::atomic<int> running_{0};       // written under controlLock_
   std::atomic<int> warningBox_{0};    // 1 while a warning box is open
   std::atomic<int> warningState_{0};  // read by the animation and server threads
@@ -233,6 +235,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // while a message box is open.
   std::mutex controlLock_;
   std::unique_ptr<StatusNetworkHost> networkHost_;
+  bool foundRunningMonitor_ = false;         // why start-up failed
+  std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
+  std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
   std::unique_ptr<NetworkServer> server_;
   std::function<void(const DisplayTexts&)> valuesListener_;
 };

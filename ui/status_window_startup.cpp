@@ -140,4 +140,9 @@ void StatusWindow::OnDestroy() {
   }
 }
 
-void StatusWindow::RequestExit() { win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0); }
+bool StatusWindow::RequestExit() {
+  // Set first: a cycle waiting for the SMBus lock gives up at once, so that
+  // the WM_CLOSE behind it is reached.
+  exitRequested_ = true;
+  return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
+}

@@ -11,12 +11,15 @@
 #include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ports/dev_port_bus.h"
+#include "platform/sync/named_mutex.h"
 #include "platform/system/last_error.h"
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unique_namespace.h"
 #include "tests/system/example_board.h"
 #include "tests/system/monitor_test.h"
 #include "tests/system/quentor_process.h"
@@ -197,6 +200,40 @@ TEST_P(SignalExit, RunsTheNormalShutdownAndSavesTheSettings) {
   for (const char* key : {"Top", "Left", "Right", "Bottom"}) {
     EXPECT_NE(Key(saved, key), "<absent>") << key;
   }
+}
+
+// Another program holds the SMBus lock and never lets go: the cycle waits for
+// it (up to 50 x 3 s), and SIGTERM still ends the monitor with the normal
+// shutdown at once, not after the wait.
+TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n");
+  testing_support::UniqueNamespace ns;  // the holder's and the monitor's
+  auto holder = win::NamedMutex::Create("Access_SMBUS.HTP.Method", true);
+  ASSERT_NE(holder, nullptr);
+  std::string error;
+  auto board = sim::Board::Open(scenario_, error);
+  ASSERT_NE(board, nullptr) << error;
+  QuentorProcess q(QuentorPath(),
+                   {"--headless", "--board", "sim:" + scenario_, "--profile", profile_}, ns.Name(),
+                   folder_.File("q.out"), folder_.File("q.err"));
+  // The LM78 is read before the LM75 lock is asked for: the cycle now waits.
+  for (int i = 0; i < 3000 && board->Stats().lm78Scans == 0 && q.Running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(board->Stats().lm78Scans, 0u) << q.Err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // more intervals pass
+  EXPECT_EQ(q.Out(), "") << "the cycle did not wait for the lock";
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.Wait(std::chrono::seconds(20)), 0) << q.Err();
+  // The cycle under way ended without the LM75 readings, and so did the one
+  // request that may have waited behind it.
+  const std::string line =
+      "CPU=0.0 PWR=0.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
+      "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
+  const std::string out = q.Out();
+  EXPECT_TRUE(out == line || out == line + line) << out;
+  EXPECT_EQ(q.Err(), "");
+  EXPECT_EQ(Key(Profile(), "NoSave"), "0");  // saved at the exit
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalExit, ::testing::Values(SIGTERM, SIGINT),
