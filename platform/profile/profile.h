@@ -9,9 +9,9 @@
 // that cannot be read all give the caller's default; so does a file that is
 // not a regular file (a FIFO, a device, a folder: never opened in a way that
 // could block) or is larger than 1 MiB, and every write to such a file fails,
-// so nothing is written over it. Every read opens and reads
-// the file again, so that edits made by the user or by another process while
-// the program runs are seen by the next read.
+// so nothing is written over it. Every read opens and reads the file again,
+// so that edits made by the user or by another process while the program
+// runs are seen by the next read.
 //
 // Writing: a write changes only the line of its key (or adds one line, or a
 // section header and one line); every other byte of the file stays as it was,
