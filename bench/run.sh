@@ -4,6 +4,8 @@
 #   1. the answer path: closed-loop Get load (1 and 8 clients) over loopback
 #      against the bare baseline server, the same at the monitor's nice value,
 #      quentor --headless with Network 1, and quentor through libquenlink.so;
+#      beside it a second monitor with NetworkAllow and NetworkRate set, and
+#      the access checks alone (access_gate_bench);
 #   2. the measurement cycle (Google Benchmark on the simulated board);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
 # and prints every figure, ending with a table for bench/README.md.
@@ -37,7 +39,7 @@ echo "== build (Release) in $build"
 mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
-         baseline_server measurement_cycle_bench; } >"$build/bench-build.log" 2>&1; then
+         baseline_server measurement_cycle_bench access_gate_bench; } >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
   exit 1
@@ -92,14 +94,28 @@ QUENTOR_NAMESPACE="bench-$$" XDG_CONFIG_HOME="$work/config" \
   "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
   --udp-port "$port_monitor" >"$work/quentor.out" 2>"$work/quentor.err" &
 servers+=("$!")
+# The same monitor with the access checks on: a list that the load's source
+# (127.0.0.1) matches last, and a rate the load never reaches, so that every
+# request runs the lists, the clock and its bucket and still gets its answer.
+mkdir -p "$work/acl"
+cp "$src/sim/scenarios/example.ini" "$work/acl/board.ini"
+printf '[QUENTOR]\nVersion=1.50\nNetwork=1\nNetworkAllow=10.0.0.0/8, 192.168.0.0/16, 172.16.0.0/12, 127.0.0.0/8\nNetworkRate=1000000\n' \
+  >"$work/acl/QUENTOR.INI"
+port_acl=$("$bin/udp_load" --free-port)
+QUENTOR_NAMESPACE="bench-acl-$$" XDG_CONFIG_HOME="$work/config" \
+  "$bin/quentor" --headless --board "sim:$work/acl/board.ini" --profile "$work/acl/QUENTOR.INI" \
+  --udp-port "$port_acl" >"$work/quentor-acl.out" 2>"$work/quentor-acl.err" &
+servers+=("$!")
 
 for round in $(seq "$rounds"); do
   load "$round" baseline "$port_base"
   load "$round" baseline_nice19 "$port_nice"
   load "$round" monitor "$port_monitor"
   load "$round" monitor "$port_monitor" --client quenlink
+  load "$round" monitor_acl "$port_acl"
 done
 if grep -q . "$work/quentor.err"; then echo "  (quentor said: $(tr '\n' ' ' <"$work/quentor.err" | cut -c1-300))"; fi
+if grep -q . "$work/quentor-acl.err"; then echo "  (quentor with access keys said: $(tr '\n' ' ' <"$work/quentor-acl.err" | cut -c1-300))"; fi
 for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 servers=()
 
@@ -143,8 +159,27 @@ awk '
         c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, p50[m] / p50[b], p99[m] / p99[b]
       if (q in rps && rps[m] > 0)
         printf "clients=%s quenlink/raw client against the monitor: answered/s %.2f, median %+.1f us\n", c, rps[q] / rps[m], p50[q] - p50[m]
+      a = "monitor_acl/raw/" c
+      if (a in rps && rps[m] > 0 && p50[m] > 0)
+        printf "clients=%s monitor with NetworkAllow+NetworkRate/open monitor: answered/s %.2f, median %.2f\n", c, rps[a] / rps[m], p50[a] / p50[m]
     }
   }' "$work/load-median.txt" | tee "$work/ratios.txt"
+
+echo
+echo "== 1b. the access checks alone (RequestGate::Admit per request)"
+"$bin/access_gate_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/gate.txt"
+# Their share of the answer path: the gate's median time per request against
+# the open monitor's time per answered request with 8 clients, where its one
+# server thread is the bottleneck (1 / answered per second).
+awk -v medians="$work/load-median.txt" '
+  BEGIN { while ((getline line < medians) > 0) if (line ~ /label=monitor client=raw clients=8 /) {
+            n = split(line, kv, " "); for (i = 1; i <= n; i++) if (kv[i] ~ /^rps=/) rps = substr(kv[i], 5) + 0 } }
+  $1 ~ /^gate\/.*_median$/ { name = $1; sub(/_median$/, "", name); ns[name] = $2 + 0; order[++n2] = name }
+  END { if (rps <= 0) exit; per = 1e9 / rps
+        for (i = 1; i <= n2; i++)
+          printf "access check %s: %.1f ns, %.2f %% of the %.0f ns per answered request of the open monitor (8 clients)\n", order[i], ns[order[i]], 100 * ns[order[i]] / per, per }
+' "$work/gate.txt" | tee "$work/gate-share.txt"
 
 echo
 echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not slept)"
@@ -166,6 +201,7 @@ echo "== table for bench/README.md"
          printf "| %s, %s client | %s | %s (%s–%s) | %s | %s | %s |\n", f["label"], f["client"], f["clients"], f["rps"], f["rps_min"], f["rps_max"], f["p50_us"], f["p99_us"], f["p999_us"] }' "$work/load-median.txt"
   echo
   sed 's/^/    /' "$work/ratios.txt"
+  sed 's/^/    /' "$work/gate-share.txt"
   echo
   echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations (LM78 + SMBus host) | of that: bus µs | SMBus lock µs | the rest µs | LM75 waits of 5 ms (not in the CPU time) |"
   echo "|---|---|---|---|---|---|---|"

@@ -59,6 +59,7 @@ void StoreInt(Settings& s, const SettingKey& row, int value) {
                  },
                  [](char(Settings::*)[256]) {},
                  [](char(Settings::*)[5]) {},
+                 [](std::string Settings::*) {},
              },
              row.field);
 }
@@ -92,6 +93,7 @@ void StoreText(Settings& s, const SettingKey& row, const std::string& text) {
                    std::memcpy(s.*f, text.data(), n);
                    (s.*f)[n] = '\0';
                  },
+                 [&](std::string Settings::*f) { s.*f = text; },
              },
              row.field);
 }

@@ -7,8 +7,8 @@
 // Style, Iconic, TopMost, NoSave, WarnDialog, HighMonitor, AnimeDebug) read
 // the record while the window thread rewrites it. Every numeric field is
 // therefore a lock-free std::atomic, read and written whole. The texts
-// LogFile, TempMaxChar and TempMinChar are plain arrays: only the window
-// thread reads or writes them.
+// LogFile, TempMaxChar and TempMinChar are plain arrays, and the network
+// access texts plain strings: only the window thread reads or writes them.
 #pragma once
 
 #include <atomic>
@@ -68,6 +68,12 @@ struct Settings {
   // Kept beside the record by the status window; loaded with it.
   std::atomic<int> AnimeDebug{0};
   std::atomic<int> MonitorDebug{0};
+  // Who may talk to the status server (net/access_policy.h), read with
+  // Network at start-up; parsed, and refused when malformed, by StartNetwork.
+  std::string NetworkBind;
+  std::string NetworkAllow;
+  std::string NetworkControl;
+  std::string NetworkRate;
 };
 
 inline constexpr char kSettingsSection[] = "QUENTOR";
@@ -103,7 +109,9 @@ bool SaveSettings(Settings& s, win::PrivateProfile& profile, bool force, bool ic
 // Style (1), Iconic (0), read in this order.
 void LoadWindowPlacement(Settings& s, const win::PrivateProfile& profile, const win::Rect& current);
 
-// Network (0) and NetworkIcon (1), read once at start-up; nothing written.
+// Network (0), NetworkIcon (1), NetworkBind (""), NetworkAllow ("*"),
+// NetworkControl ("*") and NetworkRate ("0"), read once at start-up; nothing
+// written.
 void LoadNetworkSettings(Settings& s, const win::PrivateProfile& profile);
 
 // True when the profile's Version (default "0.00") is exactly kProfileVersion.

@@ -41,7 +41,7 @@ enum class WriteBack {
 using SettingField =
     std::variant<std::monostate, std::atomic<int> Settings::*, std::atomic<unsigned> Settings::*,
                  std::atomic<unsigned char> Settings::*, char (Settings::*)[256],
-                 char (Settings::*)[5]>;
+                 char (Settings::*)[5], std::string Settings::*>;
 
 struct SettingKey {
   const char* key;
@@ -59,7 +59,7 @@ struct SettingKey {
   int win::Rect::*defaultEdge = nullptr;
 };
 
-extern const std::array<SettingKey, 49> kSettingKeys;
+extern const std::array<SettingKey, 53> kSettingKeys;
 
 // The row of a key (exact spelling), or nullptr.
 const SettingKey* FindSettingKey(std::string_view key);

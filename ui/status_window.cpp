@@ -1,6 +1,7 @@
 // The status window object: construction, destruction and the message map.
 #include "ui/status_window.h"
 
+#include "monitor/message_texts.h"
 #include "net/network_server.h"
 #include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
@@ -36,6 +37,10 @@ win::LRESULT StatusWindow::OnMessage(win::UINT msg, win::WPARAM wParam, win::LPA
     case WM_TRAYNOTIFY:
       handled = true;
       return OnTrayNotify(wParam, lParam);
+    case WM_NETPRIORITYREFUSED:
+      handled = true;
+      ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+      return 0;
     default:
       return DialogBase::OnMessage(msg, wParam, lParam, handled);
   }
