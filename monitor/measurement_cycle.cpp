@@ -21,13 +21,13 @@ std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 // its statistics, so its text repeats the previous current value. On a bus
 // that the kernel serialises (the hwmon backend) the lock is not taken.
 void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int offset,
-                 TemperatureStats& stats, SharedText& text) {
+                 TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
     stats.Clear();
   } else {
     const bool locked = !win::PortBusSerialisesSmbus();
     SmbusLock& lock = module.Lock();
-    if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs) == 1) {
+    if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));
     }
@@ -63,9 +63,9 @@ void MeasureChips(MeasurementParts& p) {
   t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
 
   MeasureLm75(p.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(), s.CPUTemp.load(), p.stats.CPU,
-              t.CPU);
+              t.CPU, p.exitRequested);
   MeasureLm75(p.lm75[1], s.Port1LM75.load(), s.RetryLM75.load(), s.PWRTemp.load(), p.stats.PWR,
-              t.PWR);
+              t.PWR, p.exitRequested);
 }
 
 // The same fields from an installed reading source, in the same formats; a

@@ -7,6 +7,7 @@
 // of the chip drivers.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
@@ -32,6 +33,9 @@ struct MeasurementParts {
   NetworkSnapshot& networkData;
   std::ostream& debugOut;  // the MonitorDebug dump (standard output)
   MonitorView& view;       // value fields and the history log's error
+  // True once the program's exit was requested: a wait for the SMBus lock
+  // then ends at once and the module counts as not obtained.
+  const std::atomic<bool>* exitRequested = nullptr;
 };
 
 // Slave address that switches an LM75 module off.
