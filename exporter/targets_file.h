@@ -17,10 +17,10 @@ class TargetsFile {
   TargetsFile(std::string path, Report report);
 
   // The file's targets, read again when its identity, size or modification
-  // or change time differs from the last read (checked on every call: a
-  // scrape is when the list matters). A file that cannot be read gives no
-  // targets until it can; a file that is being replaced is read as it is
-  // then, and again once it changes.
+  // or change time differs from the last read, or its text when it changed
+  // less than two seconds before that read (checked on every call: a scrape
+  // is when the list matters). A file that cannot be read gives no targets
+  // until it can.
   const std::vector<std::string>& Current();
 
   const std::string& Path() const { return path_; }
@@ -37,11 +37,14 @@ class TargetsFile {
     bool operator==(const Stamp&) const = default;
   };
   Stamp Look() const;
+  bool Racy() const;
 
   std::string path_;
   Report report_;
   bool read_ = false;
   Stamp stamp_;
+  long long readAtNs_ = 0;  // wall clock of the last read
+  std::string content_;      // the text of the last successful read
   std::vector<std::string> targets_;
 };
 

@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
   iproute2 procps
+  libcpp-httplib-dev prometheus curl
 )
 missing=()
 for p in "${packages[@]}"; do
