@@ -1,7 +1,7 @@
 # quenexporter: the readings of many monitors for Prometheus, asked through
 # libquenlink.so and served over HTTP by cpp-httplib (Debian's libcpp-httplib-dev).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
 # Everything but the HTTP side and the entry point, for the unit tests.
 add_library(q_exporter STATIC

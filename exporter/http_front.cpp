@@ -31,6 +31,13 @@ HttpFront::HttpFront(Handler metrics, Handler index) : impl_(std::make_unique<Im
   };
   impl_->server.Get("/metrics", serve(metrics));
   impl_->server.Get("/", serve(index));
+  // SO_REUSEADDR alone: the library's default adds SO_REUSEPORT, with which a
+  // second exporter (or any program of the same user) could bind the same
+  // address and take a share of the scrapes instead of being refused.
+  impl_->server.set_socket_options([](int sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   impl_->server.set_payload_max_length(kMaxPayload);
   impl_->server.set_read_timeout(kReadTimeoutSeconds, 0);
   impl_->server.set_write_timeout(kWriteTimeoutSeconds, 0);
