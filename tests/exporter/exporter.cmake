@@ -9,3 +9,7 @@ quentor_add_test(exporter_targets_test TIER unit
 quentor_add_test(exporter_options_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exporter_options_test.cpp
   LIBS q_exporter)
+quentor_add_test(exporter_prober_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/prober_test.cpp
+  LIBS q_exporter_prober q_test_udp_peer
+  LABELS tsan)
