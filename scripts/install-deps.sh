@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 procps
   libsensors-dev umockdev libumockdev-dev
+  libcpp-httplib-dev prometheus curl
 )
 missing=()
 for p in "${packages[@]}"; do
