@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "monitor/display_texts.h"
+#include "monitor/settings.h"
 #include "platform/window/headless/headless_backend.h"
 #include "platform/profile/profile.h"
+#include "platform/sync/named_mutex.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
+#include "hwmon/install_hwmon.h"
 #include "app/exit_signals.h"
 #include "app/integrity_stamp.h"
 #include "ui/monitor_app.h"
@@ -54,6 +57,18 @@ void PrintValues(const DisplayTexts& texts) {
   std::fflush(stdout);
 }
 
+void PrintRunningMonitor() {
+  const std::string ns = win::NamedObjectNamespace();
+  if (ns.empty()) {
+    std::fprintf(stderr,
+                 "quentor: a monitor is already running in the default namespace "
+                 "(QUENTOR_NAMESPACE selects another)\n");
+  } else {
+    std::fprintf(stderr, "quentor: a monitor is already running in the namespace \"%s\"\n",
+                 ns.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,13 +79,19 @@ int main(int argc, char** argv) {
   QuentorOptions options;
   if (const auto status = ParseQuentorOptions(argc, argv, options)) return *status;
   std::string error;
-  if (!sim::InstallBoard(options.board, error)) {
+  const bool installed = hwmon::IsHwmonBoard(options.board)
+                             ? hwmon::InstallHwmonBoard(options.board, error)
+                             : sim::InstallBoard(options.board, error);
+  if (!installed) {
     std::fprintf(stderr, "quentor: %s\n", error.c_str());
     return 1;
   }
 
   win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
                                                       : options.profile);
+  if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
+    std::fprintf(stderr, "quentor: %s\n", notice.c_str());
+  }
   const bool headless = InstallWindowSystem(options, argc, argv);
 
   MonitorApp app(QuentorResources());
@@ -85,15 +106,18 @@ int main(int argc, char** argv) {
   }
 
   {
-    ExitSignalWatcher signals([] {
-      return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
-    });
+    ExitSignalWatcher signals([&app] { return app.RequestExit(); });
     app.InitInstance();
   }
   // A daemon's manners: a failed start (or a run that had to end) gives
-  // status 1 and one plain line with the cause; the window has shown its box.
+  // status 1 and one plain line with the cause; the window has shown its box
+  // and ends silently for a second monitor, as the first is left alone.
   const std::string& cause = app.FailureCause();
-  if (headless && !cause.empty()) std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+  if (headless && app.FoundRunningMonitor()) {
+    PrintRunningMonitor();
+  } else if (headless && !cause.empty()) {
+    std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+  }
   const int status = app.StartupFailed() || !cause.empty() ? 1 : 0;
   win::SetBackend(nullptr);
   return status;

@@ -30,8 +30,9 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
       options.headless = true;
       return {};
     case kBoard:
-      if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0) {
-        return "--board takes hw, sim or sim:FILE, not '" + value + "'";
+      if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 && value != "hwmon" &&
+          value.rfind("hwmon:", 0) != 0) {
+        return "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
       }
       options.board = value;
       return {};
@@ -70,7 +71,8 @@ std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& op
 }
 
 const char* QuentorUsage() {
-  return "usage: quentor [--board hw|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]\n"
+  return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
+         "               [--udp-port N]\n"
          "       quentor --help | --version\n";
 }
 
@@ -80,6 +82,10 @@ const char* QuentorHelp() {
          "\n"
          "  --board hw        read the real mainboard through /dev/port (the default;\n"
          "                    needs root or CAP_SYS_RAWIO)\n"
+         "  --board hwmon     read the LM78 and LM75s through the kernel's hwmon drivers\n"
+         "                    (libsensors; any user, no port access)\n"
+         "  --board hwmon:WIRING  read any hwmon chips, mapped onto the fields by the\n"
+         "                    wiring file WIRING (docs/hwmon.md)\n"
          "  --board sim:FILE  read the simulated mainboard of the scenario FILE\n"
          "  --board sim       the simulated board of $QUENSIM_SCENARIO or the example\n"
          "  --profile FILE    settings file (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"

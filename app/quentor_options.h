@@ -1,5 +1,5 @@
 // The command line of the quentor program:
-//   quentor [--board hw|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]
+//   quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]
 //   quentor --help | --version
 #pragma once
 
@@ -9,7 +9,7 @@
 #include "tools/command_line.h"
 
 struct QuentorOptions {
-  std::string board = "hw";  // as sim::InstallBoard takes it
+  std::string board = "hw";  // as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
   std::string profile;       // empty: the default profile path
   bool headless = false;
   unsigned short udpPort = 10005;

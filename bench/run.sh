@@ -6,8 +6,10 @@
 #      quentor --headless with Network 1, and quentor through libquenlink.so;
 #      beside it a second monitor with NetworkAllow and NetworkRate set, and
 #      the access checks alone (access_gate_bench);
-#   2. the measurement cycle (Google Benchmark on the simulated board);
+#   2. the measurement cycle (Google Benchmark on the simulated board), and
+#      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+#   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
 # and prints every figure, ending with a table for bench/README.md.
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
@@ -39,7 +41,9 @@ echo "== build (Release) in $build"
 mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
-         baseline_server measurement_cycle_bench access_gate_bench; } >"$build/bench-build.log" 2>&1; then
+         baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
+         quenexporter quenctl fleet_responder; } \
+         >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
   exit 1
@@ -187,8 +191,20 @@ echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not sle
   --benchmark_color=false 2>&1 | tee "$work/cycle.txt"
 
 echo
+echo "== 2b. measurement cycle on the hwmon backend (libsensors on umockdev's sysfs) beside the simulated board"
+fixtures="$src/tests/hwmon/fixtures"
+umockdev-run -d "$fixtures/lm78_isa.umockdev" -d "$fixtures/lm75_piix4.umockdev" \
+  -d "$fixtures/nct6775_isa.umockdev" -d "$fixtures/k10temp_pci.umockdev" -- \
+  "$bin/hwmon_cycle_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/hwmon_cycle.txt"
+
+echo
 echo "== 3. at rest: $seconds s per variant at the default intervals"
 "$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
+
+echo
+echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"
+"$here/scrape.sh" --bin "$bin" --rounds "$rounds" | tee "$work/scrape.txt"
 
 echo
 echo "== table for bench/README.md"
@@ -217,4 +233,9 @@ echo "== table for bench/README.md"
          printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"] }' "$work/at_rest.txt"
   echo
   grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
+  echo
+  echo "| Fleet scrape (time-out 500 ms; median of $rounds) | targets | silent | up | scrape s (min–max) | exporter's own s | bytes |"
+  echo "|---|---|---|---|---|---|---|"
+  awk '$1 == "scrape" { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| %s | %s | %s | %s | %s (%s–%s) | %s | %s |\n", f["kind"], f["targets"], f["silent"], f["up"], f["median_s"], f["min_s"], f["max_s"], f["exporter_median_s"], f["bytes"] }' "$work/scrape.txt"
 }

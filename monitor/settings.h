@@ -87,6 +87,15 @@ inline constexpr char kProfileVersion[] = "1.50";
 // SetDateTime(LogDateTime). The sensor modules are not touched.
 void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log);
 
+// One line for standard error when the profile exists but cannot be used (not
+// a regular file, larger than 1 MiB, unreadable): "PATH: REASON; ...", saying
+// that the defaults apply and nothing is written to it. Empty otherwise.
+std::string UnusableProfileNotice(const win::PrivateProfile& profile);
+
+// LogDateTime as the profile gives it (default 3, low 8 bits): the stamp that
+// LoadSettings hands the history log when the log is on.
+unsigned char ReadLogDateTime(const win::PrivateProfile& profile);
+
 // Writes NoSave; sets Iconic from iconic; then, unless NoSave is nonzero and
 // force is false, takes Left/Top/Right/Bottom from normal (the window's
 // restored rectangle) and writes WarnDialog, TaskBar, Top, Left, Right,

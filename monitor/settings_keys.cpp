@@ -1,5 +1,6 @@
 #include "monitor/settings_keys.h"
 
+#include <cstdio>
 #include <type_traits>
 
 #include "net/access_keys.h"
@@ -123,4 +124,12 @@ std::optional<std::string> FormatSettingField(const Settings& s, const SettingKe
         }
       },
       row.field);
+}
+
+std::optional<std::string> FormatProfileValue(const Settings& s, const SettingKey& row) {
+  std::optional<std::string> text = FormatSettingField(s, row);
+  if (!text || row.writeBack != WriteBack::kHex) return text;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(std::stoll(*text)));
+  return std::string(hex);
 }

@@ -67,3 +67,8 @@ const SettingKey* FindSettingKey(std::string_view key);
 // The value the record holds for the row: decimal for numbers (byte fields
 // as 0 to 255), the text itself for texts; nullopt for rows without a field.
 std::optional<std::string> FormatSettingField(const Settings& s, const SettingKey& row);
+
+// The same value in the form the profile holds it, so that "Key=value" can be
+// pasted back: "0x%x" for the port and address rows (as LoadSettings writes
+// them back), FormatSettingField for the others.
+std::optional<std::string> FormatProfileValue(const Settings& s, const SettingKey& row);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/window/resources.h"
@@ -50,6 +51,15 @@ class MonitorApp : public win::AppBase {
   // words (StatusWindow::RecordFailure); empty after a normal run.
   const std::string& FailureCause() const { return failureCause_; }
 
+  // The exit request from outside the window (SIGINT, SIGTERM): the status
+  // window's RequestExit. False while there is no window to close (before it
+  // is created, after it is gone); the caller may try again. Any thread.
+  bool RequestExit();
+
+  // After InitInstance: true when start-up failed because another monitor
+  // runs in the same namespace of named objects.
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
+
  private:
   win::HINSTANCE module_;
   IntegrityCheck integrityCheck_;
@@ -57,4 +67,7 @@ class MonitorApp : public win::AppBase {
   unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
   std::string failureCause_;
+  bool foundRunningMonitor_ = false;
+  std::mutex windowLock_;           // guards window_ against RequestExit
+  StatusWindow* window_ = nullptr;  // while InitInstance runs it
 };

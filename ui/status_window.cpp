@@ -31,6 +31,7 @@ win::LRESULT StatusWindow::OnMessage(win::UINT msg, win::WPARAM wParam, win::LPA
   switch (msg) {
     case WM_MEASURE:
       handled = true;
+      measurePending_ = false;  // the next interval may ask again
       MeasureNow();
       return 0;
     case WM_TRAYNOTIFY:

@@ -100,11 +100,15 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   void ShowWarning(unsigned char conditions);
 
   // --- Start-up and shutdown -----------------------------------------------
-  // Posts WM_CLOSE to the application's main window; any thread.
-  void RequestExit();
-  // Why start-up failed or the run had to end (no port access, another
-  // monitor, the UDP port taken, a thread not created), in plain words for
-  // the program's status line; the first cause recorded counts. Any thread.
+  // Posts WM_CLOSE to the application's main window; any thread. Also marks
+  // the exit as requested, which ends a wait of the measurement cycle for the
+  // SMBus lock (the module then counts as not read). False when the post
+  // failed (no window yet, or no more).
+  bool RequestExit();
+  // Why start-up failed or the run had to end (no port access, the UDP port
+  // taken, a thread not created), in plain words for the program's status
+  // line; the first cause recorded counts. Any thread. (A second monitor is
+  // told apart by FoundRunningMonitor.)
   void RecordFailure(const std::string& cause);
   std::string FailureCause() const;
 
@@ -160,6 +164,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   int WarningState() const { return warningState_.load(); }
   int WarningBoxOpen() const { return warningBox_.load(); }
   int StartupFailed() const { return startupFailed_; }
+  // True when start-up ended because another monitor runs (its "_VANTRELL_"
+  // exists in this namespace of named objects).
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
   const DisplayTexts& Texts() const { return texts_; }
   std::string CaptionText() const { return caption_.Get(); }
   const TemperatureStatistics& Statistics() const { return stats_; }
@@ -252,6 +259,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // while a message box is open.
   std::mutex controlLock_;
   std::unique_ptr<StatusNetworkHost> networkHost_;
+  bool foundRunningMonitor_ = false;         // why start-up failed
+  std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
+  std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
   std::unique_ptr<NetworkServer> server_;
   std::optional<AccessPolicy> LoadAccessPolicy();
   std::function<void(const DisplayTexts&)> valuesListener_;

@@ -36,10 +36,7 @@ int StatusWindow::OnCreate() {
     std::fprintf(stderr, "quentor: integrity self-check failed: %s\n", why.c_str());
     return fail();
   }
-  if (!CheckSingleInstance()) {
-    RecordFailure("cannot start: another monitor is already running for this user");
-    return fail();
-  }
+  if (!CheckSingleInstance()) return fail();
 
   SetMonitorPriority(settings_.HighMonitor.load());
   CheckProfileVersion();
@@ -67,7 +64,10 @@ int StatusWindow::OnCreate() {
 }
 
 bool StatusWindow::CheckSingleInstance() {
-  if (win::NamedMutex::Open(kInstanceMutexName) != nullptr) return false;  // closed at once
+  if (win::NamedMutex::Open(kInstanceMutexName) != nullptr) {  // closed at once
+    foundRunningMonitor_ = true;
+    return false;
+  }
   // Two monitors starting at the same moment both find no mutex; the one
   // whose create finds it existing is the second and ends as well.
   bool alreadyExisted = false;
@@ -75,6 +75,7 @@ bool StatusWindow::CheckSingleInstance() {
   if (instanceMutex_ == nullptr) return false;
   if (alreadyExisted) {
     instanceMutex_.reset();
+    foundRunningMonitor_ = true;
     return false;
   }
   return true;
@@ -155,4 +156,9 @@ std::string StatusWindow::FailureCause() const {
   return failureCause_;
 }
 
-void StatusWindow::RequestExit() { win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0); }
+bool StatusWindow::RequestExit() {
+  // Set first: a cycle waiting for the SMBus lock gives up at once, so that
+  // the WM_CLOSE behind it is reached.
+  exitRequested_ = true;
+  return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
+}

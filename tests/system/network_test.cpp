@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/lm_wire.h"
@@ -371,6 +372,33 @@ TEST_F(NetworkSystemTest, MalformedAccessValuesAreNamedAndTheServerStaysClosed) 
     q->Signal(SIGTERM);
     EXPECT_EQ(q->Wait(), 0);
   }
+}
+
+// A monitor that answers get with 10 bytes has not answered: quenctl prints
+// no data and ends with the status of no reply.
+TEST(QuenctlReplyTest, ADatagramShorterThanTheRecordIsNoReply) {
+  TempFolder folder;
+  UdpPeer monitor;
+  ASSERT_TRUE(monitor.Ok());
+  std::atomic<bool> stop{false};
+  std::atomic<int> requests{0};
+  std::thread answer([&] {
+    while (!stop) {
+      if (auto request = monitor.Receive(20)) {
+        ++requests;
+        monitor.SendTo(request->fromPort, Bytes(10, '7'));
+      }
+    }
+  });
+  QuentorProcess run(QuenctlPath(),
+                     {"--timeout", "300", "127.0.0.1:" + std::to_string(monitor.Port()), "get"},
+                     "quenctl-short", folder.File("get.out"), folder.File("get.err"));
+  const int status = run.Wait();
+  stop = true;
+  answer.join();
+  EXPECT_EQ(status, 1) << run.Err();
+  EXPECT_EQ(run.Out(), "");
+  EXPECT_EQ(requests.load(), 1);
 }
 
 TEST(QuenctlArgumentsTest, ExitStatusTellsBadArgumentsFromNoReply) {
