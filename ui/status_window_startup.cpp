@@ -47,7 +47,9 @@ int StatusWindow::OnCreate() {
     return fail();
   }
   if (probeDevice && !ProbePortAccess()) {
-    RecordFailure("cannot start: no access to the sensor chips' ports (the port-access driver is not running)");
+    RecordFailure(
+        "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
+        "running)");
     return fail();
   }
 

@@ -178,8 +178,8 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
   // The box's text on its own line, then the daemon's plain cause.
   EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset +
                          "[インフォメーション情報] 補助デバイスドライバが動作していません。\n"
-                         "quentor: cannot start: no access to the sensor chips' ports (the "
-                         "port-access driver is not running)\n");
+                         "quentor: cannot start: the sensor chips cannot be reached (the "
+                         "auxiliary device driver is not running)\n");
   const std::string profile = Profile();
   EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
   EXPECT_EQ(Key(profile, "WarnDialog"), "<absent>");

@@ -78,7 +78,7 @@ TEST(CommandLine, AValueFollowsTheOptionOrItsEqualsSign) {
        {std::vector<std::string>{"--profile", profile}, {"--profile=" + profile}, {"-p", profile}}) {
     const Outcome run = Execute("quensettings", args);
     EXPECT_EQ(run.status, 0) << args[0] << run.err;
-    EXPECT_EQ(FirstLine(run.out), "profile: " + profile) << args[0];
+    EXPECT_EQ(FirstLine(run.out), "; profile: " + profile) << args[0];
   }
   const struct {
     std::string program;
