@@ -94,7 +94,9 @@ void StatusNetworkHost::RequestExit() {
   const std::string port = std::to_string(window_.App().UdpPort());
   std::string cause = "the UDP status server failed";
   if (lastError_ == kMsgBindFailed) {
-    cause = "cannot start: UDP port " + port + " cannot be bound (is another program using it?)";
+    cause = "cannot start: UDP port " + port +
+            " cannot be bound (another program uses it, or NetworkBind names no address of "
+            "this machine)";
   } else if (lastError_ == kMsgSocketInitFailed) {
     cause = "cannot start: the socket library of the UDP status server cannot be started";
   } else if (lastError_ == kMsgThreadCreateFailed) {

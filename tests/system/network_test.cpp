@@ -244,7 +244,8 @@ TEST_F(NetworkSystemTest, PortInUseShowsTheBindMessageOnceAndTheMonitorCloses) {
   EXPECT_EQ(err.find(kBindMessage, first + 1), std::string::npos) << "shown once";
   EXPECT_EQ(err.find("select()"), std::string::npos);
   const std::string cause = "quentor: cannot start: UDP port " + std::to_string(port_) +
-                            " cannot be bound (is another program using it?)\n";
+                            " cannot be bound (another program uses it, or NetworkBind "
+                            "names no address of this machine)\n";
   ASSERT_GE(err.size(), cause.size());
   EXPECT_EQ(err.substr(err.size() - cause.size()), cause) << err;
   EXPECT_EQ(err.find("ソケットの初期化"), std::string::npos);
