@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/sync/named_mutex.h"
+#include "sensors/smbus_lock_handle.h"
 #include "sensors/sensor_sleep.h"
 #include "sensors/smbus_random.h"
 
@@ -12,8 +13,7 @@ SmbusLock::~SmbusLock() { Close(); }
 
 int SmbusLock::Open() {
   if (handle_) return 1;
-  handle_ = win::NamedMutex::Open(kSmbusMutexName);
-  if (!handle_) handle_ = win::NamedMutex::Create(kSmbusMutexName, false);
+  handle_ = OpenSmbusLockHandle(kSmbusMutexName);
   return handle_ ? 1 : 0;
 }
 

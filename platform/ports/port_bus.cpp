@@ -9,7 +9,7 @@ namespace {
 // An undriven ISA data bus reads as all ones.
 constexpr unsigned char kFloatingBus = 0xFF;
 
-std::mutex& BusLock() {
+std::mutex& BackendLock() {
   static std::mutex lock;
   return lock;
 }
@@ -22,12 +22,12 @@ std::shared_ptr<PortBus>& Bus() {
 }  // namespace
 
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus) {
-  std::lock_guard<std::mutex> guard(BusLock());
+  std::lock_guard<std::mutex> guard(BackendLock());
   return std::exchange(Bus(), std::move(bus));
 }
 
 std::shared_ptr<PortBus> GetPortBus() {
-  std::lock_guard<std::mutex> guard(BusLock());
+  std::lock_guard<std::mutex> guard(BackendLock());
   return Bus();
 }
 

@@ -12,11 +12,29 @@
 
 namespace win {
 
+// A lock over the SMBus host that the bus's server arbitrates between all
+// its clients, whatever their user (quengate's). Recursive for its holder,
+// like the named mutex it replaces; a holder that goes away without
+// releasing it abandons it, and the next to obtain it is told so.
+enum class BusLockWait { kObtained, kAbandoned, kTimeout, kFailed };
+
+class BusLock {
+ public:
+  virtual ~BusLock() = default;
+  // Waits at most ms milliseconds (0xFFFFFFFF: for ever).
+  virtual BusLockWait Wait(unsigned ms) = 0;
+  // One level of this handle's hold; false when it holds none.
+  virtual bool Release() = 0;
+};
+
 class PortBus {
  public:
   virtual ~PortBus() = default;
   virtual unsigned char ReadByte(unsigned short port) = 0;
   virtual void WriteByte(unsigned short port, unsigned char value) = 0;
+  // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
+  // (the process then serialises with the named mutex of its user).
+  virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
 };
 
 // Installs the process-wide backend (nullptr removes it) and returns the one

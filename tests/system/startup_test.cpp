@@ -165,11 +165,17 @@ TEST_F(Startup, TheCurrentVersionStartsWithoutAMessage) {
 
 TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsaved) {
   if (win::ProbeDevPort() == win::ERROR_SUCCESS) GTEST_SKIP() << "this machine grants /dev/port";
+  const std::string gate = folder_.File("no-gate.sock");
+  setenv("QUENTOR_GATE", gate.c_str(), 1);
   QuentorProcess q(QuentorPath(), {"--headless", "--board", "hw", "--profile", profile_}, ns_,
                    folder_.File("hw.out"), folder_.File("hw.err"));
+  unsetenv("QUENTOR_GATE");
   EXPECT_EQ(q.Wait(), 1);
   EXPECT_EQ(q.Out(), "");
-  EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset +
+  // Besides the box, one line with the cause of each road to the ports.
+  EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset + "quentor: no gate at " +
+                         gate + " (No such file or directory); " +
+                         win::DescribeDevPortProblem() + "\n" +
                          "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
   const std::string profile = Profile();
   EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
