@@ -51,6 +51,9 @@ class Session {
       if (!Handle(input) || !Flush()) break;
     }
     context_.lock.Abandon(serial_);
+    // The client sees the end now; the descriptor is closed when the
+    // session's thread is joined.
+    shutdown(fd_, SHUT_RDWR);
   }
 
  private:

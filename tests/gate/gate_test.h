@@ -19,6 +19,9 @@
 
 namespace testing_support {
 
+// The gate's limit of connections per user (gate/gate_server.h).
+inline constexpr int kMaxGateConnectionsPerUser = 16;
+
 inline std::string QuengatePath() { return std::string(QUENTOR_BIN_DIR) + "/quengate"; }
 
 // A profile of the current version: one measurement at start, the next an
