@@ -9,12 +9,6 @@
 
 namespace gate {
 
-std::string PidFilePath(const std::string& socketPath) {
-  const std::size_t slash = socketPath.rfind('/');
-  return (slash == std::string::npos ? std::string() : socketPath.substr(0, slash + 1)) +
-         "quengate.pid";
-}
-
 bool WritePidFile(const std::string& path, std::string& why) {
   const std::string temp = path + ".new";
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
 
   const int listenFd = ListenGateSocket(socketPath, group, why);
-  if (listenFd < 0 || (report >= 0 && !WritePidFile(PidFilePath(socketPath), why))) {
+  if (listenFd < 0 || (report >= 0 && !WritePidFile(PidFileFor(socketPath), why))) {
     Report(report, why);
     if (listenFd >= 0) unlink(socketPath.c_str());
     return 1;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   RunGateServer(listenFd, stopFd, group, context);
   close(listenFd);
   unlink(socketPath.c_str());
-  if (report >= 0) unlink(PidFilePath(socketPath).c_str());
+  if (report >= 0) unlink(PidFileFor(socketPath).c_str());
   Log("stopped");
   return 0;
 }

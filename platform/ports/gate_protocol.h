@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace gate {
 
@@ -33,6 +34,14 @@ constexpr const char* kDefaultSocket = "/run/quentor/gate.sock";
 // The environment variable that names another socket, for the monitor, the
 // installer and the tests.
 constexpr const char* kSocketVariable = "QUENTOR_GATE";
+
+// A gate that runs as a daemon of its own (no service manager) keeps its
+// process id in quengate.pid beside its socket.
+inline std::string PidFileFor(const std::string& socketPath) {
+  const std::size_t slash = socketPath.rfind('/');
+  return (slash == std::string::npos ? std::string() : socketPath.substr(0, slash + 1)) +
+         "quengate.pid";
+}
 
 enum RecordType : std::uint8_t {
   // client -> gate

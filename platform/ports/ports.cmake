@@ -6,6 +6,7 @@ add_library(q_platform_ports STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dev_port_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_namespace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_port_bus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hardware_port_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port_access_problem.cpp)
 target_include_directories(q_platform_ports PUBLIC ${PROJECT_SOURCE_DIR})
