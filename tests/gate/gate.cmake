@@ -8,3 +8,13 @@ foreach(_gate_test gate_access_test gate_lock_test gate_junk_test)
     add_dependencies(${_gate_test} quentor quengate)
   endif()
 endforeach()
+
+quentor_add_test(gate_parts_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_parts_test.cpp
+  LIBS q_gate)
+quentor_add_test(gate_files_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_files_test.cpp
+  LIBS q_platform_ports)
+if(TARGET gate_files_test)
+  add_dependencies(gate_files_test quengate)
+endif()
