@@ -39,8 +39,11 @@ Lm75Sensor::Outcome Lm75Sensor::Transact(unsigned char& status, unsigned char& d
 
   status = win::ReadPortByte(reg(piix4::kHostStatus));
   if (status & piix4::kStatusComplete) {
-    data0 = win::ReadPortByte(reg(piix4::kHostData0));
-    data1 = win::ReadPortByte(reg(piix4::kHostData1));
+    const unsigned short data[2] = {reg(piix4::kHostData0), reg(piix4::kHostData1)};
+    unsigned char bytes[2];
+    win::ReadPortBytes(data, bytes, 2);
+    data0 = bytes[0];
+    data1 = bytes[1];
     win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusComplete);
     return Outcome::kCompleted;
   }

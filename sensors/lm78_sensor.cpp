@@ -36,7 +36,10 @@ void Lm78Sensor::SetDivisors(int fan1, int fan2, int fan3) {
 
 void Lm78Sensor::ReadWindow(unsigned char (&values)[kRawCount]) const {
   win::WritePortByte(Port16(port_), lm78::kRegValueWindow);
-  for (unsigned char& value : values) value = win::ReadPortByte(Port16(port_, lm78::kDataPortOffset));
+  // The window advances by itself: every read is of the data port.
+  unsigned short dataPorts[kRawCount];
+  for (unsigned short& p : dataPorts) p = Port16(port_, lm78::kDataPortOffset);
+  win::ReadPortBytes(dataPorts, values, kRawCount);
 }
 
 void Lm78Sensor::ReadValues() { ReadWindow(raw_); }

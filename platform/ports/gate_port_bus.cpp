@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,13 +168,18 @@ void GatePortBus::Broken() {
   }
 }
 
-bool GatePortBus::Send(const gate::Record& record) {
-  for (;;) {
-    const ssize_t n = send(fd_, &record, sizeof record, MSG_NOSIGNAL);
-    if (n == static_cast<ssize_t>(sizeof record)) return true;
+bool GatePortBus::Send(const gate::Record& record) { return SendAll(&record, sizeof record); }
+
+bool GatePortBus::SendAll(const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = send(fd_, p, size, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    return false;  // a stream socket of this size takes a record whole or not at all
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 bool GatePortBus::ReceiveBytes(void* data, std::size_t size) {
@@ -233,6 +239,25 @@ unsigned char GatePortBus::ReadByte(unsigned short port) {
     return 0xFF;
   }
   return answer.value;
+}
+
+void GatePortBus::ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (std::size_t done = 0; done < n;) {
+    // In slices, so that the gate's answers never outgrow what it may queue.
+    constexpr std::size_t kSlice = 256;
+    const std::size_t count = std::min(kSlice, n - done);
+    gate::Record requests[kSlice];
+    for (std::size_t i = 0; i < count; ++i) requests[i] = {gate::kRead, 0, ports[done + i], 0};
+    bool ok = Usable() && SendAll(requests, count * sizeof(gate::Record));
+    for (std::size_t i = 0; i < count; ++i) {
+      gate::Record answer{};
+      ok = ok && Receive(gate::kValue, answer);
+      values[done + i] = ok ? answer.value : 0xFF;
+    }
+    if (!ok && fd_ >= 0) Broken();
+    done += count;
+  }
 }
 
 void GatePortBus::WriteByte(unsigned short port, unsigned char value) {

@@ -38,6 +38,8 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
 
   unsigned char ReadByte(unsigned short port) override;
   void WriteByte(unsigned short port, unsigned char value) override;
+  // All the reads in one send, their answers in one receive.
+  void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) override;
   std::unique_ptr<BusLock> OpenBusLock() override;
 
   const std::string& SocketPath() const { return path_; }
@@ -56,6 +58,7 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   bool Hello(std::string& why);
   bool Usable();
   bool Send(const gate::Record& record);
+  bool SendAll(const void* data, std::size_t size);
   // The next answer of the given type; notices on the way are said.
   bool Receive(std::uint8_t type, gate::Record& answer);
   bool ReceiveBytes(void* data, std::size_t size);

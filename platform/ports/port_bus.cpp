@@ -36,6 +36,15 @@ unsigned char ReadPortByte(unsigned short port) {
   return bus ? bus->ReadByte(port) : kFloatingBus;
 }
 
+void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) {
+    bus->ReadBytes(ports, values, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) values[i] = kFloatingBus;
+  }
+}
+
 void WritePortByte(unsigned short port, unsigned char value) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   if (bus) bus->WriteByte(port, value);

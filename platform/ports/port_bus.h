@@ -8,6 +8,7 @@
 // read gives 0xFF (an undriven ISA data bus floats high) and a write is lost.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace win {
@@ -32,6 +33,11 @@ class PortBus {
   virtual ~PortBus() = default;
   virtual unsigned char ReadByte(unsigned short port) = 0;
   virtual void WriteByte(unsigned short port, unsigned char value) = 0;
+  // Reads ports[0..n) in that order, each once, as n ReadByte calls would; a
+  // backend with a round trip per read (the gate) does them in one.
+  virtual void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) values[i] = ReadByte(ports[i]);
+  }
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
   // (the process then serialises with the named mutex of its user).
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
@@ -44,6 +50,9 @@ std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus);
 std::shared_ptr<PortBus> GetPortBus();
 
 unsigned char ReadPortByte(unsigned short port);
+// n reads in order (PortBus::ReadBytes): for a driver whose next reads do not
+// depend on the values of these.
+void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n);
 void WritePortByte(unsigned short port, unsigned char value);
 
 }  // namespace win
