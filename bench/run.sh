@@ -6,6 +6,7 @@
 #      quentor --headless with Network 1, and quentor through libquenlink.so;
 #   2. the measurement cycle (Google Benchmark on the simulated board);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+#   4. the measurement cycle through quengate against direct access;
 # and prints every figure, ending with a table for bench/README.md.
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
@@ -37,7 +38,7 @@ echo "== build (Release) in $build"
 mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
-         baseline_server measurement_cycle_bench; } >"$build/bench-build.log" 2>&1; then
+         baseline_server measurement_cycle_bench quengate gate_cycle_bench; } >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
   exit 1
@@ -154,6 +155,10 @@ echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not sle
 echo
 echo "== 3. at rest: $seconds s per variant at the default intervals"
 "$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
+
+echo
+echo "== 4. the measurement cycle through quengate against direct access"
+"$bin/gate_cycle_bench" --cycles 20000 --rounds 5 | tee "$work/gate_cycle.txt"
 
 echo
 echo "== table for bench/README.md"
