@@ -184,6 +184,53 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
   EXPECT_EQ(Key(profile, "Version"), "1.50");
 }
 
+// A chip that does not answer where the settings say is said once at
+// start-up, with a line per chip and one box; the readings are computed as
+// always (the missing LM75 reads 0.0, the missing LM78 all 0xFF).
+TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
+  const struct {
+    const char* what;
+    const char* profile;
+    const char* slaveGone;
+    std::string err;
+    const char* inLine;
+  } cases[] = {
+      {"LM75 #1 missing", "", "0x48",
+       "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
+       "[インフォメーション情報] SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
+       "PWR=0.0 "},
+      {"LM78 moved away, both LM75 switched off", "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnDialog=0\n",
+       nullptr,
+       "quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"
+       "[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n",
+       "SYS=255.0 "},
+      {"both LM75 missing", "", "both",
+       "quentor: no LM75 acknowledges at SMBus address 0x49 (host at 0xe800)\n"
+       "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
+       // one box; the headless window system prints its line breaks as " / "
+       "[インフォメーション情報] SMBus 0xe800のアドレス0x49のLM75が応答しません。 / "
+       "SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
+       "CPU=0.0 PWR=0.0 "},
+  };
+  for (const auto& c : cases) {
+    std::string board = testing_support::kExampleBoard;
+    if (c.slaveGone != nullptr && std::string(c.slaveGone) != "both") {
+      board += std::string("[LM75:") + c.slaveGone + "]\nPRESENT=0\n";
+    } else if (c.slaveGone != nullptr) {
+      board += "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n";
+    }
+    sim::Board::Remove(scenario_);
+    WriteFile(scenario_, board);
+    WriteFile(profile_, std::string(kCurrent) + c.profile);
+    auto q = Start(std::string("chips") + std::to_string(&c - cases));
+    ASSERT_TRUE(q->WaitForLines(1)) << c.what << "\n" << q->Err();
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0) << c.what;
+    EXPECT_EQ(q->Err(), c.err) << c.what;
+    EXPECT_NE(q->Out().find(c.inLine), std::string::npos) << c.what << ": " << q->Out();
+  }
+}
+
 class SignalExit : public Startup, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalExit, RunsTheNormalShutdownAndSavesTheSettings) {
