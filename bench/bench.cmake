@@ -4,6 +4,7 @@
 #   gate_cycle_bench         the measurement cycle through quengate against direct access
 #   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
 #                            simulated board and of one port operation on its bus
+#   access_gate_bench        Google Benchmark of the server's access checks (RequestGate)
 find_package(benchmark REQUIRED)
 
 add_library(q_bench_support STATIC
@@ -27,6 +28,9 @@ target_compile_definitions(measurement_cycle_bench PRIVATE
   QUENTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(measurement_cycle_bench PRIVATE
   q_bench_support q_ui_status q_sim q_sensors benchmark::benchmark)
+
+add_executable(access_gate_bench ${CMAKE_CURRENT_LIST_DIR}/access_gate_bench.cpp)
+target_link_libraries(access_gate_bench PRIVATE q_net_access benchmark::benchmark)
 
 # gate_cycle_bench: the measurement cycle through quengate against direct
 # access to the simulated board (CPU of monitor and gate, wall time).

@@ -7,9 +7,14 @@
 
 #include "monitor/measurement_cycle.h"
 #include "monitor/message_texts.h"
+#include "monitor/reading_source.h"
+#include "platform/ports/port_bus.h"
 #include "ui/status_window.h"
 
 void StatusWindow::CheckChipsAnswer() {
+  // Readings that come from a reading source (a hwmon wiring) do not go
+  // through the chip drivers: there are no chips of theirs to ask.
+  if (GetReadingSource()) return;
   std::string box;
   char text[256];
   if (!lm78_.Answers()) {
@@ -23,11 +28,13 @@ void StatusWindow::CheckChipsAnswer() {
   for (int i = 0; i < 2; ++i) {
     SmbusLock& lock = lm75_[i].Lock();
     if (addresses[i] == kLm75Off || !lock.HasHandle()) continue;
-    // Under the lock, with the cycle's attempts and waits: another program
-    // may be in the middle of a transaction on the same host.
-    const bool held = lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs) == 1;
+    // Under the lock, as the cycle reads (a bus that the kernel serialises
+    // needs none); but one look only: when another program holds the SMBus
+    // now, start-up does not wait for it, and the check is left out.
+    const bool locked = !win::PortBusSerialisesSmbus();
+    const bool held = !locked || lock.Acquire(1, 0, kSmbusBackoffMs) == 1;
     const bool acknowledged = !held || lm75_[i].Acknowledges();
-    lock.Release();
+    if (locked) lock.Release();
     if (acknowledged) continue;
     const int base = lm75_[i].GetSmbusBase();
     std::fprintf(stderr, "quentor: no LM75 acknowledges at SMBus address 0x%x (host at 0x%x)\n",

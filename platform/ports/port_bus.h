@@ -41,6 +41,10 @@ class PortBus {
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
   // (the process then serialises with the named mutex of its user).
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
+  // True for a backend whose SMBus transactions someone else already
+  // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
+  // SMBus lock then guards nothing and is not taken.
+  virtual bool SerialisesSmbus() const { return false; }
 };
 
 // Installs the process-wide backend (nullptr removes it) and returns the one
@@ -48,6 +52,9 @@ class PortBus {
 // the old backend, which stays alive until they have returned.
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus);
 std::shared_ptr<PortBus> GetPortBus();
+
+// SerialisesSmbus() of the installed backend; false without one.
+bool PortBusSerialisesSmbus();
 
 unsigned char ReadPortByte(unsigned short port);
 // n reads in order (PortBus::ReadBytes): for a driver whose next reads do not
