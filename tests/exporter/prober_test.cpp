@@ -92,12 +92,9 @@ TEST(Prober, EveryTargetItsOwnReadingInOrder) {
           EXPECT_FALSE(r.up) << i;
           break;
         case Behaviour::kShort:
-          // Three bytes of each record; the rest stays zero.
-          EXPECT_TRUE(r.up) << i;
-          EXPECT_EQ(Cpu(r), std::to_string(40 + i).substr(0, 2) + ".");
-          EXPECT_EQ(std::string(r.status.Version, 3), "1.5");
-          EXPECT_EQ(r.status.Version[3], 0);
-          EXPECT_EQ(r.status.Running, 0);
+          // A record of the wrong size is no reply: the target is down.
+          EXPECT_FALSE(r.up) << i;
+          EXPECT_EQ(Cpu(r), "");
           break;
       }
     }

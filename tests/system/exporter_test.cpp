@@ -172,26 +172,37 @@ TEST_F(ExporterSystemTest, PrometheusScrapesThreeMonitorsOneOfThemStopped) {
 }
 
 TEST_F(ExporterSystemTest, MalformedRepliesNeverBreakTheOutput) {
-  // Test answered with a short record, Get with 104 bytes of junk.
+  // Test answered with a version text that needs escaping, Get with 104
+  // bytes of junk.
   FakeMonitor junk([](std::uint8_t code) {
-    return code == 0 ? Bytes{'9', '"', 0} : Bytes(sizeof(LMDATA), 0xff);
+    Bytes status(sizeof(LMSTATUS), 0);
+    status[0] = '9';
+    status[1] = '"';
+    return code == 0 ? status : Bytes(sizeof(LMDATA), 0xff);
   });
-  // Readings with "*", a number without its zero byte, and a short record.
+  // Readings with "*", a number without its zero byte, and the rest empty.
   FakeMonitor odd([](std::uint8_t code) {
-    if (code == 0) return Bytes{'1', '.', '5', '0', 0, 0, 1, 0};
-    Bytes b(24, 0);
+    if (code == 0) {
+      Bytes status(sizeof(LMSTATUS), 0);
+      std::memcpy(status.data(), "1.50", 5);
+      status[6] = 1;
+      return status;
+    }
+    Bytes b(sizeof(LMDATA), 0);
     b[0] = '*';
     std::memcpy(&b[8], "12345678", 8);
     b[16] = '3';
     return b;
   });
-  // A reply longer than any record, which the client cannot read.
+  // A reply longer than any record, which the client cannot read, and records
+  // shorter than asked for, which are no replies.
   FakeMonitor longer([](std::uint8_t) { return Bytes(300, '1'); });
+  FakeMonitor shorter([](std::uint8_t code) { return Bytes(code == 0 ? 8 : 24, '1'); });
   Monitor& real = StartMonitor("45.5");
   ASSERT_TRUE(real.process->WaitForLines(1)) << real.process->Err();
 
   ExporterProcess exporter(folder_, "exporter", {"--timeout", "300", junk.Target(), odd.Target(), longer.Target(),
-                                                 real.target});
+                                                 shorter.Target(), real.target});
   ASSERT_GT(exporter.Port(), 0) << exporter.Process().Err();
   const testing_support::HttpAnswer m = exporter.Metrics();
   ASSERT_EQ(m.status, 200);
@@ -207,6 +218,8 @@ TEST_F(ExporterSystemTest, MalformedRepliesNeverBreakTheOutput) {
   EXPECT_FALSE(Contains(t, "quentor_fan_rpm{target=\"" + odd.Target()));
   EXPECT_TRUE(Contains(t, "quentor_up{target=\"" + longer.Target() + "\"} 0\n"));
   EXPECT_GT(longer.Requests(), 0);
+  EXPECT_TRUE(Contains(t, "quentor_up{target=\"" + shorter.Target() + "\"} 0\n"));
+  EXPECT_GT(shorter.Requests(), 0);
   EXPECT_TRUE(Contains(t, "quentor_temp_celsius{target=\"" + real.target + "\",sensor=\"CPU\"} 45.5\n"));
 
   WriteFile(folder_.File("metrics.txt"), t);
