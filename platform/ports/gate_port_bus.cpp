@@ -18,6 +18,7 @@ namespace {
 // A gate that has not answered for this long is taken for gone.
 constexpr int kAnswerSeconds = 10;
 constexpr auto kReconnectPause = std::chrono::seconds(1);
+constexpr std::size_t kMaxQueuedWrites = 64;
 
 void SetReceiveTimeout(int fd, long ms) {
   struct timeval tv {ms / 1000, (ms % 1000) * 1000};
@@ -71,7 +72,10 @@ class GateBusLock : public BusLock {
 GatePortBus::GatePortBus(std::string path) : path_(std::move(path)), noticed_(0x10000, 0) {}
 
 GatePortBus::~GatePortBus() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) {
+    SendQueued();
+    close(fd_);
+  }
 }
 
 std::shared_ptr<GatePortBus> GatePortBus::Connect(const std::string& socketPath, std::string& why) {
@@ -97,6 +101,7 @@ bool GatePortBus::Open(std::string& why) {
   }
   SetReceiveTimeout(fd_, kAnswerSeconds * 1000L);
   inputBegin_ = inputEnd_ = 0;
+  queued_.clear();
   if (!Hello(why)) {
     close(fd_);
     fd_ = -1;
@@ -160,6 +165,7 @@ bool GatePortBus::Usable() {
 void GatePortBus::Broken() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  queued_.clear();
   lastAttempt_ = std::chrono::steady_clock::now();
   if (!brokenSaid_) {
     std::fprintf(stderr, "quentor: lost the connection to the gate at %s; ports read 0xFF\n",
@@ -168,7 +174,16 @@ void GatePortBus::Broken() {
   }
 }
 
-bool GatePortBus::Send(const gate::Record& record) { return SendAll(&record, sizeof record); }
+bool GatePortBus::Send(const gate::Record& record) {
+  queued_.push_back(record);
+  return SendQueued();
+}
+
+bool GatePortBus::SendQueued() {
+  const bool ok = queued_.empty() || SendAll(queued_.data(), queued_.size() * sizeof(gate::Record));
+  queued_.clear();
+  return ok;
+}
 
 bool GatePortBus::SendAll(const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
@@ -247,9 +262,11 @@ void GatePortBus::ReadBytes(const unsigned short* ports, unsigned char* values, 
     // In slices, so that the gate's answers never outgrow what it may queue.
     constexpr std::size_t kSlice = 256;
     const std::size_t count = std::min(kSlice, n - done);
-    gate::Record requests[kSlice];
-    for (std::size_t i = 0; i < count; ++i) requests[i] = {gate::kRead, 0, ports[done + i], 0};
-    bool ok = Usable() && SendAll(requests, count * sizeof(gate::Record));
+    bool ok = Usable();
+    if (ok) {
+      for (std::size_t i = 0; i < count; ++i) queued_.push_back({gate::kRead, 0, ports[done + i], 0});
+      ok = SendQueued();
+    }
     for (std::size_t i = 0; i < count; ++i) {
       gate::Record answer{};
       ok = ok && Receive(gate::kValue, answer);
@@ -262,7 +279,15 @@ void GatePortBus::ReadBytes(const unsigned short* ports, unsigned char* values, 
 
 void GatePortBus::WriteByte(unsigned short port, unsigned char value) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (Usable() && !Send({gate::kWrite, value, port, 0})) Broken();
+  if (!Usable()) return;
+  // Posted: it goes out with the next read, lock, unlock or Flush.
+  queued_.push_back({gate::kWrite, value, port, 0});
+  if (queued_.size() >= kMaxQueuedWrites && !SendQueued()) Broken();
+}
+
+void GatePortBus::Flush() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (fd_ >= 0 && !SendQueued()) Broken();
 }
 
 BusLockWait GatePortBus::Lock(unsigned ms) {

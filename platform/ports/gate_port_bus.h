@@ -4,6 +4,11 @@
 // the gate's, shared by all its clients whatever their user. Wire records in
 // platform/ports/gate_protocol.h.
 //
+// Writes are posted: they leave with the next read, lock or unlock, or at a
+// Flush (the drivers flush before every wait, so a started SMBus transaction
+// runs while they wait), in the order they were made. Reads that go together
+// leave in one send and are answered together.
+//
 // Ports the gate does not serve read 0xFF and writes to them are dropped, as
 // on an empty ISA port; the first refusal of each port is said on standard
 // error, with the file that holds the gate's allow-list. A lost connection
@@ -40,6 +45,7 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   void WriteByte(unsigned short port, unsigned char value) override;
   // All the reads in one send, their answers in one receive.
   void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) override;
+  void Flush() override;
   std::unique_ptr<BusLock> OpenBusLock() override;
 
   const std::string& SocketPath() const { return path_; }
@@ -57,7 +63,9 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   bool Open(std::string& why);
   bool Hello(std::string& why);
   bool Usable();
+  // Sends what is queued, with record last.
   bool Send(const gate::Record& record);
+  bool SendQueued();
   bool SendAll(const void* data, std::size_t size);
   // The next answer of the given type; notices on the way are said.
   bool Receive(std::uint8_t type, gate::Record& answer);
@@ -76,6 +84,7 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   std::size_t inputBegin_ = 0;
   std::size_t inputEnd_ = 0;
   std::vector<unsigned char> noticed_;  // one flag per port
+  std::vector<gate::Record> queued_;   // posted writes not sent yet
 };
 
 }  // namespace win

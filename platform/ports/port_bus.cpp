@@ -50,6 +50,11 @@ void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size
   }
 }
 
+void FlushPortWrites() {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) bus->Flush();
+}
+
 void WritePortByte(unsigned short port, unsigned char value) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   if (bus) bus->WriteByte(port, value);

@@ -38,6 +38,10 @@ class PortBus {
   virtual void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) values[i] = ReadByte(ports[i]);
   }
+  // Sends writes that the backend holds back (the gate posts them in
+  // batches). The drivers call it before each wait, so that what they
+  // started runs while they wait.
+  virtual void Flush() {}
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
   // (the process then serialises with the named mutex of its user).
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
@@ -61,5 +65,7 @@ unsigned char ReadPortByte(unsigned short port);
 // depend on the values of these.
 void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n);
 void WritePortByte(unsigned short port, unsigned char value);
+// Flush() of the installed backend.
+void FlushPortWrites();
 
 }  // namespace win

@@ -11,7 +11,8 @@ endforeach()
 
 quentor_add_test(gate_parts_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_parts_test.cpp
-  LIBS q_gate)
+  LIBS q_gate
+  LABELS tsan)  # the lock between connection threads
 quentor_add_test(gate_files_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_files_test.cpp
   LIBS q_platform_ports)
