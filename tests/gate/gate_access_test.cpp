@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/gate/gate_test.h"
 #include "tests/system/example_board.h"
 
@@ -186,6 +188,36 @@ TEST_F(GateAccess, TheConfigMayServeARangeDespiteItsDriverWithAWarning) {
   ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
   EXPECT_EQ(member->Out(), kBoardLine);
   EXPECT_EQ(member->Err(), "");
+}
+
+// The gate goes away under a running monitor and comes back: the monitor
+// says so once, reads nothing invented meanwhile (0xFF, as an empty bus),
+// and reads the board again through the new gate.
+TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  auto member = StartMonitorAs("member", Member(65534),
+                               "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nWarnDialog=0\n");
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  gate_->Signal(SIGTERM);
+  ASSERT_EQ(gate_->Wait(), 0);
+  ASSERT_TRUE(member->WaitForError("quentor: lost the connection to the gate at " + socket_ +
+                                   "; ports read 0xFF\n"));
+  ASSERT_TRUE(StartGate()) << GateLog();
+  ASSERT_TRUE(member->WaitForError("quentor: connected to the gate at " + socket_ + " again\n"));
+  // The first full cycle after the new connection reads the board again.
+  const auto lines = [&] {
+    const std::string out = member->Out();
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+  };
+  const int seen = lines();
+  ASSERT_TRUE(member->WaitForLines(seen + 2)) << member->Err();
+  const std::string out = member->Out();
+  const std::size_t last = out.rfind('\n', out.size() - 2);
+  EXPECT_EQ(out.substr(last + 1), kBoardLine);
+  EXPECT_NE(out.find("SYS=255.0"), std::string::npos) << "while the gate was away: " << out;
+  const std::string err = member->Err();
+  EXPECT_EQ(err.find("lost the connection", err.find("lost the connection") + 1), std::string::npos)
+      << "said once: " << err;
 }
 
 TEST_F(GateAccess, SigtermEndsTheGateAndRemovesItsSocket) {
