@@ -80,6 +80,14 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     config.group = std::string(value);
     return true;
   }
+  if (key == "ioports") {
+    if (value.empty()) {
+      why = "ioports needs a file";
+      return false;
+    }
+    config.ioports = std::string(value);
+    return true;
+  }
   if (key == "allow" || key == "serve-despite-driver") {
     PortRange range;
     if (!ParseRange(value, range, why)) return false;

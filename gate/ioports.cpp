@@ -66,6 +66,14 @@ bool IsDriverRegion(std::string_view name) {
   return !name.empty() && !IsPciAddress(name);
 }
 
+bool AddressesHidden(const std::vector<IoRegion>& regions) {
+  if (regions.empty()) return false;
+  for (const IoRegion& r : regions) {
+    if (r.range.first != 0 || r.range.last != 0) return false;
+  }
+  return true;
+}
+
 std::string DriverHolding(const std::vector<IoRegion>& regions, const PortRange& range) {
   for (const IoRegion& region : regions) {
     if (region.range.Overlaps(range) && IsDriverRegion(region.name)) return region.name;

@@ -53,6 +53,11 @@ bool ReadIoports(const std::string& path, std::vector<IoRegion>& regions, std::s
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   regions = ParseIoports(text);
+  if (AddressesHidden(regions)) {
+    why = path + " shows no addresses (reading them needs CAP_SYS_ADMIN); the gate cannot tell "
+          "which ports the kernel's drivers hold (give it a copy with --ioports FILE)";
+    return false;
+  }
   return true;
 }
 
@@ -115,12 +120,13 @@ int main(int argc, char** argv) {
   }
   if (!options.bus.empty()) config.bus = options.bus;
   if (!options.group.empty()) config.group = options.group;
+  if (!options.ioports.empty()) config.ioports = options.ioports;
   const std::string socketPath = options.socket.empty() ? kDefaultSocket : options.socket;
 
   gid_t group = 0;
   std::vector<IoRegion> regions;
   if (!ResolveGroup(config.group, group, why) ||
-      !ReadIoports(options.ioports.empty() ? kProcIoports : options.ioports, regions, why)) {
+      !ReadIoports(config.ioports.empty() ? kProcIoports : config.ioports, regions, why)) {
     std::fprintf(stderr, "quengate: %s\n", why.c_str());
     return 1;
   }

@@ -153,6 +153,17 @@ TEST_F(GateAccess, ABadConfigStopsTheGateWithTheLine) {
       << GateLog();
 }
 
+// /proc/ioports as a reader without CAP_SYS_ADMIN sees it: the gate cannot
+// tell what the drivers hold, so it does not start.
+TEST_F(GateAccess, AnIoportsViewWithoutAddressesStopsTheGate) {
+  WriteFile(ioports_, "0000-0000 : PCI Bus 0000:00\n  0000-0000 : piix4_smbus\n");
+  EXPECT_FALSE(StartGate());
+  EXPECT_EQ(gate_->Wait(), 1);
+  EXPECT_NE(GateLog().find(ioports_ + " shows no addresses (reading them needs CAP_SYS_ADMIN)"),
+            std::string::npos)
+      << GateLog();
+}
+
 constexpr const char kPiix4Claimed[] =
     "0000-0cf7 : PCI Bus 0000:00\n"
     "  0070-0071 : rtc_cmos\n"

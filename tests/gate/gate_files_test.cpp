@@ -61,7 +61,8 @@ TEST(GateFiles, TheUnitKeepsCapSysRawioAloneWithoutNetworkOnAReadOnlySystem) {
                            "\nPrivateNetwork=yes\n", "\nRuntimeDirectory=quentor\n",
                            "\nDevicePolicy=closed\n", "\nDeviceAllow=/dev/port rw\n",
                            "\nRestrictAddressFamilies=AF_UNIX\n", "\nGroup=quentor\n",
-                           "\nExecStart=/usr/sbin/quengate --foreground\n"}) {
+                           "\nExecStart=/usr/sbin/quengate --foreground --ioports /run/quentor/ioports\n",
+                           "\nExecStartPre=+/usr/bin/cp /proc/ioports /run/quentor/ioports\n"}) {
     EXPECT_NE(unit.find(line), std::string::npos) << line;
   }
 }

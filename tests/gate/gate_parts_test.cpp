@@ -53,9 +53,12 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
 TEST(GateConfig, BusAndGroup) {
   GateConfig config;
   std::string error;
-  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\n", config, error)) << error;
+  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n", config,
+                              error))
+      << error;
   EXPECT_EQ(config.bus, "sim:/tmp/board.ini");
   EXPECT_EQ(config.group, "wheel");
+  EXPECT_EQ(config.ioports, "/run/x");
 }
 
 TEST(Ioports, DriversAreToldFromTheContainersThatHoldThem) {
@@ -75,6 +78,12 @@ TEST(Ioports, DriversAreToldFromTheContainersThatHoldThem) {
   EXPECT_EQ(DriverHolding(regions, {0xE808, 0xE80F}), "") << "inside the PCI device only";
   EXPECT_EQ(DriverHolding(regions, {0xF000, 0xF00F}), "");
   EXPECT_EQ(DriverHolding(regions, {0x290, 0x291}), "");
+}
+
+TEST(Ioports, AViewWithoutAddressesIsToldApart) {
+  EXPECT_TRUE(AddressesHidden(ParseIoports("0000-0000 : PCI Bus 0000:00\n  0000-0000 : piix4_smbus\n")));
+  EXPECT_FALSE(AddressesHidden(ParseIoports("0000-0cf7 : PCI Bus 0000:00\n  0000-0000 : x\n")));
+  EXPECT_FALSE(AddressesHidden({})) << "an empty table hides nothing";
 }
 
 TEST(AllowList, ServesTheConfiguredRangesBarThoseADriverHolds) {

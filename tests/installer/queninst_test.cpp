@@ -83,8 +83,12 @@ class Queninst : public ::testing::Test {
     // with its socket and pid file in the test's folder.
     groupId_ = ServedGroup(groupName_);
     WriteFile(dir_.File("board.ini"), testing_support::kExampleBoard);
-    WriteFile(dir_.File("quengate.conf"),
-              "bus = sim:" + dir_.File("board.ini") + "\ngroup = " + groupName_ + "\n");
+    // The kernel's regions of a machine without drivers on the sensors'
+    // ports (a container may show /proc/ioports without addresses).
+    WriteFile(dir_.File("ioports"), "0000-0cf7 : PCI Bus 0000:00\n");
+    WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") + "\ngroup = " +
+                                              groupName_ + "\nioports = " + dir_.File("ioports") +
+                                              "\n");
     setenv("QUENTOR_GATE", Socket().c_str(), 1);
     setenv("QUENTOR_GATE_CONFIG", dir_.File("quengate.conf").c_str(), 1);
     setenv("QUENTOR_GATE_PROGRAM", dir_.File("sbin/quengate").c_str(), 1);
