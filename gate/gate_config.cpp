@@ -72,20 +72,19 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     config.bus = std::string(value);
     return true;
   }
-  if (key == "group") {
+  // Keys whose value is one word of text.
+  const struct {
+    const char* key;
+    std::string GateConfig::*field;
+    const char* what;
+  } texts[] = {{"group", &GateConfig::group, "a name"}, {"ioports", &GateConfig::ioports, "a file"}};
+  for (const auto& t : texts) {
+    if (key != t.key) continue;
     if (value.empty()) {
-      why = "group needs a name";
+      why = std::string(t.key) + " needs " + t.what;
       return false;
     }
-    config.group = std::string(value);
-    return true;
-  }
-  if (key == "ioports") {
-    if (value.empty()) {
-      why = "ioports needs a file";
-      return false;
-    }
-    config.ioports = std::string(value);
+    config.*t.field = std::string(value);
     return true;
   }
   if (key == "allow" || key == "serve-despite-driver") {
