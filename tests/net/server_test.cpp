@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -309,15 +308,20 @@ TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
   EXPECT_EQ(server.ThreadId(), id);
 }
 
-TEST(StatusServerFailureTest, TheServerThreadRunsFourNiceStepsBelowTheProcess) {
+TEST(StatusServerFailureTest, TheServerThreadRunsAtTheLowestPriorityOfItsClass) {
+  // The process stays in the normal class, whose THREAD_PRIORITY_LOWEST is
+  // nice 4 whatever nice value the test was started with.
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  ASSERT_EQ(errno, 0);
+  if (geteuid() != 0 && process > 4) GTEST_SKIP() << "started above nice 4: lowering needs root";
   FakeServerHost host;
   NetworkServer server(host, UdpPeer::FreePort());
   ASSERT_TRUE(server.Start());
-  errno = 0;
-  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   const int thread = getpriority(PRIO_PROCESS, static_cast<id_t>(server.ThreadId()));
   ASSERT_EQ(errno, 0);
-  EXPECT_EQ(thread, std::min(process + 4, 19));  // THREAD_PRIORITY_LOWEST
+  EXPECT_EQ(thread, 4);
+  EXPECT_TRUE(host.Messages().empty());
 }
 
 }  // namespace
