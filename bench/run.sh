@@ -10,6 +10,7 @@
 #      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
 #   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
+#   5. the measurement cycle through quengate against direct access;
 # and prints every figure, ending with a table for bench/README.md.
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
@@ -42,7 +43,7 @@ mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
          baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
-         quenexporter quenctl fleet_responder; } \
+         quenexporter quenctl fleet_responder quengate gate_cycle_bench; } \
          >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
@@ -205,6 +206,10 @@ echo "== 3. at rest: $seconds s per variant at the default intervals"
 echo
 echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"
 "$here/scrape.sh" --bin "$bin" --rounds "$rounds" | tee "$work/scrape.txt"
+
+echo
+echo "== 5. the measurement cycle through quengate against direct access"
+"$bin/gate_cycle_bench" --cycles 20000 --rounds 5 | tee "$work/gate_cycle.txt"
 
 echo
 echo "== table for bench/README.md"

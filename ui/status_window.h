@@ -207,6 +207,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool CheckOperatingSystem(bool& probeDevice);
   bool ProbePortAccess();
   void ConfigureSensors();
+  // Says once which chip does not answer (ui/status_window_chips.cpp).
+  void CheckChipsAnswer();
   void RecordIdentities();
 
   // ---- Members in the order of construction --------------------------------
