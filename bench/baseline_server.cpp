@@ -1,9 +1,9 @@
 // baseline_server PORT: the floor of the answer path on this machine. It
-// answers every one-byte datagram on 127.0.0.1:PORT with 104 fixed bytes,
-// through the same socket calls as the monitor's server (the Windows Sockets
-// stand-in: select without a limit on the one socket, recvfrom into a
-// one-byte buffer, sendto back to the sender) and nothing else: no dispatch,
-// no state, no snapshot. It runs until it is killed.
+// answers every one-byte datagram on 127.0.0.1:PORT with 104 fixed bytes in
+// the fewest calls a UDP server can make: a blocking recvfrom into a one-byte
+// buffer and a sendto back to the sender, both through the monitor's Windows
+// Sockets stand-in, two system calls per request, and nothing else: no wait,
+// no dispatch, no state, no snapshot, no stop. It runs until it is killed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,22 +54,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "baseline_server: answering on 127.0.0.1:%ld\n", port);
 
   for (;;) {
-    win::fd_set readable;
-    win::FdZero(readable);
-    win::FdSet(s, readable);
-    const int n = win::select(0, &readable, nullptr, nullptr, nullptr);
-    if (n == win::SOCKET_ERROR) break;
-    if (n == 0 || !win::FdIsSet(s, readable)) continue;
     char request[1];
     win::sockaddr_in peer;
     int peerLen = sizeof peer;
     // A longer datagram fails the read and is gone, as in the monitor.
     const int got = win::recvfrom(s, request, sizeof request, 0,
                                   reinterpret_cast<win::sockaddr*>(&peer), &peerLen);
+    if (got == win::SOCKET_ERROR && win::WSAGetLastError() != win::WSAEMSGSIZE) break;
     if (got != 1) continue;
     win::sendto(s, reply, sizeof reply, 0, reinterpret_cast<const win::sockaddr*>(&peer), peerLen);
   }
-  std::fprintf(stderr, "baseline_server: select failed\n");
+  std::fprintf(stderr, "baseline_server: recvfrom failed (%d)\n", win::WSAGetLastError());
   win::closesocket(s);
   win::WSACleanup();
   return 1;
