@@ -51,7 +51,10 @@ WindowSystem InstallWindowSystem(const QuentorOptions& options, int& argc, char*
     std::fprintf(stderr, "quentor: built without a window system, running headless\n");
   }
 #endif
-  win::SetBackend(std::make_unique<win::HeadlessBackend>(true, stderr));
+  auto headless = std::make_unique<win::HeadlessBackend>(true, stderr);
+  // Nothing shows a terminal's tray icons: the monitor does not animate them.
+  headless->SetShowsNotificationIcons(false);
+  win::SetBackend(std::move(headless));
   return WindowSystem::Headless;
 }
 
