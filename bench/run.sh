@@ -162,26 +162,7 @@ echo "== table for bench/README.md"
 {
   echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load average before the runs $load_before, after them $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  echo "| Figure | floor | monitor | monitor / floor | target |"
-  echo "|---|---|---|---|---|"
-  awk '
-    function kv(line, arr,   n, i, p, f) { delete arr; n = split(line, f, " "); for (i = 1; i <= n; i++) { split(f[i], p, "="); arr[p[1]] = p[2] } }
-    FILENAME ~ /load-median/ { kv($0, f); k = f["label"] "/" f["client"] "/" f["clients"]; rps[k] = f["rps"]; p50[k] = f["p50_us"]; next }
-    /^at_rest floor/ { kv($0, f); help = f["help_ms"]; idle = f["idle_rss_kib"]; next }
-    /^at_rest variant=/ && !/skipped/ { kv($0, f); v = f["variant"]; cpu[v] = f["steady_cpu_pct"]; rss[v] = f["peak_rss_kib"]; net[v] = f["first_net_ms"]; next }
-    function ratio(a, b) { return (a != "" && b != "" && b + 0 != 0) ? sprintf("%.2f", a / b) : "-" }
-    END {
-      for (c = 8; c >= 1; c -= 7) {
-        b = rps["baseline/raw/" c]; m = rps["monitor/raw/" c]
-        printf "| Get answers/s, %d client%s, monitor / bare 2-call echo | %s | %s | %s | >= 0.95 |\n", c, c > 1 ? "s" : "", b, m, ratio(m, b)
-      }
-      r = p50["monitor/raw/1"]; q = p50["monitor/quenlink/1"]
-      printf "| QUENLINK Get round trip p50 over a raw client'"'"'s (1 client, µs) | %s | %s | %s | <= 1.1 |\n", r, q, ratio(q, r)
-      printf "| headless at rest, defaults: CPU, %% of a core (from 5 s on) | 0 | %s | - | <= 0.01 |\n", ("headless" in cpu) ? cpu["headless"] : "-"
-      printf "| headless at rest: peak RSS, KiB | %s | %s | %s | <= 6144 |\n", idle, rss["headless"], ratio(rss["headless"], idle)
-      printf "| window at rest: CPU, %% of a core (from 5 s on) | 0 | %s | - | <= 0.1 |\n", ("qt" in cpu) ? cpu["qt"] : "skipped"
-      printf "| start to first readings line, headless, Network=1, ms | %s | %s | %s | <= 50 |\n", help, net["headless"], ratio(net["headless"], help)
-    }' "$work/load-median.txt" "$work/at_rest.txt"
+  "$here/issue_table.sh" "$work/load-median.txt" "$work/at_rest.txt"
   echo
   echo "    floors: answers/s and the raw client's round trip of baseline_server (blocking recvfrom + sendto);"
   echo "    RSS of baseline_server waiting; start of \`quentor --help\` (load, print, end)"
