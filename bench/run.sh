@@ -86,6 +86,11 @@ servers+=("$!")
 port_nice=$("$bin/udp_load" --free-port)
 nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
 servers+=("$!")
+# The floor with the monitor's binding: the any-address, where the socket
+# layer answers each peer from the address its request came to (IP_PKTINFO).
+port_any=$("$bin/udp_load" --free-port)
+"$bin/baseline_server" --any "$port_any" 2>/dev/null &
+servers+=("$!")
 cp "$src/sim/scenarios/example.ini" "$work/board.ini"
 mkdir -p "$work/config"
 printf '[QUENTOR]\nVersion=1.50\nNetwork=1\n' >"$work/QUENTOR.INI"
@@ -98,6 +103,7 @@ servers+=("$!")
 for round in $(seq "$rounds"); do
   load "$round" baseline "$port_base"
   load "$round" baseline_nice19 "$port_nice"
+  load "$round" baseline_any "$port_any"
   load "$round" monitor "$port_monitor"
   load "$round" monitor "$port_monitor" --client quenlink
 done
@@ -140,9 +146,11 @@ awk '
     n = split("1 8", counts, " ")
     for (i = 1; i <= n; i++) {
       c = counts[i]; b = "baseline/raw/" c; m = "monitor/raw/" c; q = "monitor/quenlink/" c; bn = "baseline_nice19/raw/" c
+      ba = "baseline_any/raw/" c
       if (!(b in rps) || !(m in rps) || rps[b] == 0 || p50[b] == 0 || p99[b] == 0) continue
-      printf "clients=%s monitor/baseline: answered/s %.2f (against the nice 19 baseline %.2f), median %.2f, p99 %.2f\n",
-        c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, p50[m] / p50[b], p99[m] / p99[b]
+      printf "clients=%s monitor/baseline: answered/s %.2f (against the nice 19 baseline %.2f, the any-address one %.2f), median %.2f, p99 %.2f\n",
+        c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, (ba in rps && rps[ba] > 0) ? rps[m] / rps[ba] : 0,
+        p50[m] / p50[b], p99[m] / p99[b]
       if (q in rps && rps[m] > 0)
         printf "clients=%s quenlink/raw client against the monitor: answered/s %.2f, median %+.1f us\n", c, rps[q] / rps[m], p50[q] - p50[m]
     }
