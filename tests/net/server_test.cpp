@@ -1,7 +1,11 @@
 // The server thread against a fake monitor, with plain UDP clients on loopback.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -261,6 +265,17 @@ TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
   EXPECT_NE(id, 0u);
   EXPECT_TRUE(server.Start());
   EXPECT_EQ(server.ThreadId(), id);
+}
+
+TEST(StatusServerFailureTest, TheServerThreadRunsFourNiceStepsBelowTheProcess) {
+  FakeServerHost host;
+  NetworkServer server(host, UdpPeer::FreePort());
+  ASSERT_TRUE(server.Start());
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  const int thread = getpriority(PRIO_PROCESS, static_cast<id_t>(server.ThreadId()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(thread, std::min(process + 4, 19));  // THREAD_PRIORITY_LOWEST
 }
 
 }  // namespace

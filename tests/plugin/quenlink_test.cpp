@@ -150,6 +150,41 @@ TEST_F(QuenlinkTest, EachCommandWaitsWithItsOwnTimeOut) {
   link.Destroy();
 }
 
+TEST_F(QuenlinkTest, TimeOutZeroWaitsWithoutLimit) {
+  FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow monitor
+    self.SendTo(req.fromPort, Filled(15, 0x61));
+  });
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  ASSERT_EQ(link.Test(status, 0), 1);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(15, 0x61).data(), 15));
+  link.Destroy();
+}
+
+TEST_F(QuenlinkTest, AStrangersDatagramDoesNotRestartTheTimeOut) {
+  UdpPeer stranger;
+  ASSERT_TRUE(stranger.Ok());
+  FakeMonitor monitor([&](UdpPeer&, const Datagram& req) {  // never answers itself
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    stranger.SendTo(req.fromPort, Filled(15, 0xBA));
+  });
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(link.Test(status, 1000), 0);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(waited.count(), 990);
+  // A wait begun anew at the stranger's datagram would end at about 1700 ms.
+  EXPECT_LT(waited.count(), 1500);
+  EXPECT_EQ(monitor.Requests(), 1);
+  link.Destroy();
+}
+
 TEST_F(QuenlinkTest, LateReplyIsTakenByTheNextCommand) {
   std::atomic<std::uint16_t> clientPort{0};
   FakeMonitor monitor([&](UdpPeer&, const Datagram& req) {  // answers nothing itself

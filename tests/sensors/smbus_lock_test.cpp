@@ -112,7 +112,35 @@ TEST_F(SmbusLockTest, AfterAnOwnerThreadEndedTheNextAttemptSucceeds) {
   EXPECT_EQ(lock.Acquire(2, 3000, 10), 1);  // abandoned, released, then obtained
   EXPECT_TRUE(sleeps.Sleeps().empty());
   lock.Release();
+  // The abandoned ownership was given back, not kept under the new one: after
+  // one release the mutex is free for everyone.
+  SmbusLock other;
+  ASSERT_EQ(other.Open(), 1);
+  OnOtherThread([&] {
+    EXPECT_EQ(other.Acquire(1, 0, 10), 1);
+    other.Release();
+  });
   ended.reset();  // its owned flag is stale; the release it attempts is refused
+}
+
+TEST_F(SmbusLockTest, AnAbandonedAttemptGivesTheMutexBackAtOnce) {
+  SmbusLock lock, other;
+  ASSERT_EQ(lock.Open(), 1);
+  ASSERT_EQ(other.Open(), 1);
+  auto ended = std::make_unique<SmbusLock>();
+  OnOtherThread([&] {
+    ASSERT_EQ(ended->Open(), 1);
+    ASSERT_EQ(ended->Acquire(1, 0, 10), 1);
+  });
+  // The one attempt finds the owner gone: it counts as not obtained, and the
+  // mutex is free at once for another thread.
+  EXPECT_EQ(lock.Acquire(1, 0, 10), 0);
+  EXPECT_EQ(lock.IsOwned(), 0);
+  OnOtherThread([&] {
+    EXPECT_EQ(other.Acquire(1, 0, 10), 1);
+    other.Release();
+  });
+  ended.reset();
 }
 
 TEST(SmbusRandom, ConstructionSeedsWithTheCalendarTime) {

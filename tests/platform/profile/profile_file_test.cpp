@@ -2,16 +2,36 @@
 // permissions, leftovers, links, refusals and concurrent writers.
 #include "platform/profile/profile.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
 #include "platform/profile/atomic_file.h"
 #include "tests/platform/temp_folder.h"
+
+// The test program's own fsync: while gFailingFsyncs is above zero, that many
+// calls fail as a disk that cannot write back would make them fail.
+namespace {
+std::atomic<int> gFailingFsyncs{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (gFailingFsyncs.load() > 0) {
+    gFailingFsyncs.fetch_sub(1);
+    errno = EIO;
+    return -1;
+  }
+  using Fsync = int (*)(int);
+  static const Fsync real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 namespace win {
 namespace {
@@ -100,6 +120,31 @@ TEST_F(ProfileFile, RefusedWritesLeaveTheFileAlone) {
   EXPECT_FALSE(folder.WriteInt("QUENTOR", "MonitorTimer", 60));
 }
 
+TEST_F(ProfileFile, AWriteThatCannotReachTheDiskFailsAndKeepsTheOldFile) {
+  const std::string before = "[QUENTOR]\nMonitorTimer=60\n";
+  WriteFile(path, before);
+  gFailingFsyncs = 1;  // the new file's own sync, before it may replace the old
+  EXPECT_FALSE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));
+  gFailingFsyncs = 0;
+  EXPECT_EQ(ReadFile(path), before);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));  // no temporary file left in the way
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=5\n");
+}
+
+TEST_F(ProfileFile, WritingWhatTheFileHoldsLeavesTheFileInPlace) {
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=60\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  for (const char* key : {"MonitorTimer", "monitortimer"}) {
+    ASSERT_TRUE(profile.WriteString("quentor", key, "60"));
+    // Each write compared on its own: a replaced file's inode number can come
+    // back at the next replacement.
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << key;
+  }
+}
+
 // Root reads and writes whatever the mode says, so as root the checks run in
 // a child that has become an ordinary user; its exit status is the number of
 // the first check that failed.
@@ -134,6 +179,8 @@ int UnreadableReadOnlyAndLockedChecks(const std::string& folder) {
   if (::chmod(path.c_str(), 0444) != 0) return 6;
   if (profile.GetInt("QUENTOR", "MonitorTimer", 60) != 5) return 7;
   if (profile.WriteInt("QUENTOR", "MonitorTimer", 60)) return 8;
+  // The value it already holds: nothing to replace, so that write succeeds.
+  if (!profile.WriteInt("QUENTOR", "MonitorTimer", 5)) return 13;
   if (::chmod(path.c_str(), 0644) != 0 || ReadFile(path) != before) return 9;
 
   // The folder refuses new files: the temporary file cannot be made.
