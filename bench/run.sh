@@ -15,6 +15,10 @@
 #   --rounds    load runs per server and client count; the medians are reported (default 5)
 #   --seconds   length of each at-rest run (default 60)
 #   --build     build folder (default build-bench in the source tree)
+#   --pin S:C   the answer path with every server on CPU S and the clients on
+#               the CPUs C (a taskset list, e.g. 2:4-11): without the scheduler's
+#               choice of cores, which moves single-client figures by tens of
+#               per cent from run to run (default: not pinned)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -23,15 +27,32 @@ build="$src/build-bench"
 requests=100000
 rounds=5
 seconds=60
+pin=""
 while (($#)); do
   case "$1" in
     --requests) requests="$2"; shift 2 ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    *) echo "usage: $0 [--requests N] [--rounds N] [--seconds N] [--build DIR]" >&2; exit 2 ;;
+    --pin) pin="$2"; shift 2 ;;
+    *) echo "usage: $0 [--requests N] [--rounds N] [--seconds N] [--build DIR] [--pin S:C]" >&2; exit 2 ;;
   esac
 done
+server_cpu=""
+client_cpus=""
+if [ -n "$pin" ]; then
+  [[ "$pin" =~ ^([0-9]+):([0-9,-]+)$ ]] || { echo "bench/run.sh: --pin takes S:C, e.g. 2:4-11" >&2; exit 2; }
+  server_cpu="${BASH_REMATCH[1]}"
+  client_cpus="${BASH_REMATCH[2]}"
+fi
+# on_cpus LIST CMD...: CMD on the CPUs LIST when pinning, else as it is. Only
+# in a subshell of its own (in the background, in a pipeline): it becomes CMD,
+# so that $! is the server's own process id.
+on_cpus() {
+  local cpus="$1"
+  shift
+  if [ -n "$cpus" ]; then exec taskset -c "$cpus" "$@"; else exec "$@"; fi
+}
 
 "$src/scripts/install-deps.sh"
 jobs=$(nproc)
@@ -70,33 +91,33 @@ echo "load:    $load_before (1, 5, 15 min, before the runs)"
 load() {
   local round="$1" label="$2" port="$3"
   shift 3
-  "$bin/udp_load" --port "$port" --wait-ready 15 --label "$label" --clients 1,8 \
+  on_cpus "$client_cpus" "$bin/udp_load" --port "$port" --wait-ready 15 --label "$label" --clients 1,8 \
     --requests "$requests" "$@" | sed "s/\$/ round=$round/" | tee -a "$work/load.txt"
 }
 
 echo
-echo "== 1. answer path: Get over loopback, closed loop, $requests requests per run, $rounds rounds"
+echo "== 1. answer path: Get over loopback, closed loop, $requests requests per run, $rounds rounds${pin:+, servers on CPU $server_cpu, clients on CPUs $client_cpus}"
 # All servers run side by side (an idle one costs nothing) and the rounds
 # take turns, so that a change in the machine's load falls on all of them.
 port_base=$("$bin/udp_load" --free-port)
-"$bin/baseline_server" "$port_base" 2>/dev/null &
+on_cpus "$server_cpu" "$bin/baseline_server" "$port_base" 2>/dev/null &
 servers+=("$!")
 # The monitor runs at nice 19 (HighMonitor 0, the idle priority class): the
 # same floor at that nice value tells the scheduling apart from the code.
 port_nice=$("$bin/udp_load" --free-port)
-nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
+on_cpus "$server_cpu" nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
 servers+=("$!")
 # The floor with the monitor's binding: the any-address, where the socket
 # layer answers each peer from the address its request came to (IP_PKTINFO).
 port_any=$("$bin/udp_load" --free-port)
-"$bin/baseline_server" --any "$port_any" 2>/dev/null &
+on_cpus "$server_cpu" "$bin/baseline_server" --any "$port_any" 2>/dev/null &
 servers+=("$!")
 cp "$src/sim/scenarios/example.ini" "$work/board.ini"
 mkdir -p "$work/config"
 printf '[QUENTOR]\nVersion=1.50\nNetwork=1\n' >"$work/QUENTOR.INI"
 port_monitor=$("$bin/udp_load" --free-port)
 QUENTOR_NAMESPACE="bench-$$" XDG_CONFIG_HOME="$work/config" \
-  "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
+  on_cpus "$server_cpu" "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
   --udp-port "$port_monitor" >"$work/quentor.out" 2>"$work/quentor.err" &
 servers+=("$!")
 
