@@ -35,10 +35,15 @@ bool Perform(ServerHost& host, ServerAction action) {
 // wake descriptor, runs at least once per this many reads.
 constexpr int kReadsBetweenWakeChecks = 64;
 
-// Dispatches one request and sends its reply, if it has one.
-void Answer(ServerHost& host, UdpServerSocket& socket, const unsigned char* request, std::size_t size) {
+// Dispatches one request and sends its reply, if it has one and the gate
+// admits its sender.
+void Answer(ServerHost& host, UdpServerSocket& socket, RequestGate& gate, const unsigned char* request,
+            std::size_t size) {
   const DispatchPlan plan = PlanRequest(request, size, host.State());
   if (plan.reply == ReplyKind::None) return;
+  if (!gate.Admit(static_cast<signed char>(request[0]), win::ntohl(socket.PeerAddress().sin_addr.s_addr))) {
+    return;
+  }
   const bool failed = Perform(host, plan.action);
   unsigned char reply[sizeof(LMDATA)];
   // Code 1 takes the snapshot only; the others read the state after the action.
@@ -64,7 +69,7 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
     return;
   }
   UdpServerSocket socket;
-  if (socket.Open(options.port) != 0) {
+  if (socket.Open(options.port, options.access.bindAddress) != 0) {
     socket.Close();
     library.Cleanup();
     Report(host, kMsgBindFailed, true);
@@ -72,6 +77,7 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
   }
   socket.SetTimeout(0);
   socket.SetWakeDescriptor(wakeFd);
+  RequestGate gate(options.access);
   // Non-blocking, the loop reads until the queue is empty and waits only
   // then: under load a request costs its read and its reply, as in a server
   // that blocks in its read, and the wait still watches the wake descriptor.
@@ -99,7 +105,7 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
     if (n == UdpServerSocket::kNothingWaiting) continue;
     ++readsSinceWait;
     if (n < 0) continue;
-    Answer(host, socket, reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n));
+    Answer(host, socket, gate, reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n));
   }
   socket.Close();
   library.Cleanup();

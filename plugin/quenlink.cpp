@@ -21,6 +21,8 @@ struct Holdings {
   // without a limit; timeoutSocket 0: not known.
   win::SOCKET timeoutSocket;
   unsigned int timeoutMs;
+  // 1 after a command that ended without its reply (which may still come).
+  unsigned char unanswered;
 };
 constexpr char kTag[8] = "QLHOLD";
 static_assert(sizeof(Holdings) <= sizeof(SOCKLIB::m_Area));
@@ -91,18 +93,55 @@ bool SplitHost(const char* text, std::string& host, unsigned short& port) {
   return true;
 }
 
-// One exchange: the one-byte request, then the first datagram from the
-// monitor's address and port within the time-out. A datagram from anyone
-// else is dropped and the wait goes on for the rest of the time.
+// Room for the longest record and one byte more, so that a datagram longer
+// than the record asked for is read (and recognised) rather than lost.
+constexpr int kReplyRoom = static_cast<int>(sizeof(LMDATA)) + 1;
+
+// Datagrams already waiting when a request goes out are late replies to
+// earlier requests that timed out (or a stranger's): read and dropped, so
+// that none is taken for the answer to this request. Bounded, so that a
+// flood of datagrams cannot hold the caller.
+void DiscardWaiting(UDPCSock& sock) {
+  for (int i = 0; i < 64; ++i) {
+    win::fd_set readable;
+    win::FdZero(readable);
+    win::FdSet(sock.m_Socket, readable);
+    const win::timeval now{0, 0};
+    if (ws32::select(0, &readable, nullptr, nullptr, &now) <= 0 ||
+        !ws32::FDIsSet(sock.m_Socket, &readable)) {
+      return;
+    }
+    char junk[kReplyRoom];
+    sock.Receive(junk, kReplyRoom);
+  }
+}
+
+// Whether the object's last command ended without its reply, so that the
+// reply may still come; always true for an object that owns no record (a
+// copy made by assignment).
+bool MayHaveLateReply(const SOCKLIB& lib, const void* self) {
+  const Holdings h = ReadHoldings(lib, self);
+  return h.load == 0 || h.unanswered != 0;
+}
+
+void NoteAnswered(SOCKLIB& lib, const void* self, bool answered) {
+  Holdings h = ReadHoldings(lib, self);
+  if (h.load == 0 || h.unanswered == (answered ? 0 : 1)) return;
+  h.unanswered = answered ? 0 : 1;
+  std::memcpy(lib.m_Area, &h, sizeof h);
+}
+
+// The request and its answer: the first datagram from the monitor's address
+// and port of exactly the record's size within the time-out. A datagram from
+// anyone else, or of another length (a late reply to an earlier request of
+// the other kind), is dropped and the wait goes on for the rest of the time.
 //
 // The reply is read by a receive that itself waits, up to the time-out (the
 // socket's receive time-out, in the seconds and microseconds of SetTimeout;
 // 0 no limit): two calls per command, the request and the read, where a wait
 // before the read would make three. Where the socket library refuses the
 // receive time-out the command waits first and then reads.
-int Exchange(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* record, int size,
-             unsigned int timeout) {
-  if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
+int Ask(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* record, int size, unsigned int timeout) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
   unsigned int limit = timeout;
@@ -111,9 +150,9 @@ int Exchange(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* re
   sock.Send(&code, 1);  // a failed send shows as a time-out
   for (;;) {
     if (!readWaits && sock.Wait() != UDPCSock::kWaitReadable) return 0;
-    char reply[sizeof(LMDATA)];
-    const int n = sock.Receive(reply, size);
-    if (n == UDPCSock::kForeign) {
+    char reply[kReplyRoom];
+    const int n = sock.Receive(reply, kReplyRoom);
+    if (n == UDPCSock::kForeign || (n > 0 && n != size)) {
       if (timeout == 0) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return 0;
@@ -126,6 +165,18 @@ int Exchange(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* re
     std::memcpy(record, reply, static_cast<std::size_t>(n));
     return 1;
   }
+}
+
+// One exchange. Late replies can only be waiting after a command that ended
+// without its own: only then are waiting datagrams read and dropped first,
+// which costs a wait of its own.
+int Exchange(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* record, int size,
+             unsigned int timeout) {
+  if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
+  if (MayHaveLateReply(lib, self)) DiscardWaiting(sock);
+  const int answered = Ask(lib, self, sock, code, record, size, timeout);
+  NoteAnswered(lib, self, answered != 0);
+  return answered;
 }
 
 }  // namespace
@@ -169,7 +220,9 @@ void QUENLINK::Destroy() {
   const Holdings h = ReadHoldings(m_SockLib, this);
   if (h.load == 0) return;
   m_Sock.Close();
-  if (h.startup != 0) m_SockLib.Cleanup();
+  // A host that gave back the library's last load itself has left the table
+  // pointing into an unloaded library: nothing may be called through it.
+  if (h.startup != 0 && WS32LIB_IsLoadDLL() != 0) m_SockLib.Cleanup();
   WriteHoldings(m_SockLib, this, false, false);
   WS32LIB_UnloadDLL();
 }

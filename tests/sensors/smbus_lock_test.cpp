@@ -3,6 +3,8 @@
 // their pauses), after an owner thread ended; and the back-off numbers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <set>
@@ -97,6 +99,34 @@ TEST_F(SmbusLockTest, HeldElsewhereEveryTimedOutAttemptPausesOneToMaxMs) {
       EXPECT_LE(p, c.high) << c.maxBackoffMs;
     }
   }
+  EXPECT_EQ(waiter.IsOwned(), 0);
+}
+
+// The exit request ends the attempts in the middle of a 3-second wait: no
+// attempt runs out (no back-off pause follows), and the lock is not obtained.
+// While the flag stays false, the waits are those without it.
+TEST_F(SmbusLockTest, AnExitRequestEndsTheWaitAndTheLockIsNotObtained) {
+  SmbusLock holder, waiter;
+  ASSERT_EQ(holder.Open(), 1);
+  ASSERT_EQ(waiter.Open(), 1);
+  ASSERT_EQ(holder.Acquire(1, 0, 10), 1);
+  std::atomic<bool> exitRequested{false};
+  {
+    SleepLog sleeps;
+    OnOtherThread([&] { EXPECT_EQ(waiter.Acquire(3, 120, 10, &exitRequested), 0); });
+    EXPECT_EQ(sleeps.Sleeps().size(), 3u) << "three whole attempts, each with its pause";
+  }
+  SleepLog sleeps;
+  std::thread wait([&] { EXPECT_EQ(waiter.Acquire(50, 3000, 10, &exitRequested), 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the first wait
+  exitRequested = true;
+  wait.join();
+  EXPECT_TRUE(sleeps.Sleeps().empty()) << "an attempt ran out its 3 seconds";
+  EXPECT_EQ(waiter.IsOwned(), 0);
+  // Once requested, nothing more is waited for, although the lock is free now.
+  holder.Release();
+  OnOtherThread([&] { EXPECT_EQ(waiter.Acquire(50, 3000, 10, &exitRequested), 0); });
+  EXPECT_TRUE(sleeps.Sleeps().empty());
   EXPECT_EQ(waiter.IsOwned(), 0);
 }
 

@@ -56,6 +56,23 @@ TEST_F(Threads, PauseStopsTimedMeasurementsAndResumeBringsThemBack) {
   EXPECT_TRUE(headless_->MessageBoxes().empty());
 }
 
+// While the window thread is held up (here: it does not take its messages for
+// more than three intervals), the measurement thread leaves one request
+// waiting, not one per interval to be run back to back afterwards; once that
+// one has run, the next interval asks again.
+TEST_F(Threads, AtMostOneTimedRequestWaitsWhileTheWindowThreadIsBusy) {
+  WriteProfile(kEverySecond);
+  StatusWindow& w = Open();
+  std::atomic<int> cycles{0};
+  w.SetValuesListener([&](const DisplayTexts&) { ++cycles; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_EQ(headless_->PostedCount(WM_MEASURE), 1u);
+  headless_->ProcessPending();
+  EXPECT_EQ(cycles.load(), 1);
+  ASSERT_TRUE(headless_->PumpUntil([&] { return cycles.load() >= 2; }));
+  EXPECT_GE(headless_->PostedCount(WM_MEASURE), 2u);
+}
+
 TEST_F(Threads, TheMeasurementThreadRunsTwoNiceStepsBelowTheWindowThread) {
   // HighMonitor=1 makes the class high (nice -10 for the window thread), so
   // that the thread's own step is not lost at the idle class's floor of 19.

@@ -120,6 +120,44 @@ TEST_F(ProfileFile, RefusedWritesLeaveTheFileAlone) {
   EXPECT_FALSE(folder.WriteInt("QUENTOR", "MonitorTimer", 60));
 }
 
+// A profile of more than 1 MiB, a FIFO (no writer: an open for reading would
+// wait for one) and a device that never ends are never read: the defaults,
+// the reason for a message, and no write over them.
+TEST_F(ProfileFile, HugeFilesFifosAndDevicesGiveTheDefaultsAndAreNotWritten) {
+  const std::string head = "[QUENTOR]\nMonitorTimer=5\n";
+  const std::string atBound = dir.File("bound.ini");
+  WriteFile(atBound, head + std::string(kMaxWholeFileBytes - head.size(), ';'));
+  PrivateProfile bound(atBound);
+  EXPECT_EQ(bound.GetInt("QUENTOR", "MonitorTimer", 60), 5);  // exactly 1 MiB is read
+  EXPECT_EQ(bound.Problem(), "");
+
+  const std::string huge = dir.File("huge.ini");
+  WriteFile(huge, head + std::string(kMaxWholeFileBytes + 1 - head.size(), ';'));
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* problem;
+  };
+  const Case cases[] = {{huge, "larger than 1 MiB"},
+                        {fifo, "not a regular file"},
+                        {"/dev/zero", "not a regular file"}};
+  for (const Case& c : cases) {
+    PrivateProfile p(c.path);
+    EXPECT_EQ(p.Problem(), c.problem) << c.path;
+    EXPECT_EQ(p.GetInt("QUENTOR", "MonitorTimer", 60), 60) << c.path;
+    EXPECT_EQ(p.GetString("QUENTOR", "MonitorTimer", "x"), "x") << c.path;
+    EXPECT_FALSE(p.WriteInt("QUENTOR", "MonitorTimer", 60)) << c.path;
+    EXPECT_FALSE(p.RemoveKey("QUENTOR", "MonitorTimer")) << c.path;
+  }
+  EXPECT_EQ(ReadFile(huge).size(), kMaxWholeFileBytes + 1);
+  EXPECT_EQ(ReadFile(huge).rfind(head, 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was not replaced";
+  EXPECT_EQ(PrivateProfile(dir.File("missing.ini")).Problem(), "");
+}
+
 TEST_F(ProfileFile, AWriteThatCannotReachTheDiskFailsAndKeepsTheOldFile) {
   const std::string before = "[QUENTOR]\nMonitorTimer=60\n";
   WriteFile(path, before);
