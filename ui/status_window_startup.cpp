@@ -6,6 +6,7 @@
 #include "monitor/message_texts.h"
 #include "monitor/settings.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/port_access_problem.h"
 #include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
@@ -46,14 +47,10 @@ int StatusWindow::OnCreate() {
     RecordFailure("cannot start: the operating system cannot be identified");
     return fail();
   }
-  if (probeDevice && !ProbePortAccess()) {
-    RecordFailure(
-        "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
-        "running)");
-    return fail();
-  }
+  if (probeDevice && !ProbePortAccess()) return fail();
 
   ConfigureSensors();
+  CheckChipsAnswer();
   RecordIdentities();
 
   // Each start reports its own failure; a thread that cannot be created also
@@ -107,6 +104,18 @@ bool StatusWindow::ProbePortAccess() {
   auto device = win::CreateFileA(win::kQuengatePath, win::GENERIC_READ, 0, nullptr,
                                  win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == nullptr) {
+    // The box is the program's word; the cause is for whoever fixes it: the
+    // roads to the ports as the port bus found them, else (a simulated board
+    // without its driver, the hwmon backend, which said its own) the
+    // program's one line when it ends.
+    const std::string cause = win::PortAccessProblem();
+    if (!cause.empty()) {
+      std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+    } else {
+      RecordFailure(
+          "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
+          "running)");
+    }
     ShowMessage(msg::kDriverNotRunning, MessageKind::Information);
     return false;
   }

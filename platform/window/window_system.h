@@ -127,6 +127,10 @@ class Backend {
 
   // True on the thread that runs the windows.
   virtual bool IsWindowThread() const = 0;
+
+  // False when no one sees the notification-area icons (a terminal without
+  // a display): a program may then leave out the work of animating them.
+  virtual bool ShowsNotificationIcons() const { return true; }
 };
 
 // The installed backend. SetBackend replaces it (tests install a fresh

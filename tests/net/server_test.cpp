@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -187,6 +188,52 @@ TEST_F(StatusServerTest, StopWhileWaitingIsQuietAndClosesThePort) {
   server_->Stop();  // idempotent
 }
 
+TEST_F(StatusServerTest, AQueueOfRequestsIsAnsweredWholeAndInOrder) {
+  StartServer();
+  // More than the reads between two checks of the stop, mixed with junk: the
+  // server reads on while datagrams wait and answers each request once.
+  constexpr int kRequests = 150;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_TRUE(client_.SendTo(port_, i % 3 == 2 ? Bytes{1, 1} : Bytes{static_cast<std::uint8_t>(i % 3)}));
+  }
+  int data = 0;
+  int status = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    if (i % 3 == 2) continue;
+    const auto reply = client_.Receive(kReplyWaitMs);
+    ASSERT_TRUE(reply) << "reply " << i;
+    const std::size_t expected = i % 3 == 1 ? sizeof(LMDATA) : sizeof(LMSTATUS);
+    EXPECT_EQ(reply->bytes.size(), expected) << "reply " << i;
+    (expected == sizeof(LMDATA) ? data : status)++;
+  }
+  EXPECT_EQ(data, kRequests / 3);
+  EXPECT_EQ(status, kRequests / 3);
+  EXPECT_FALSE(client_.Receive(0));
+}
+
+TEST_F(StatusServerTest, StopUnderAFloodOfRequestsIsPromptAndQuiet) {
+  StartServer();
+  // The queue never empties while the flood runs: the stop must still be seen.
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    UdpPeer peer;
+    while (flooding.load()) {
+      for (int i = 0; i < 32; ++i) peer.SendTo(port_, {1});
+    }
+  });
+  for (int i = 0; i < 2000 && host_.Messages().empty(); ++i) {
+    if (Ask({0})) break;
+  }
+  server_->Stop();
+  flooding = false;
+  flood.join();
+  EXPECT_FALSE(server_->Started());
+  EXPECT_TRUE(host_.Messages().empty());
+  EXPECT_EQ(host_.ExitRequests(), 0);
+  UdpPeer rebound(port_);
+  EXPECT_TRUE(rebound.Ok()) << "the server's port is free again";
+}
+
 constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
 constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
 
@@ -309,15 +356,20 @@ TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
   EXPECT_EQ(server.ThreadId(), id);
 }
 
-TEST(StatusServerFailureTest, TheServerThreadRunsFourNiceStepsBelowTheProcess) {
+TEST(StatusServerFailureTest, TheServerThreadRunsAtTheLowestPriorityOfItsClass) {
+  // The process stays in the normal class, whose THREAD_PRIORITY_LOWEST is
+  // nice 4 whatever nice value the test was started with.
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  ASSERT_EQ(errno, 0);
+  if (geteuid() != 0 && process > 4) GTEST_SKIP() << "started above nice 4: lowering needs root";
   FakeServerHost host;
   NetworkServer server(host, UdpPeer::FreePort());
   ASSERT_TRUE(server.Start());
-  errno = 0;
-  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   const int thread = getpriority(PRIO_PROCESS, static_cast<id_t>(server.ThreadId()));
   ASSERT_EQ(errno, 0);
-  EXPECT_EQ(thread, std::min(process + 4, 19));  // THREAD_PRIORITY_LOWEST
+  EXPECT_EQ(thread, 4);
+  EXPECT_TRUE(host.Messages().empty());
 }
 
 }  // namespace

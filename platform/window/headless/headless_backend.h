@@ -202,8 +202,12 @@ class HeadlessBackend : public Backend {
   Point GetCursorPos() const override;
   int GetSystemMetrics(int index) const override;
   bool IsWindowThread() const override { return std::this_thread::get_id() == windowThread_; }
+  bool ShowsNotificationIcons() const override { return showsIcons_; }
 
   void SetPrintMessageBoxes(bool on, std::FILE* stream = stderr);
+  // The harness shows its icons (a test reads them back), so true by
+  // default; `quentor --headless` has no one to show them to.
+  void SetShowsNotificationIcons(bool shows) { showsIcons_ = shows; }
 
   // Windows.
   std::vector<HeadlessWindow*> Windows() const;  // live, oldest first
@@ -302,6 +306,7 @@ class HeadlessBackend : public Backend {
   std::deque<PostedMessage> postLog_;
   std::map<UINT, size_t> postCounts_;
   bool print_;
+  bool showsIcons_ = true;
   std::FILE* stream_;
   std::deque<BoxAnswer> answers_;
   std::deque<MessageBoxRecord> boxes_;
