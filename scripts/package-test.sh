@@ -72,11 +72,13 @@ echo "== package: programs"
 export LD_LIBRARY_PATH="$libdir"
 export QUENTOR_NAMESPACE="package-test-$$"
 version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-programs=$(cd "$bin" && ls)
+sbin="$root/usr/sbin"
+programs=$(cd "$bin" && ls; [ -d "$sbin" ] && cd "$sbin" && ls)
+program_path() { if [ -e "$bin/$1" ]; then echo "$bin/$1"; else echo "$sbin/$1"; fi; }
 for p in $programs; do
-  out=$("$bin/$p" --version) && [ "$out" = "$p (QUENTOR) $version" ] && pass "$p --version" ||
-    fail "$p --version: $out"
-  "$bin/$p" --help | grep -q "^usage: $p " && pass "$p --help" || fail "$p --help"
+  out=$("$(program_path "$p")" --version) && [ "$out" = "$p (QUENTOR) $version" ] &&
+    pass "$p --version" || fail "$p --version: $out"
+  "$(program_path "$p")" --help | grep -q "^usage: $p " && pass "$p --help" || fail "$p --help"
 done
 
 work="$scratch/run"
@@ -162,6 +164,13 @@ verify_root="$scratch/verify-root"
 rm -rf "$verify_root"
 cp -a "$root" "$verify_root"
 cp -an /lib/systemd/system/. "$verify_root/lib/systemd/system/"
+# Commands of this system that the units call (cp, ...) are there too.
+for command in $(sed -n 's/^Exec[A-Za-z]*=[-@+!:]*\([^ ]*\).*/\1/p' "$root"/lib/systemd/system/*.service); do
+  if [ ! -e "$verify_root$command" ] && [ -e "$command" ]; then
+    mkdir -p "$verify_root$(dirname "$command")"
+    cp "$command" "$verify_root$command"
+  fi
+done
 for unit in "$root"/lib/systemd/system/*.service; do
   if systemd-analyze verify --man=no --root="$verify_root" "$verify_root/lib/systemd/system/$(basename "$unit")" \
        >"$work/verify.txt" 2>&1 &&
