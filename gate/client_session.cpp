@@ -61,6 +61,8 @@ class Session {
 
   // Runs every complete record of input and keeps the incomplete rest.
   bool Handle(std::vector<std::uint8_t>& input) {
+    std::unique_lock<std::mutex> batch(context_.batch);
+    batch_ = &batch;
     std::size_t offset = 0;
     Request request;
     std::string why;
@@ -72,7 +74,7 @@ class Session {
         return false;
       }
       if (!Do(request)) return false;
-      if (out_.size() >= kMaxPendingAnswers && !Flush()) return false;
+      if (out_.size() >= kMaxPendingAnswers && !FlushOutsideTheBatch()) return false;
     }
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
@@ -97,8 +99,12 @@ class Session {
         if (Allowed(r.port, true)) context_.bus.Write(r.port, r.value);
         return true;
       case kLock: {
-        if (!Flush()) return false;  // the client may wait on earlier answers
+        // The client may wait on earlier answers, and the holder must reach
+        // the bus while this one waits.
+        if (!FlushOutsideTheBatch()) return false;
+        batch_->unlock();
         const LockResult result = context_.lock.Acquire(serial_, r.waitMs);
+        batch_->lock();
         Answer(Record{kLockResult, result, 0, 0});
         return true;
       }
@@ -134,6 +140,14 @@ class Session {
     out_.insert(out_.end(), bytes, bytes + kRecordSize);
   }
 
+  // A client that is slow to read holds up no other client's batch.
+  bool FlushOutsideTheBatch() {
+    batch_->unlock();
+    const bool sent = Flush();
+    batch_->lock();
+    return sent;
+  }
+
   bool Flush() {
     std::size_t done = 0;
     while (done < out_.size()) {
@@ -157,6 +171,7 @@ class Session {
   std::uint64_t serial_;
   std::string who_;
   GateContext& context_;
+  std::unique_lock<std::mutex>* batch_ = nullptr;  // the running batch's, in Handle
   RequestStream stream_;
   std::vector<std::uint8_t> out_;
   std::bitset<0x10000> refused_;

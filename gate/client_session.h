@@ -4,10 +4,12 @@
 // are done without an answer; answers of one batch go out in one send. A
 // malformed record, a hello that does not come within a few seconds, or a
 // client that stops reading its answers ends this connection alone; the
-// lock it held is then abandoned.
+// lock it held is then abandoned. The records of one batch reach the bus
+// with no other client's in between, except across an SMBus lock wait.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "gate/allow_list.h"
@@ -22,6 +24,11 @@ struct GateContext {
   const AllowList& allow;
   LockArbiter& lock;
   std::string configPath;
+  // Held while one batch of a client's records runs (all that one receive
+  // brought, up to a lock wait): the LM78 is reached through one index
+  // register, so another client's index write between this client's index
+  // and its data reads would make it read the wrong register.
+  std::mutex batch;
 };
 
 // Serves fd until the client closes it or breaks the protocol; does not

@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
       config.bus.c_str());
 
   LockArbiter lock;
-  GateContext context{*bus, allow, lock, configPath};
+  GateContext context{*bus, allow, lock, configPath, {}};
   RunGateServer(listenFd, stopFd, group, context);
   close(listenFd);
   unlink(socketPath.c_str());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "sim/board.h"
 #include "tests/gate/gate_test.h"
@@ -123,6 +125,50 @@ TEST_F(GateLock, AMonitorKilledWhileHoldingTheLockGivesItToTheNextWaiter) {
   auto next = StartMonitorAs("next", Member(65533));
   ASSERT_TRUE(next->WaitForLines(1)) << next->Err();
   EXPECT_EQ(next->Out(), kBoardLine);
+}
+
+// One batch of a client: the LM78's index, then reads of its data port. The
+// values, or an empty list when an answer is missing or of another kind.
+std::vector<int> IndexedReads(RawGateClient& client, unsigned char index, int reads) {
+  std::vector<gate::Record> batch{{gate::kWrite, index, 0x295, 0}};
+  for (int i = 0; i < reads; ++i) batch.push_back({gate::kRead, 0, 0x296, 0});
+  if (!client.SendBytes(batch.data(), batch.size() * sizeof(gate::Record))) return {};
+  std::vector<int> values;
+  for (int i = 0; i < reads; ++i) {
+    const auto answer = client.Read();
+    if (!answer || answer->type != gate::kValue) return {};
+    values.push_back(answer->value);
+  }
+  return values;
+}
+
+// Two clients address the LM78 through its one index register: each batch,
+// the index and the reads that follow it, runs whole, or one client would
+// read at the other's index.
+TEST_F(GateTest, ABatchOfIndexAndDataRunsWholeBetweenClients) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient values(socket_), divisors(socket_);
+  ASSERT_TRUE(values.Hello());
+  ASSERT_TRUE(divisors.Hello());
+  const std::vector<int> window = IndexedReads(values, 0x60, 11);  // the value registers
+  const std::vector<int> fanDivisor = IndexedReads(divisors, 0x47, 1);
+  ASSERT_EQ(window.size(), 11u);
+  ASSERT_EQ(fanDivisor.size(), 1u);
+  std::atomic<int> mixedDivisorReads{0};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done) {
+      if (IndexedReads(divisors, 0x47, 1) != fanDivisor) ++mixedDivisorReads;
+    }
+  });
+  int mixedWindows = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (IndexedReads(values, 0x60, 11) != window) ++mixedWindows;
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(mixedWindows, 0);
+  EXPECT_EQ(mixedDivisorReads.load(), 0);
 }
 
 }  // namespace
