@@ -6,6 +6,7 @@
 #include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -43,6 +44,12 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
   QMessageBox box(IconOf(type), QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::NonModal);
+  // Transient for its owner (WM_TRANSIENT_FOR), so that the window manager
+  // keeps it above the window that it disables.
+  if (owner != nullptr && owner->Widget() != nullptr && owner->Widget()->windowHandle() != nullptr) {
+    box.winId();
+    box.windowHandle()->setTransientParent(owner->Widget()->windowHandle());
+  }
   // The button texts of a Japanese Windows.
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
