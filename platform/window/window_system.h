@@ -127,6 +127,11 @@ class Backend {
 
   // True on the thread that runs the windows.
   virtual bool IsWindowThread() const = 0;
+
+  // False when no window of this backend is on any screen (quentor
+  // --headless): its rectangles come from stand-in metrics, not from a
+  // place the user has seen.
+  virtual bool ShowsWindows() const { return true; }
 };
 
 // The installed backend. SetBackend replaces it (tests install a fresh

@@ -525,7 +525,7 @@ TEST_F(QuentorGui, HiddenAndShownAgainTheWindowComesBackInTheStateItHad) {
 TEST_F(QuentorGui, AHeadlessRunBeforeTheWindowRunLeavesEveryControlOnScreen) {
   // README's order on a fresh profile: first in a terminal, then with the
   // display.
-  ASSERT_EQ(q_.RunHeadless(), 0);
+  ASSERT_EQ(q_.RunHeadless(), 0) << q_.HeadlessLog();
   for (const char* key : {"Left", "Top", "Right", "Bottom"}) EXPECT_FALSE(q_.ProfileValue(key).has_value()) << key;
 
   auto everyControlOnScreen = [&] {
@@ -556,7 +556,7 @@ TEST_F(QuentorGui, AHeadlessRunBeforeTheWindowRunLeavesEveryControlOnScreen) {
   EXPECT_EQ(q_.ProfileValue("Bottom"), std::to_string(shown[3]));
 
   // Another run in the terminal keeps the placement that the window stored.
-  ASSERT_EQ(q_.RunHeadless(), 0);
+  ASSERT_EQ(q_.RunHeadless(), 0) << q_.HeadlessLog();
   const char* edges[] = {"Left", "Top", "Right", "Bottom"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(q_.ProfileValue(edges[i]), std::to_string(shown[i])) << edges[i];
 

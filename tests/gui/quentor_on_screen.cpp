@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -94,14 +95,10 @@ bool QuentorOnScreen::Start() {
 
 int QuentorOnScreen::RunHeadless() {
   const std::string log = session_.Dir() + "/headless.log";
+  std::remove(log.c_str());  // only this run's output counts
   const pid_t pid = Spawn(Command(true), Environment(), log);
   if (pid <= 0) return -1;
-  const bool read = WaitUntil([&] {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str().find(kBoardTexts[0].text) != std::string::npos;
-  }, 15000);
+  const bool read = WaitUntil([&] { return HeadlessLog().find(kBoardTexts[0].text) != std::string::npos; }, 15000);
   kill(pid, SIGTERM);
   int status = 0;
   if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
@@ -200,6 +197,13 @@ bool QuentorOnScreen::Click(const XRect& r, int button, int times) {
 }
 
 void QuentorOnScreen::Screenshot(const std::string& name) { session_.Screenshot(ScreenshotDir() + "/" + name + ".png"); }
+
+std::string QuentorOnScreen::HeadlessLog() const {
+  std::ifstream in(session_.Dir() + "/headless.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string QuentorOnScreen::Log() const {
   std::ifstream in(session_.Dir() + "/quentor.log");

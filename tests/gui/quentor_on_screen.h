@@ -44,6 +44,7 @@ class QuentorOnScreen {
   // shown its first readings, then ends it with SIGTERM, as a user in a
   // terminal would; its exit status, or -1.
   int RunHeadless();
+  std::string HeadlessLog() const;
   // Waits for the program to end; its exit status, or -1 after the time-out.
   int WaitForExit(int timeoutMs = 15000);
   bool Running();

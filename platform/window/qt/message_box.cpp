@@ -80,7 +80,7 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
                       context.boxes.end());
   if (owner != nullptr) {
     const auto& all = context.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->ReturnFromModal(box.isActiveWindow());
   }
   return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
 }

@@ -84,6 +84,7 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   ApplyDecoration();
 
   const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy);
+  templateClient_ = client.size();
   const QRect origin = MapDialogRect(units_, tmpl.x, tmpl.y, 0, 0);
   const FrameMargins m = Margins();
   const int width = client.width() + m.left + m.right;
@@ -234,8 +235,11 @@ Rect QtWindow::GetNormalRect() const { return GetWindowRect(); }
 
 void QtWindow::PlaceClient(const Rect& r) {
   const FrameMargins m = Margins();
-  const int width = std::max(1, r.Width() - m.left - m.right);
-  const int height = std::max(1, r.Height() - m.top - m.bottom);
+  // Never smaller than the template in the dialog units of this font: a
+  // rectangle stored by a run with other metrics (a smaller font, the
+  // headless stand-in) would cut off the bottom controls.
+  const int width = std::max(templateClient_.width(), r.Width() - m.left - m.right);
+  const int height = std::max(templateClient_.height(), r.Height() - m.top - m.bottom);
   widget_->setFixedSize(width, height);
   widget_->setGeometry(r.left + m.left, r.top + m.top, width, height);
   if (widget_->isVisible()) RequestClientPosition(widget_->windowHandle(), r.left + m.left, r.top + m.top);
@@ -334,7 +338,9 @@ int QtWindow::RunModal() {
   if (owner != nullptr) {
     // The owner may have gone meanwhile; it is still registered if not.
     const auto& all = context_.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+    if (std::find(all.begin(), all.end(), owner) != all.end()) {
+      owner->ReturnFromModal(widget_ != nullptr && widget_->isActiveWindow());
+    }
   }
   return result_;
 }
@@ -354,6 +360,11 @@ void QtWindow::DisableInput() { ++disabled_; }
 
 void QtWindow::EnableInput() {
   if (disabled_ > 0) --disabled_;
+}
+
+void QtWindow::ReturnFromModal(bool hadFocus) {
+  EnableInput();
+  if (hadFocus && widget_ != nullptr && widget_->isVisible()) Activate();
 }
 
 void QtWindow::OpenSystemMenu(QPoint at) {

@@ -79,6 +79,12 @@ class QtWindow final : public Window {
   void DisableInput();
   void EnableInput();
   bool InputDisabled() const { return disabled_ > 0; }
+  // Raises the window and asks for the keyboard (not while minimised).
+  void Activate();
+  // A modal window or box of this one has ended: its input comes back, and
+  // the keyboard too when the one that ended had it (Windows activates the
+  // owner of a closed owned window).
+  void ReturnFromModal(bool hadFocus);
   // The window manager has set new frame extents on this window.
   void FrameExtentsChanged(std::uint32_t sequence);
   // The window manager has changed WM_STATE of this window.
@@ -107,8 +113,6 @@ class QtWindow final : public Window {
   };
 
   void BuildControls(const DialogTemplate& tmpl);
-  // Raises the window and asks for the keyboard (not while minimised).
-  void Activate();
   void ApplyDecoration();
   void PlaceClient(const Rect& windowRect);
   FrameMargins Margins() const;
@@ -123,6 +127,7 @@ class QtWindow final : public Window {
   QFont font_;
   QString fontFamily_;
   DialogBaseUnits units_;
+  QSize templateClient_;  // the template's client area in pixels
   std::vector<ControlInfo> controls_;
   std::map<int, QWidget*> byId_;
   std::string title_;
