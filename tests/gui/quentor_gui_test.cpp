@@ -52,24 +52,54 @@ class QuentorGui : public ::testing::Test {
   int RedPixelsOfTheIcon() { return PixelsOfTheIcon(true); }
 
   // The icon's place once the notification area has taken it in: until then
-  // Qt reports the unmapped icon window at the screen's corner.
+  // Qt reports the unmapped icon window at the screen's corner, and the
+  // notification area moves its icons when the task bar changes (a window
+  // hidden or shown), so the X server must show the icon's window exactly
+  // at the reported place.
   XRect IconOnScreen() {
     EXPECT_TRUE(WaitUntil([&] {
       const auto t = Tray();
-      return t && t->Named("visible") == "1" && PixelsOfTheIcon(false) > 10;
+      if (!t || t->Named("visible") != "1") return false;
+      const XRect box = ParseBox(t->fields[4]);
+      const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+      const std::optional<XRect> shown = q_.Session().WindowAt(x, y);
+      // The icon's own window, not the notification area's frame around it.
+      const bool ours = q_.Session().ClassOf(q_.Session().WindowIdAt(x, y)).find("quentor") != std::string::npos;
+      return ours && shown && shown->x == box.x && shown->y == box.y && shown->width == box.width &&
+             shown->height == box.height && PixelsOfTheIcon(false) > 10;
     }, kWaitMs));
     const auto t = Tray();
     return t ? ParseBox(t->fields[4]) : XRect{};
   }
 
   // Chooses an item of the tray menu (opened with a right click on the icon).
+  // The menu is on screen where the report says when the X server shows the
+  // menu's window there.
   void ChooseFromTrayMenu(const char* id) {
     const XRect icon = IconOnScreen();
+    // Two presses of one button within the double-click time are a double
+    // click, which the icon does not take as a right click.
+    q_.WaitOutDoubleClick();
     ASSERT_TRUE(q_.Click(icon, 3));
-    ASSERT_TRUE(WaitUntil([&] { return q_.Find("menu", "popup").has_value() && q_.Find("item", id).has_value(); },
-                          kWaitMs));
-    ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", id)->fields[4])));
+    XRect item;
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto menu = q_.Find("menu", "popup");
+      const auto entry = q_.Find("item", id);
+      if (!menu || !entry) return false;
+      item = ParseBox(entry->fields[4]);
+      const XRect box = ParseBox(menu->fields[1]);
+      const std::optional<XRect> shown = q_.Session().WindowAt(item.x + item.width / 2, item.y + item.height / 2);
+      seen = menu->fields[1] + " shown " +
+             (shown ? std::to_string(shown->x) + "," + std::to_string(shown->y) + "," + std::to_string(shown->width) +
+                          "," + std::to_string(shown->height)
+                    : std::string("nothing"));
+      return shown && shown->x == box.x && shown->y == box.y && shown->width == box.width &&
+             shown->height == box.height;
+    }, kWaitMs)) << seen;
+    ASSERT_TRUE(q_.Click(item));
     ASSERT_TRUE(WaitUntil([&] { return !q_.Find("menu").has_value(); }, kWaitMs));
+
   }
 
   // The X windows of the shown version dialogs, oldest first.
@@ -87,6 +117,17 @@ class QuentorGui : public ::testing::Test {
     XSession& x = const_cast<QuentorOnScreen&>(q_).Session();
     return window != 0 && x.TransientFor(window) == owner && x.StackedAbove(window, owner) &&
            x.ActiveWindow() == window && x.WmState(window) == 1;
+  }
+
+  // What the X server says of the windows, for a failure message.
+  std::string XView(const std::vector<std::uint32_t>& windows) {
+    std::string out = "active " + std::to_string(q_.Session().ActiveWindow()) + ", stacking";
+    for (std::uint32_t w : q_.Session().Stacking()) out += " " + std::to_string(w);
+    for (std::uint32_t w : windows) {
+      out += "; " + std::to_string(w) + ": transient for " + std::to_string(q_.Session().TransientFor(w)) +
+             ", WM_STATE " + std::to_string(q_.Session().WmState(w));
+    }
+    return out;
   }
 
   // WM_STATE of the status window and what the report says of it.
@@ -426,19 +467,23 @@ TEST_F(QuentorGui, VersionDialogAndExitQuestionOpenAboveTheirOwnerWithTheFocusAn
   // keyboard, so that Escape closes it.
   ChooseFromTrayMenu("32780");
   std::vector<std::uint32_t> dialogs;
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = VersionDialogs()).size() == 1 && OnTopWithTheFocus(dialogs[0], monitor); },
-                        kWaitMs)) << "transient for " << q_.Session().TransientFor(dialogs.empty() ? 0 : dialogs[0])
-                                  << ", active " << q_.Session().ActiveWindow();
+  auto onlyOneAbove = [&](std::uint32_t owner) {
+    dialogs = VersionDialogs();
+    return dialogs.size() == 1 && OnTopWithTheFocus(dialogs[0], owner);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor); }, kWaitMs)) << XView(dialogs);
   const std::uint32_t first = dialogs[0];
 
   // Chosen again while it is open: the second dialog belongs to the first
   // and opens above it, never out of sight.
   ChooseFromTrayMenu("32780");
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = VersionDialogs()).size() == 2 && OnTopWithTheFocus(dialogs[1], first); },
-                        kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] {
+    dialogs = VersionDialogs();
+    return dialogs.size() == 2 && dialogs[0] == first && OnTopWithTheFocus(dialogs[1], first);
+  }, kWaitMs)) << XView(dialogs);
   ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = VersionDialogs()).size() == 1 && OnTopWithTheFocus(first, monitor); },
-                        kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor) && dialogs[0] == first; }, kWaitMs))
+      << XView(dialogs) << "\n" << q_.ReadReportText();
   ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
   ASSERT_TRUE(WaitUntil([&] { return VersionDialogs().empty() && q_.MainWindow()->Named("enabled") == "1"; }, kWaitMs));
 
@@ -448,8 +493,7 @@ TEST_F(QuentorGui, VersionDialogAndExitQuestionOpenAboveTheirOwnerWithTheFocusAn
   ASSERT_TRUE(q_.Click(*label, 3));
   ASSERT_TRUE(WaitUntil([&] { return q_.Find("item", "16").has_value(); }, kWaitMs));
   ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", "16")->fields[4])));
-  ASSERT_TRUE(WaitUntil([&] { return (dialogs = VersionDialogs()).size() == 1 && OnTopWithTheFocus(dialogs[0], monitor); },
-                        kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor); }, kWaitMs)) << XView(dialogs);
   ASSERT_TRUE(q_.Session().Xdotool({"key", "Return"}));
   ASSERT_TRUE(WaitUntil([&] { return VersionDialogs().empty(); }, kWaitMs));
 
@@ -459,12 +503,12 @@ TEST_F(QuentorGui, VersionDialogAndExitQuestionOpenAboveTheirOwnerWithTheFocusAn
     return box ? QuentorOnScreen::XWindowOf(*box) : 0u;
   };
   ChooseFromTrayMenu("32781");
-  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs)) << XView({question()});
   ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
   ASSERT_TRUE(WaitUntil([&] { return !q_.Find("box").has_value(); }, kWaitMs));
   EXPECT_TRUE(q_.Running());
   ChooseFromTrayMenu("32781");
-  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs)) << XView({question()});
   ASSERT_TRUE(q_.Session().Xdotool({"key", "Return"}));
   EXPECT_EQ(q_.WaitForExit(), 0) << q_.Log();
 }
@@ -507,7 +551,7 @@ TEST_F(QuentorGui, HiddenAndShownAgainTheWindowComesBackInTheStateItHad) {
     ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(0, "0", back.iconic); }, kWaitMs));
     ChooseFromTrayMenu("32775");
     ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(back.wmState, back.visible, back.iconic); }, kWaitMs))
-        << "WM_STATE " << q_.Session().WmState(xid) << ", iconic " << q_.MainWindow()->Named("iconic");
+        << "WM_STATE " << q_.Session().WmState(xid) << "\n" << q_.ReadReportText() << q_.Log();
   };
   hideAndShow({1, "1", "0"});
   EXPECT_TRUE(q_.Session().IsViewable(xid));

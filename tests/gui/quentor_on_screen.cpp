@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace guitest {
 namespace {
@@ -191,7 +192,12 @@ std::uint32_t QuentorOnScreen::XWindowOf(const ReportRecord& r) {
   return xid.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(xid));
 }
 
+void QuentorOnScreen::WaitOutDoubleClick() const {
+  std::this_thread::sleep_until(lastClick_ + std::chrono::milliseconds(600));
+}
+
 bool QuentorOnScreen::Click(const XRect& r, int button, int times) {
+  lastClick_ = std::chrono::steady_clock::now();
   return session_.Xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
                            "click", "--repeat", std::to_string(times), "--delay", "80", std::to_string(button)});
 }

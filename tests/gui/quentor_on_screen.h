@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ class QuentorOnScreen {
   static std::uint32_t XWindowOf(const ReportRecord& r);
 
   bool Click(const XRect& r, int button = 1, int times = 1);
+  // Waits until a click now cannot make a double click with the last one
+  // (Qt's double-click time, 400 ms, and some to spare).
+  void WaitOutDoubleClick() const;
   void Screenshot(const std::string& name);
   std::string Log() const;
 
@@ -85,6 +89,7 @@ class QuentorOnScreen {
   std::string scenario_;
   pid_t pid_ = -1;
   int status_ = -1;
+  std::chrono::steady_clock::time_point lastClick_{};
 };
 
 }  // namespace guitest

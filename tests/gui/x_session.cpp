@@ -319,6 +319,40 @@ bool XSession::StackedAbove(std::uint32_t upper, std::uint32_t lower) const {
   return u != order.end() && l != order.end() && u > l;
 }
 
+std::uint32_t XSession::WindowIdAt(int x, int y) const {
+  xcb_connection_t* c = Conn(connection_);
+  xcb_window_t at = Root(c);
+  for (;;) {
+    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, Root(c), at, static_cast<int16_t>(x), static_cast<int16_t>(y)), nullptr);
+    const xcb_window_t child = t != nullptr ? t->child : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    std::free(t);
+    if (child == XCB_WINDOW_NONE) break;
+    at = child;
+  }
+  return at == Root(c) ? 0 : at;
+}
+
+std::optional<XRect> XSession::WindowAt(int x, int y) const {
+  const std::uint32_t at = WindowIdAt(x, y);
+  if (at == 0) return std::nullopt;
+  return ClientGeometry(at);
+}
+
+std::string XSession::ClassOf(std::uint32_t window) const {
+  xcb_connection_t* c = Conn(connection_);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+  std::string out;
+  if (r != nullptr) {
+    out.assign(static_cast<const char*>(xcb_get_property_value(r)),
+               static_cast<size_t>(xcb_get_property_value_length(r)));
+    std::replace(out.begin(), out.end(), '\0', ' ');
+  }
+  std::free(r);
+  return out;
+}
+
 std::uint32_t XSession::TransientFor(std::uint32_t window) const {
   const std::vector<std::uint32_t> owner = WindowList(window, "WM_TRANSIENT_FOR");
   return owner.empty() ? 0 : owner.front();

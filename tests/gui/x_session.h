@@ -60,6 +60,11 @@ class XSession {
   std::vector<std::uint32_t> Stacking() const;
   // True when both windows are managed and upper is stacked above lower.
   bool StackedAbove(std::uint32_t upper, std::uint32_t lower) const;
+  // The innermost window that shows the screen point, and its place.
+  std::optional<XRect> WindowAt(int x, int y) const;
+  // Its id (0 for the root window) and WM_CLASS (instance and class).
+  std::uint32_t WindowIdAt(int x, int y) const;
+  std::string ClassOf(std::uint32_t window) const;
   // WM_TRANSIENT_FOR of a window, 0 for none.
   std::uint32_t TransientFor(std::uint32_t window) const;
   // The client windows whose title (_NET_WM_NAME) is exactly this text.
