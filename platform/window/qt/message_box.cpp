@@ -1,5 +1,6 @@
 #include "platform/window/qt/message_box.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -80,7 +81,12 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
                       context.boxes.end());
   if (owner != nullptr) {
     const auto& all = context.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->ReturnFromModal(box.isActiveWindow());
+    // The box hides itself before it reports the answer; while it had the
+    // keyboard, no other window of the program has it yet.
+    const QWidget* active = QApplication::activeWindow();
+    if (std::find(all.begin(), all.end(), owner) != all.end()) {
+      owner->ReturnFromModal(active == &box || active == nullptr);
+    }
   }
   return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
 }

@@ -339,7 +339,9 @@ int QtWindow::RunModal() {
     // The owner may have gone meanwhile; it is still registered if not.
     const auto& all = context_.windows;
     if (std::find(all.begin(), all.end(), owner) != all.end()) {
-      owner->ReturnFromModal(widget_ != nullptr && widget_->isActiveWindow());
+      const bool hadFocus = widget_ != nullptr && widget_->isActiveWindow();
+      if (widget_ != nullptr) widget_->hide();  // DoModal destroys it next
+      owner->ReturnFromModal(hadFocus);
     }
   }
   return result_;
@@ -364,7 +366,12 @@ void QtWindow::EnableInput() {
 
 void QtWindow::ReturnFromModal(bool hadFocus) {
   EnableInput();
-  if (hadFocus && widget_ != nullptr && widget_->isVisible()) Activate();
+  // Through the window manager, after the modal window has gone: it would
+  // otherwise choose the next window itself when that one unmaps.
+  if (hadFocus && widget_ != nullptr && widget_->isVisible() && !widget_->isMinimized()) {
+    widget_->raise();
+    if (!RequestActivation(widget_->windowHandle())) widget_->activateWindow();
+  }
 }
 
 void QtWindow::OpenSystemMenu(QPoint at) {

@@ -227,6 +227,25 @@ void SetInitialState(QWindow* window, bool iconic) {
   xcb_flush(c);
 }
 
+bool RequestActivation(QWindow* window) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return false;
+  static const xcb_atom_t active = Intern(c, "_NET_ACTIVE_WINDOW");
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!WindowManagerSupports(c, screen->root, active)) return false;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = active;
+  event.data.data32[0] = 1;  // from a normal application
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  return true;
+}
+
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window) {
   xcb_connection_t* c = QtConnection();
   if (c == nullptr || window == nullptr) return std::nullopt;

@@ -46,6 +46,13 @@ void SetAbove(QWindow* window, bool above, bool managed);
 // hidden after a restore from the task bar would come back minimised.
 void SetInitialState(QWindow* window, bool iconic);
 
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW, as a
+// normal application). Qt itself sets the input focus directly, without the
+// window manager, when the window owns the one that has the focus; the
+// window manager then decides again when that one closes. False when not on
+// an EWMH window manager under X11.
+bool RequestActivation(QWindow* window);
+
 // _NET_FRAME_EXTENTS of a window, when the window manager has set it.
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window);
 
