@@ -4,9 +4,10 @@
 // BlockExitSignals() must run in main before any thread exists, so that every
 // thread inherits the blocked mask and the signals wait in the signalfd. A
 // watcher thread then reads them and calls the request (RequestExit, which
-// only posts WM_CLOSE); nothing runs in a signal handler. Every signal is
-// one more request: `timeout` delivers its signal twice (to the child and to
-// its process group), and both must lead to the one normal shutdown.
+// marks the exit as asked for and posts WM_CLOSE); nothing runs in a signal
+// handler. Every signal is one more request: `timeout` delivers its signal
+// twice (to the child and to its process group), and both must lead to the
+// one normal shutdown.
 #pragma once
 
 #include <functional>

@@ -14,7 +14,7 @@ add_executable(quentor_stamp ${CMAKE_CURRENT_LIST_DIR}/integrity_stamp_tool.cpp)
 target_link_libraries(quentor_stamp PRIVATE q_app_integrity)
 
 add_executable(quentor ${CMAKE_CURRENT_LIST_DIR}/quentor_main.cpp)
-target_link_libraries(quentor PRIVATE q_ui_status q_app_program q_app_integrity q_sim)
+target_link_libraries(quentor PRIVATE q_ui_status q_app_program q_app_integrity q_sim q_hwmon)
 if(TARGET q_platform_qt)
   target_link_libraries(quentor PRIVATE q_platform_qt)
 endif()

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "monitor/display_texts.h"
+#include "monitor/settings.h"
 #include "platform/window/headless/headless_backend.h"
 #include "platform/profile/profile.h"
+#include "platform/sync/named_mutex.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
+#include "hwmon/install_hwmon.h"
 #include "app/exit_signals.h"
 #include "app/integrity_stamp.h"
 #include "ui/monitor_app.h"
@@ -54,6 +57,18 @@ void PrintValues(const DisplayTexts& texts) {
   std::fflush(stdout);
 }
 
+void PrintRunningMonitor() {
+  const std::string ns = win::NamedObjectNamespace();
+  if (ns.empty()) {
+    std::fprintf(stderr,
+                 "quentor: a monitor is already running in the default namespace "
+                 "(QUENTOR_NAMESPACE selects another)\n");
+  } else {
+    std::fprintf(stderr, "quentor: a monitor is already running in the namespace \"%s\"\n",
+                 ns.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,13 +86,19 @@ int main(int argc, char** argv) {
     std::fputs(QuentorUsage(), stdout);
     return 0;
   }
-  if (!sim::InstallBoard(options.board, error)) {
+  const bool installed = hwmon::IsHwmonBoard(options.board)
+                             ? hwmon::InstallHwmonBoard(options.board, error)
+                             : sim::InstallBoard(options.board, error);
+  if (!installed) {
     std::fprintf(stderr, "quentor: %s\n", error.c_str());
     return 1;
   }
 
   win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
                                                       : options.profile);
+  if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
+    std::fprintf(stderr, "quentor: %s\n", notice.c_str());
+  }
   const bool headless = InstallWindowSystem(options, argc, argv);
 
   MonitorApp app(QuentorResources());
@@ -89,11 +110,12 @@ int main(int argc, char** argv) {
   }
 
   {
-    ExitSignalWatcher signals([] {
-      return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
-    });
+    ExitSignalWatcher signals([&app] { return app.RequestExit(); });
     app.InitInstance();
   }
+  // The window ends silently, as the first monitor is left alone; in a
+  // terminal one line says why.
+  if (headless && app.FoundRunningMonitor()) PrintRunningMonitor();
   const int status = app.StartupFailed() ? 1 : 0;
   win::SetBackend(nullptr);
   return status;

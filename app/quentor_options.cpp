@@ -41,8 +41,9 @@ bool ParseQuentorOptions(const std::vector<std::string>& args, QuentorOptions& o
       options.headless = true;
     } else if (arg == "--board") {
       if (!takeValue()) return false;
-      if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0) {
-        error = "--board takes hw, sim or sim:FILE, not '" + value + "'";
+      if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 && value != "hwmon" &&
+          value.rfind("hwmon:", 0) != 0) {
+        error = "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
         return false;
       }
       options.board = value;
@@ -68,12 +69,17 @@ bool ParseQuentorOptions(const std::vector<std::string>& args, QuentorOptions& o
 }
 
 const char* QuentorUsage() {
-  return "usage: quentor [--board hw|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]\n"
+  return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
+         "               [--udp-port N]\n"
          "\n"
          "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
          "\n"
          "  --board hw        read the real mainboard through /dev/port (the default;\n"
          "                    needs root or CAP_SYS_RAWIO)\n"
+         "  --board hwmon     read the LM78 and LM75s through the kernel's hwmon drivers\n"
+         "                    (libsensors; any user, no port access)\n"
+         "  --board hwmon:WIRING  read any hwmon chips, mapped onto the fields by the\n"
+         "                    wiring file WIRING (docs/hwmon.md)\n"
          "  --board sim:FILE  read the simulated mainboard of the scenario FILE\n"
          "  --board sim       the simulated board of $QUENSIM_SCENARIO or the example\n"
          "  --profile FILE    settings file (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"

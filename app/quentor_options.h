@@ -1,12 +1,12 @@
 // The command line of the quentor program:
-//   quentor [--board hw|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N] [--help]
+//   quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N] [--help]
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct QuentorOptions {
-  std::string board = "hw";  // as sim::InstallBoard takes it
+  std::string board = "hw";  // as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
   std::string profile;       // empty: the default profile path
   bool headless = false;
   unsigned short udpPort = 10005;

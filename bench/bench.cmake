@@ -3,6 +3,7 @@
 #   baseline_server          the floor of the answer path: the same socket calls, fixed reply
 #   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
 #                            simulated board and of one port operation on its bus
+#   access_gate_bench        Google Benchmark of the server's access checks (RequestGate)
 find_package(benchmark REQUIRED)
 
 add_library(q_bench_support STATIC
@@ -26,3 +27,6 @@ target_compile_definitions(measurement_cycle_bench PRIVATE
   QUENTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(measurement_cycle_bench PRIVATE
   q_bench_support q_ui_status q_sim q_sensors benchmark::benchmark)
+
+add_executable(access_gate_bench ${CMAKE_CURRENT_LIST_DIR}/access_gate_bench.cpp)
+target_link_libraries(access_gate_bench PRIVATE q_net_access benchmark::benchmark)

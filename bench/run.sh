@@ -4,8 +4,12 @@
 #   1. the answer path: closed-loop Get load (1 and 8 clients) over loopback
 #      against the bare baseline server, the same at the monitor's nice value,
 #      quentor --headless with Network 1, and quentor through libquenlink.so;
-#   2. the measurement cycle (Google Benchmark on the simulated board);
+#      beside it a second monitor with NetworkAllow and NetworkRate set, and
+#      the access checks alone (access_gate_bench);
+#   2. the measurement cycle (Google Benchmark on the simulated board), and
+#      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+#   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
 # and prints every figure, ending with a table for bench/README.md.
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
@@ -37,7 +41,9 @@ echo "== build (Release) in $build"
 mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
-         baseline_server measurement_cycle_bench; } >"$build/bench-build.log" 2>&1; then
+         baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
+         quenexporter quenctl fleet_responder; } \
+         >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
   exit 1
@@ -92,14 +98,28 @@ QUENTOR_NAMESPACE="bench-$$" XDG_CONFIG_HOME="$work/config" \
   "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
   --udp-port "$port_monitor" >"$work/quentor.out" 2>"$work/quentor.err" &
 servers+=("$!")
+# The same monitor with the access checks on: a list that the load's source
+# (127.0.0.1) matches last, and a rate the load never reaches, so that every
+# request runs the lists, the clock and its bucket and still gets its answer.
+mkdir -p "$work/acl"
+cp "$src/sim/scenarios/example.ini" "$work/acl/board.ini"
+printf '[QUENTOR]\nVersion=1.50\nNetwork=1\nNetworkAllow=10.0.0.0/8, 192.168.0.0/16, 172.16.0.0/12, 127.0.0.0/8\nNetworkRate=1000000\n' \
+  >"$work/acl/QUENTOR.INI"
+port_acl=$("$bin/udp_load" --free-port)
+QUENTOR_NAMESPACE="bench-acl-$$" XDG_CONFIG_HOME="$work/config" \
+  "$bin/quentor" --headless --board "sim:$work/acl/board.ini" --profile "$work/acl/QUENTOR.INI" \
+  --udp-port "$port_acl" >"$work/quentor-acl.out" 2>"$work/quentor-acl.err" &
+servers+=("$!")
 
 for round in $(seq "$rounds"); do
   load "$round" baseline "$port_base"
   load "$round" baseline_nice19 "$port_nice"
   load "$round" monitor "$port_monitor"
   load "$round" monitor "$port_monitor" --client quenlink
+  load "$round" monitor_acl "$port_acl"
 done
 if grep -q . "$work/quentor.err"; then echo "  (quentor said: $(tr '\n' ' ' <"$work/quentor.err" | cut -c1-300))"; fi
+if grep -q . "$work/quentor-acl.err"; then echo "  (quentor with access keys said: $(tr '\n' ' ' <"$work/quentor-acl.err" | cut -c1-300))"; fi
 for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 servers=()
 
@@ -143,8 +163,27 @@ awk '
         c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, p50[m] / p50[b], p99[m] / p99[b]
       if (q in rps && rps[m] > 0)
         printf "clients=%s quenlink/raw client against the monitor: answered/s %.2f, median %+.1f us\n", c, rps[q] / rps[m], p50[q] - p50[m]
+      a = "monitor_acl/raw/" c
+      if (a in rps && rps[m] > 0 && p50[m] > 0)
+        printf "clients=%s monitor with NetworkAllow+NetworkRate/open monitor: answered/s %.2f, median %.2f\n", c, rps[a] / rps[m], p50[a] / p50[m]
     }
   }' "$work/load-median.txt" | tee "$work/ratios.txt"
+
+echo
+echo "== 1b. the access checks alone (RequestGate::Admit per request)"
+"$bin/access_gate_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/gate.txt"
+# Their share of the answer path: the gate's median time per request against
+# the open monitor's time per answered request with 8 clients, where its one
+# server thread is the bottleneck (1 / answered per second).
+awk -v medians="$work/load-median.txt" '
+  BEGIN { while ((getline line < medians) > 0) if (line ~ /label=monitor client=raw clients=8 /) {
+            n = split(line, kv, " "); for (i = 1; i <= n; i++) if (kv[i] ~ /^rps=/) rps = substr(kv[i], 5) + 0 } }
+  $1 ~ /^gate\/.*_median$/ { name = $1; sub(/_median$/, "", name); ns[name] = $2 + 0; order[++n2] = name }
+  END { if (rps <= 0) exit; per = 1e9 / rps
+        for (i = 1; i <= n2; i++)
+          printf "access check %s: %.1f ns, %.2f %% of the %.0f ns per answered request of the open monitor (8 clients)\n", order[i], ns[order[i]], 100 * ns[order[i]] / per, per }
+' "$work/gate.txt" | tee "$work/gate-share.txt"
 
 echo
 echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not slept)"
@@ -152,8 +191,20 @@ echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not sle
   --benchmark_color=false 2>&1 | tee "$work/cycle.txt"
 
 echo
+echo "== 2b. measurement cycle on the hwmon backend (libsensors on umockdev's sysfs) beside the simulated board"
+fixtures="$src/tests/hwmon/fixtures"
+umockdev-run -d "$fixtures/lm78_isa.umockdev" -d "$fixtures/lm75_piix4.umockdev" \
+  -d "$fixtures/nct6775_isa.umockdev" -d "$fixtures/k10temp_pci.umockdev" -- \
+  "$bin/hwmon_cycle_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/hwmon_cycle.txt"
+
+echo
 echo "== 3. at rest: $seconds s per variant at the default intervals"
 "$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
+
+echo
+echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"
+"$here/scrape.sh" --bin "$bin" --rounds "$rounds" | tee "$work/scrape.txt"
 
 echo
 echo "== table for bench/README.md"
@@ -166,6 +217,7 @@ echo "== table for bench/README.md"
          printf "| %s, %s client | %s | %s (%s–%s) | %s | %s | %s |\n", f["label"], f["client"], f["clients"], f["rps"], f["rps_min"], f["rps_max"], f["p50_us"], f["p99_us"], f["p999_us"] }' "$work/load-median.txt"
   echo
   sed 's/^/    /' "$work/ratios.txt"
+  sed 's/^/    /' "$work/gate-share.txt"
   echo
   echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations (LM78 + SMBus host) | of that: bus µs | SMBus lock µs | the rest µs | LM75 waits of 5 ms (not in the CPU time) |"
   echo "|---|---|---|---|---|---|---|"
@@ -181,4 +233,9 @@ echo "== table for bench/README.md"
          printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"] }' "$work/at_rest.txt"
   echo
   grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
+  echo
+  echo "| Fleet scrape (time-out 500 ms; median of $rounds) | targets | silent | up | scrape s (min–max) | exporter's own s | bytes |"
+  echo "|---|---|---|---|---|---|---|"
+  awk '$1 == "scrape" { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| %s | %s | %s | %s | %s (%s–%s) | %s | %s |\n", f["kind"], f["targets"], f["silent"], f["up"], f["median_s"], f["min_s"], f["max_s"], f["exporter_median_s"], f["bytes"] }' "$work/scrape.txt"
 }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "platform/system/regular_file.h"
 
 namespace {
 
@@ -60,34 +63,35 @@ void LOGFILE::MakeDateTime() {
 int LOGFILE::Write(const char* text) {
   if (enabled_ == 0) return 0;
   if (text == nullptr) text = "";
-  if (name_ != nullptr) {
-    stream_ = std::fopen(name_, "a");
-    if (stream_ == nullptr) return -1;
-  } else {
-    stream_ = stdout;
-    // A failure of an earlier write must not be taken for one of this line.
-    std::clearerr(stream_);
-  }
   MakeDateTime();
-  int written;
+  std::string line;
   switch (stamp_) {
     case 1:
-      written = std::fprintf(stream_, "%s  %s\n", date_, text);
+      line = std::string(date_) + "  ";
       break;
     case 2:
-      written = std::fprintf(stream_, "%s  %s\n", clock_, text);
+      line = std::string(clock_) + "  ";
       break;
     case 3:
-      written = std::fprintf(stream_, "%s %s  %s\n", date_, clock_, text);
+      line = std::string(date_) + " " + clock_ + "  ";
       break;
     default:
-      written = std::fprintf(stream_, "%s\n", text);
       break;
   }
-  // The line reaches the file only at the flush or the close; a full disk
-  // shows there, not at fprintf.
-  bool ok = written >= 0 && std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (name_ != nullptr) ok = std::fclose(stream_) == 0 && ok;
+  line += text;
+  line += '\n';
+  if (name_ != nullptr) {
+    // One piece or nothing: after a full disk no half line stays for the
+    // next one to be glued to. A FIFO, a device or a folder is refused (an
+    // open of a FIFO would wait for a reader for ever).
+    stream_ = nullptr;
+    return win::AppendToRegularFile(name_, line) == win::AppendResult::kOk ? 0 : -1;
+  }
+  stream_ = stdout;
+  // A failure of an earlier write must not be taken for one of this line.
+  std::clearerr(stream_);
+  const bool ok = std::fwrite(line.data(), 1, line.size(), stream_) == line.size() &&
+                  std::fflush(stream_) == 0 && !std::ferror(stream_);
   stream_ = nullptr;
   return ok ? 0 : -1;
 }

@@ -35,9 +35,11 @@ class QUENTOR_EXPORT LOGFILE {
 
   // Appends "<stamp>  <text>\n" (see SetDateTime): "yy/mm/dd", "hh:mm:ss" or
   // "yy/mm/dd hh:mm:ss" of the local time, two blanks, the text. Disabled: 0
-  // and nothing is touched. -1 when the file cannot be opened, and also when
-  // writing the line or closing the file fails (full disk, I/O error) or the
-  // write to standard output fails.
+  // and nothing is touched. -1 when the file cannot be opened or is not a
+  // regular file (a FIFO, a device, a folder: refused without waiting), and
+  // also when writing the line or closing the file fails (full disk, I/O
+  // error) or the write to standard output fails. A line is written to the
+  // file whole or not at all: a write that fails part-way is cut off again.
   int Write(const char* text);
 
   // For tests: the clock that stamps the lines.

@@ -1,11 +1,16 @@
 #include "monitor/measurement_cycle.h"
 
+#include <cmath>
+#include <memory>
+
 #include "monitor/logfile.h"
 #include "monitor/message_texts.h"
+#include "monitor/reading_source.h"
 #include "monitor/settings.h"
 #include "monitor/text_format.h"
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
+#include "platform/ports/port_bus.h"
 
 namespace {
 
@@ -13,41 +18,29 @@ std::string Temperature(float t) { return FormatFixed(t, 1); }  // "%2.1f"
 std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
-// its statistics, so its text repeats the previous current value.
+// its statistics, so its text repeats the previous current value. On a bus
+// that the kernel serialises (the hwmon backend) the lock is not taken.
 void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int offset,
-                 TemperatureStats& stats, SharedText& text) {
+                 TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
     stats.Clear();
   } else {
+    const bool locked = !win::PortBusSerialisesSmbus();
     SmbusLock& lock = module.Lock();
-    if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs) == 1) {
+    if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));
     }
-    lock.Release();
+    if (locked) lock.Release();
   }
   text.Set(Temperature(stats.current));
 }
 
-}  // namespace
-
-std::string BuildHistoryLine(const DisplayTexts& t) {
-  const SharedText* order[] = {&t.CPU, &t.PWR, &t.SYS, &t.VID, &t.VTT,
-                               &t.P33V, &t.P5V, &t.M5V, &t.P12V, &t.M12V};
-  std::string line;
-  for (const SharedText* text : order) {
-    if (!line.empty()) line += ' ';
-    line += text->Get();
-  }
-  return line;
-}
-
-void RunMeasurementCycle(MeasurementParts& p) {
+// Steps 2 to 7 through the chip drivers.
+void MeasureChips(MeasurementParts& p) {
   const Settings& s = p.settings;
   DisplayTexts& t = p.texts;
   Lm78Sensor& lm78 = p.lm78;
-
-  p.displayMode = 0;
 
   // Only the last of the RetryLM78 + 1 reads counts.
   const int lm78Reads = s.RetryLM78.load() + 1;
@@ -70,9 +63,60 @@ void RunMeasurementCycle(MeasurementParts& p) {
   t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
 
   MeasureLm75(p.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(), s.CPUTemp.load(), p.stats.CPU,
-              t.CPU);
+              t.CPU, p.exitRequested);
   MeasureLm75(p.lm75[1], s.Port1LM75.load(), s.RetryLM75.load(), s.PWRTemp.load(), p.stats.PWR,
-              t.PWR);
+              t.PWR, p.exitRequested);
+}
+
+// The same fields from an installed reading source, in the same formats; a
+// field without a value keeps its text.
+void MeasureSource(ReadingSource& source, MeasurementParts& p) {
+  FieldReadings values;
+  source.Read(values);
+  TemperatureStats* stats[3] = {&p.stats.CPU, &p.stats.PWR, &p.stats.SYS};
+  for (std::size_t i = 0; i < kDisplayFields.size(); ++i) {
+    if (!values[i]) continue;
+    SharedText& text = p.texts.*kDisplayFields[i].text;
+    switch (UnitOfField(i)) {
+      case FieldUnit::Degrees:
+        stats[i]->Update(static_cast<float>(*values[i]));
+        text.Set(Temperature(stats[i]->current));
+        break;
+      case FieldUnit::Rpm:
+        text.Set(FormatInt(std::lround(*values[i])));
+        break;
+      case FieldUnit::Volts:
+        text.Set(Volts(*values[i]));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string BuildHistoryLine(const DisplayTexts& t) {
+  const SharedText* order[] = {&t.CPU, &t.PWR, &t.SYS, &t.VID, &t.VTT,
+                               &t.P33V, &t.P5V, &t.M5V, &t.P12V, &t.M12V};
+  std::string line;
+  for (const SharedText* text : order) {
+    if (!line.empty()) line += ' ';
+    line += text->Get();
+  }
+  return line;
+}
+
+void RunMeasurementCycle(MeasurementParts& p) {
+  const Settings& s = p.settings;
+  DisplayTexts& t = p.texts;
+
+  p.displayMode = 0;
+
+  const std::shared_ptr<ReadingSource> source = GetReadingSource();
+  if (source) {
+    MeasureSource(*source, p);
+  } else {
+    MeasureChips(p);
+  }
 
   for (const DisplayField& field : kDisplayFields) {
     p.view.ShowValue(field.controlId, (t.*field.text).Get());
@@ -85,8 +129,9 @@ void RunMeasurementCycle(MeasurementParts& p) {
 
   if (s.Network.load() != 0) p.networkData.Refresh(t);
 
-  if (s.MonitorDebug.load() != 0) {
-    p.debugOut << p.lm75[0] << p.lm75[1] << lm78 << '\n';
+  // The raw register dump: a reading source has no chip registers.
+  if (s.MonitorDebug.load() != 0 && !source) {
+    p.debugOut << p.lm75[0] << p.lm75[1] << p.lm78 << '\n';
     p.debugOut.flush();
   }
 }

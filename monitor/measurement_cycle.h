@@ -2,9 +2,12 @@
 // keep the temperature statistics, format the thirteen display texts and show
 // them, append the history line, refresh NetworkData and dump the raw chip
 // registers on request. Runs on the status window's thread and works on the
-// window's own members, which the caller lends for the call.
+// window's own members, which the caller lends for the call. With a reading
+// source installed (monitor/reading_source.h) the values come from it instead
+// of the chip drivers.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
@@ -30,6 +33,9 @@ struct MeasurementParts {
   NetworkSnapshot& networkData;
   std::ostream& debugOut;  // the MonitorDebug dump (standard output)
   MonitorView& view;       // value fields and the history log's error
+  // True once the program's exit was requested: a wait for the SMBus lock
+  // then ends at once and the module counts as not obtained.
+  const std::atomic<bool>* exitRequested = nullptr;
 };
 
 // Slave address that switches an LM75 module off.

@@ -59,6 +59,7 @@ void StoreInt(Settings& s, const SettingKey& row, int value) {
                  },
                  [](char(Settings::*)[256]) {},
                  [](char(Settings::*)[5]) {},
+                 [](std::string Settings::*) {},
              },
              row.field);
 }
@@ -92,20 +93,20 @@ void StoreText(Settings& s, const SettingKey& row, const std::string& text) {
                    std::memcpy(s.*f, text.data(), n);
                    (s.*f)[n] = '\0';
                  },
+                 [&](std::string Settings::*f) { s.*f = text; },
              },
              row.field);
 }
 
 // The history log as LogFile and LogDateTime say.
-void ConfigureLog(const Settings& s, const win::PrivateProfile& profile, const SettingKey& stampRow,
-                  LOGFILE& log) {
+void ConfigureLog(const Settings& s, const win::PrivateProfile& profile, LOGFILE& log) {
   if (s.LogFile[0] == '*') {
     log.Disable();
     return;
   }
   log.SetName(s.LogFile);
   log.Enable();
-  log.SetDateTime(static_cast<unsigned char>(profile.GetInt(kSettingsSection, stampRow.key, stampRow.def)));
+  log.SetDateTime(ReadLogDateTime(profile));
 }
 
 // Reads one integer or text row with its default into the record.
@@ -119,11 +120,23 @@ void ReadRow(Settings& s, const win::PrivateProfile& profile, const SettingKey& 
 
 }  // namespace
 
+std::string UnusableProfileNotice(const win::PrivateProfile& profile) {
+  const std::string problem = profile.Problem();
+  if (problem.empty()) return problem;
+  return profile.Path() + ": " + problem +
+         "; not read: the settings are the defaults, and nothing is written to it";
+}
+
+unsigned char ReadLogDateTime(const win::PrivateProfile& profile) {
+  static const SettingKey* const row = FindSettingKey("LogDateTime");
+  return static_cast<unsigned char>(profile.GetInt(kSettingsSection, row->key, row->def));
+}
+
 void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log) {
   for (const SettingKey& row : kSettingKeys) {
     if (row.stage != SettingStage::kLoad) continue;
     if (std::holds_alternative<std::monostate>(row.field)) {
-      ConfigureLog(s, profile, row, log);  // LogDateTime
+      ConfigureLog(s, profile, log);  // LogDateTime
       continue;
     }
     if (row.defText != nullptr || row.fix == FixTest::kNone) {

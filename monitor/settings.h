@@ -7,12 +7,13 @@
 // Style, Iconic, TopMost, NoSave, WarnDialog, HighMonitor, AnimeDebug) read
 // the record while the window thread rewrites it. Every numeric field is
 // therefore a lock-free std::atomic, read and written whole. The texts
-// LogFile, TempMaxChar and TempMinChar are plain arrays: only the window
-// thread reads or writes them.
+// LogFile, TempMaxChar and TempMinChar are plain arrays, and the network
+// access texts plain strings: only the window thread reads or writes them.
 #pragma once
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/profile/profile.h"
@@ -68,6 +69,12 @@ struct Settings {
   // Kept beside the record by the status window; loaded with it.
   std::atomic<int> AnimeDebug{0};
   std::atomic<int> MonitorDebug{0};
+  // Who may talk to the status server (net/access_policy.h), read with
+  // Network at start-up; parsed, and refused when malformed, by StartNetwork.
+  std::string NetworkBind;
+  std::string NetworkAllow;
+  std::string NetworkControl;
+  std::string NetworkRate;
 };
 
 inline constexpr char kSettingsSection[] = "QUENTOR";
@@ -80,6 +87,15 @@ inline constexpr char kProfileVersion[] = "1.50";
 // docs/settings.md) Disable(); otherwise SetName(LogFile), Enable(),
 // SetDateTime(LogDateTime). The sensor modules are not touched.
 void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log);
+
+// One line for standard error when the profile exists but cannot be used (not
+// a regular file, larger than 1 MiB, unreadable): "PATH: REASON; ...", saying
+// that the defaults apply and nothing is written to it. Empty otherwise.
+std::string UnusableProfileNotice(const win::PrivateProfile& profile);
+
+// LogDateTime as the profile gives it (default 3, low 8 bits): the stamp that
+// LoadSettings hands the history log when the log is on.
+unsigned char ReadLogDateTime(const win::PrivateProfile& profile);
 
 // Writes NoSave; sets Iconic from iconic; then, unless NoSave is nonzero and
 // force is false, takes Left/Top/Right/Bottom from normal (the window's
@@ -95,7 +111,9 @@ bool SaveSettings(Settings& s, win::PrivateProfile& profile, bool force, bool ic
 // Style (1), Iconic (0), read in this order.
 void LoadWindowPlacement(Settings& s, const win::PrivateProfile& profile, const win::Rect& current);
 
-// Network (0) and NetworkIcon (1), read once at start-up; nothing written.
+// Network (0), NetworkIcon (1), NetworkBind (""), NetworkAllow ("*"),
+// NetworkControl ("*") and NetworkRate ("0"), read once at start-up; nothing
+// written.
 void LoadNetworkSettings(Settings& s, const win::PrivateProfile& profile);
 
 // True when the profile's Version (default "0.00") is exactly kProfileVersion.

@@ -1,6 +1,9 @@
 #include "monitor/settings_keys.h"
 
+#include <cstdio>
 #include <type_traits>
+
+#include "net/access_keys.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ constexpr unsigned kMaxRetry = 127;
 
 // Rows of LoadSettings in its reading order (which is also the order of the
 // write-backs of a first run), then the keys of the window and of start-up.
-const std::array<SettingKey, 49> kSettingKeys = {{
+const std::array<SettingKey, 53> kSettingKeys = {{
     Fixed("MonitorTimer", &S::MonitorTimer, 0, FixTest::kNotPositive, 60, WriteBack::kDecimal,
           kMaxMonitorTimer),
     Fixed("AnimeTimer", &S::AnimeTimer, 0, FixTest::kZero, 300, WriteBack::kDecimal),
@@ -92,6 +95,11 @@ const std::array<SettingKey, 49> kSettingKeys = {{
     Text("LibLM78", kNoField, kStartup, "*"),
     Int("Network", &S::Network, kStartup, 0),
     Int("NetworkIcon", &S::NetworkIcon, kStartup, 1),
+    // Who may talk to the status server: defaults are the open server.
+    Text(kNetworkBindKey, &S::NetworkBind, kStartup, ""),
+    Text(kNetworkAllowKey, &S::NetworkAllow, kStartup, "*"),
+    Text(kNetworkControlKey, &S::NetworkControl, kStartup, "*"),
+    Text(kNetworkRateKey, &S::NetworkRate, kStartup, "0"),
 }};
 
 const SettingKey* FindSettingKey(std::string_view key) {
@@ -108,11 +116,20 @@ std::optional<std::string> FormatSettingField(const Settings& s, const SettingKe
         if constexpr (std::is_same_v<F, std::monostate>) {
           return std::nullopt;
         } else if constexpr (std::is_same_v<F, char (Settings::*)[256]> ||
-                             std::is_same_v<F, char (Settings::*)[5]>) {
+                             std::is_same_v<F, char (Settings::*)[5]> ||
+                             std::is_same_v<F, std::string Settings::*>) {
           return std::string(s.*field);
         } else {
           return std::to_string((s.*field).load());
         }
       },
       row.field);
+}
+
+std::optional<std::string> FormatProfileValue(const Settings& s, const SettingKey& row) {
+  std::optional<std::string> text = FormatSettingField(s, row);
+  if (!text || row.writeBack != WriteBack::kHex) return text;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(std::stoll(*text)));
+  return std::string(hex);
 }

@@ -41,7 +41,7 @@ enum class WriteBack {
 using SettingField =
     std::variant<std::monostate, std::atomic<int> Settings::*, std::atomic<unsigned> Settings::*,
                  std::atomic<unsigned char> Settings::*, char (Settings::*)[256],
-                 char (Settings::*)[5]>;
+                 char (Settings::*)[5], std::string Settings::*>;
 
 struct SettingKey {
   const char* key;
@@ -59,7 +59,7 @@ struct SettingKey {
   int win::Rect::*defaultEdge = nullptr;
 };
 
-extern const std::array<SettingKey, 49> kSettingKeys;
+extern const std::array<SettingKey, 53> kSettingKeys;
 
 // The row of a key (exact spelling), or nullptr.
 const SettingKey* FindSettingKey(std::string_view key);
@@ -67,3 +67,8 @@ const SettingKey* FindSettingKey(std::string_view key);
 // The value the record holds for the row: decimal for numbers (byte fields
 // as 0 to 255), the text itself for texts; nullopt for rows without a field.
 std::optional<std::string> FormatSettingField(const Settings& s, const SettingKey& row);
+
+// The same value in the form the profile holds it, so that "Key=value" can be
+// pasted back: "0x%x" for the port and address rows (as LoadSettings writes
+// them back), FormatSettingField for the others.
+std::optional<std::string> FormatProfileValue(const Settings& s, const SettingKey& row);

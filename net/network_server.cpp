@@ -1,16 +1,19 @@
 #include "net/network_server.h"
 
+#include <utility>
+
 #include "net/server_messages.h"
 #include "net/server_thread.h"
 
-NetworkServer::NetworkServer(ServerHost& host, unsigned short port) : host_(host), port_(port) {}
+NetworkServer::NetworkServer(ServerHost& host, unsigned short port, AccessPolicy access)
+    : host_(host), port_(port), access_(std::move(access)) {}
 
 NetworkServer::~NetworkServer() { Stop(); }
 
 bool NetworkServer::Start() {
   if (thread_ != nullptr) return true;
   ServerHost* host = &host_;
-  const ServerOptions options{port_, -1};
+  const ServerOptions options{port_, -1, access_};
   thread_ = win::Thread::Create([host, options] { RunStatusServer(*host, options); });
   if (thread_ == nullptr) {
     host_.ShowError(kMsgThreadCreateFailed);

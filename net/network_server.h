@@ -5,14 +5,16 @@
 
 #include <memory>
 
+#include "net/access_policy.h"
 #include "net/lm_wire.h"
 #include "net/server_host.h"
 #include "platform/sync/thread.h"
 
 class NetworkServer {
  public:
-  // port: --udp-port of quentor, LM_PORT by default.
-  explicit NetworkServer(ServerHost& host, unsigned short port = LM_PORT);
+  // port: --udp-port of quentor, LM_PORT by default; access: the
+  // NetworkBind/Allow/Control/Rate policy, open by default.
+  explicit NetworkServer(ServerHost& host, unsigned short port = LM_PORT, AccessPolicy access = {});
   // Stop().
   ~NetworkServer();
   NetworkServer(const NetworkServer&) = delete;
@@ -35,6 +37,7 @@ class NetworkServer {
  private:
   ServerHost& host_;
   unsigned short port_;
+  AccessPolicy access_;
   std::unique_ptr<win::Thread> thread_;
   win::DWORD threadId_ = 0;
 };

@@ -46,7 +46,7 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
     return;
   }
   UdpServerSocket socket;
-  if (socket.Open(options.port) != 0) {
+  if (socket.Open(options.port, options.access.bindAddress) != 0) {
     socket.Close();
     library.Cleanup();
     Report(host, kMsgBindFailed, true);
@@ -54,6 +54,7 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
   }
   socket.SetTimeout(0);
   socket.SetWakeDescriptor(wakeFd);
+  RequestGate gate(options.access);
 
   bool waitFailed = false;
   for (;;) {
@@ -72,6 +73,9 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
     const DispatchPlan plan =
         PlanRequest(reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n), host.State());
     if (plan.reply == ReplyKind::None) continue;
+    if (!gate.Admit(static_cast<signed char>(request[0]), win::ntohl(socket.PeerAddress().sin_addr.s_addr))) {
+      continue;
+    }
     const bool failed = Perform(host, plan.action);
     unsigned char reply[sizeof(LMDATA)];
     // Code 1 takes the snapshot only; the others read the state after the action.

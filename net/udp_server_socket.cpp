@@ -15,13 +15,13 @@ UdpServerSocket::~UdpServerSocket() {
   if (m_Socket != 0) Close();
 }
 
-int UdpServerSocket::Open(unsigned short port) {
+int UdpServerSocket::Open(unsigned short port, win::u_long address) {
   const win::SOCKET s = win::socket(win::AF_INET, win::SOCK_DGRAM, win::IPPROTO_UDP);
   if (s == win::INVALID_SOCKET) return kOpenNoSocket;
   m_Socket = s;
   std::memset(&m_LocalAddr, 0, sizeof m_LocalAddr);
   m_LocalAddr.sin_family = win::AF_INET;
-  m_LocalAddr.sin_addr.s_addr = win::htonl(win::INADDR_ANY);
+  m_LocalAddr.sin_addr.s_addr = win::htonl(address);
   m_LocalAddr.sin_port = win::htons(port);
   if (win::bind(m_Socket, reinterpret_cast<const win::sockaddr*>(&m_LocalAddr), sizeof m_LocalAddr) ==
       win::SOCKET_ERROR) {

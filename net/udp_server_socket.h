@@ -1,4 +1,5 @@
-// UdpServerSocket: the monitor's UDP endpoint, bound to the any-address.
+// UdpServerSocket: the monitor's UDP endpoint, bound to the any-address
+// (or to the one local address that NetworkBind names).
 //
 // Results are 32-bit signed: Open 0 / -1 (no socket) / -2 (bind failed);
 // Wait the socket handle when readable, -10 time-out, -1 failed wait, -2 any
@@ -25,7 +26,9 @@ class UdpServerSocket {
   UdpServerSocket(const UdpServerSocket&) = delete;
   UdpServerSocket& operator=(const UdpServerSocket&) = delete;
 
-  int Open(unsigned short port);
+  // Binds the any-address, or with address (IPv4, host order) that local
+  // address only.
+  int Open(unsigned short port, win::u_long address = win::INADDR_ANY);
   // ms / 1000 seconds and (ms mod 1000) * 1000 microseconds; 0 means no limit.
   void SetTimeout(unsigned int ms);
   // A descriptor that Wait() watches besides the socket (the server thread's

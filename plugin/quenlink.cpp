@@ -66,20 +66,46 @@ bool SplitHost(const char* text, std::string& host, unsigned short& port) {
   return true;
 }
 
+// Room for the longest record and one byte more, so that a datagram longer
+// than the record asked for is read (and recognised) rather than lost.
+constexpr int kReplyRoom = static_cast<int>(sizeof(LMDATA)) + 1;
+
+// Datagrams already waiting when a request goes out are late replies to
+// earlier requests that timed out (or a stranger's): read and dropped, so
+// that none is taken for the answer to this request. Bounded, so that a
+// flood of datagrams cannot hold the caller.
+void DiscardWaiting(UDPCSock& sock) {
+  for (int i = 0; i < 64; ++i) {
+    win::fd_set readable;
+    win::FdZero(readable);
+    win::FdSet(sock.m_Socket, readable);
+    const win::timeval now{0, 0};
+    if (ws32::select(0, &readable, nullptr, nullptr, &now) <= 0 ||
+        !ws32::FDIsSet(sock.m_Socket, &readable)) {
+      return;
+    }
+    char junk[kReplyRoom];
+    sock.Receive(junk, kReplyRoom);
+  }
+}
+
 // One exchange: the one-byte request, then the first datagram from the
-// monitor's address and port within the time-out. A datagram from anyone
-// else is dropped and the wait goes on for the rest of the time.
+// monitor's address and port of exactly the record's size within the
+// time-out. A datagram from anyone else, or of another length (a late reply
+// to an earlier request of the other kind), is dropped and the wait goes on
+// for the rest of the time.
 int Exchange(UDPCSock& sock, char code, void* record, int size, unsigned int timeout) {
   if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
   using Clock = std::chrono::steady_clock;
+  DiscardWaiting(sock);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
   sock.SetTimeout(timeout);
   sock.Send(&code, 1);  // a failed send shows as a time-out
   for (;;) {
     if (sock.Wait() != UDPCSock::kWaitReadable) return 0;
-    char reply[sizeof(LMDATA)];
-    const int n = sock.Receive(reply, size);
-    if (n == UDPCSock::kForeign) {
+    char reply[kReplyRoom];
+    const int n = sock.Receive(reply, kReplyRoom);
+    if (n == UDPCSock::kForeign || (n > 0 && n != size)) {
       if (timeout == 0) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return 0;
@@ -133,7 +159,9 @@ void QUENLINK::Destroy() {
   const Holdings h = ReadHoldings(m_SockLib, this);
   if (h.load == 0) return;
   m_Sock.Close();
-  if (h.startup != 0) m_SockLib.Cleanup();
+  // A host that gave back the library's last load itself has left the table
+  // pointing into an unloaded library: nothing may be called through it.
+  if (h.startup != 0 && WS32LIB_IsLoadDLL() != 0) m_SockLib.Cleanup();
   WriteHoldings(m_SockLib, this, false, false);
   WS32LIB_UnloadDLL();
 }

@@ -10,6 +10,8 @@ packages=(
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
   iproute2 procps
+  libsensors-dev umockdev libumockdev-dev
+  libcpp-httplib-dev prometheus curl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "sensors/smbus_lock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "platform/sync/named_mutex.h"
@@ -24,11 +26,39 @@ void SmbusLock::Close() {
   owned_ = 0;
 }
 
-int SmbusLock::Acquire(int tries, int waitMs, int maxBackoffMs) {
+namespace {
+
+// Not a result of NamedMutex::Wait: the wait was given up.
+constexpr win::DWORD kGaveUp = 0xFFFFFFFEu;
+
+// One attempt's wait of ms milliseconds. With giveUp it waits in short
+// slices and looks at the flag between them; a robust mutex wait cannot be
+// woken otherwise.
+win::DWORD WaitOnce(win::NamedMutex& mutex, win::DWORD ms, const std::atomic<bool>* giveUp) {
+  if (giveUp == nullptr) return mutex.Wait(ms);
+  using Clock = std::chrono::steady_clock;
+  const bool forever = ms == win::INFINITE;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+  for (;;) {
+    if (giveUp->load()) return kGaveUp;
+    win::DWORD slice = SmbusLock::kGiveUpPollMs;
+    if (!forever) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      slice = static_cast<win::DWORD>(std::clamp<long long>(left, 0, slice));
+    }
+    const win::DWORD result = mutex.Wait(slice);
+    if (result != win::WAIT_TIMEOUT || (!forever && Clock::now() >= deadline)) return result;
+  }
+}
+
+}  // namespace
+
+int SmbusLock::Acquire(int tries, int waitMs, int maxBackoffMs, const std::atomic<bool>* giveUp) {
   if (!handle_) return 0;
   if (owned_) return 1;
   for (int attempt = 0; attempt < tries; ++attempt) {
-    switch (handle_->Wait(static_cast<win::DWORD>(waitMs))) {
+    switch (WaitOnce(*handle_, static_cast<win::DWORD>(waitMs), giveUp)) {
       case win::WAIT_OBJECT_0:
         owned_ = 1;
         return 1;
@@ -40,6 +70,8 @@ int SmbusLock::Acquire(int tries, int waitMs, int maxBackoffMs) {
       case win::WAIT_TIMEOUT:
         SensorSleep(SmbusBackoffPause(NextSmbusRandom(), maxBackoffMs));
         break;
+      case kGaveUp:
+        return 0;
       default:
         break;
     }

@@ -5,6 +5,7 @@
 // the mutex belongs to a thread).
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 namespace win {
@@ -34,7 +35,14 @@ class SmbusLock {
   // found the previous owner gone it releases the mutex and tries again at
   // once. 1 when the mutex is held on return (at once if already held: no
   // count is added), 0 otherwise (at once without a handle).
-  int Acquire(int tries, int waitMs, int maxBackoffMs);
+  //
+  // giveUp, when given, ends the attempts as soon as it reads true (the
+  // program's exit was requested): also in the middle of a wait, which then
+  // lasts at most another kGiveUpPollMs. The mutex then counts as not
+  // obtained: 0. A holder that never lets go cannot keep the program from
+  // ending for the 150 seconds of the cycle's attempts.
+  int Acquire(int tries, int waitMs, int maxBackoffMs, const std::atomic<bool>* giveUp = nullptr);
+  static constexpr int kGiveUpPollMs = 50;
   // Releases the mutex if this object holds it; otherwise nothing.
   void Release();
 

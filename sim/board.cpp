@@ -60,12 +60,6 @@ class Locked {
   BoardState* s_;
 };
 
-BusAgent Agent() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return BusAgent{getpid(), gettid(), now.tv_sec * 1000000000LL + now.tv_nsec};
-}
-
 }  // namespace
 
 std::string BoardSegmentName(const std::string& scenarioPath) {
@@ -166,7 +160,7 @@ unsigned char Board::ReadByte(unsigned short port) {
   ++state_->stats.portReads;
   if (Lm78Decodes(m.lm78, port)) return Lm78Read(m.lm78, port - m.lm78.port, state_->stats);
   if (Piix4Decodes(m.smbus, port)) {
-    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, Agent(), state_->stats);
+    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, CurrentBusAgent(), state_->stats);
   }
   return 0xFF;  // nothing decodes the address: the bus floats high
 }
@@ -178,7 +172,7 @@ void Board::WriteByte(unsigned short port, unsigned char value) {
   if (Lm78Decodes(m.lm78, port)) {
     Lm78Write(m.lm78, port - m.lm78.port, value);
   } else if (Piix4Decodes(m.smbus, port)) {
-    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, Agent(), state_->stats);
+    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, CurrentBusAgent(), state_->stats);
   }
 }
 

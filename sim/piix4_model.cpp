@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <unistd.h>
 
 #include "sensors/regs/piix4_smbus_regs.h"
 
@@ -95,6 +97,12 @@ void Own(Piix4Model& host, const BusAgent& agent) {
 }
 
 }  // namespace
+
+BusAgent CurrentBusAgent() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return BusAgent{getpid(), gettid(), now.tv_sec * 1000000000LL + now.tv_nsec};
+}
 
 void Piix4Reset(Piix4Model& host, std::uint16_t base, std::uint32_t delayMs) {
   std::memset(&host, 0, sizeof host);

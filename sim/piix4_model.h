@@ -45,6 +45,9 @@ struct BusAgent {
   std::int64_t nowNs;
 };
 
+// The calling thread, now.
+BusAgent CurrentBusAgent();
+
 void Piix4Reset(Piix4Model& host, std::uint16_t base, std::uint32_t delayMs);
 
 bool Piix4Decodes(const Piix4Model& host, std::uint16_t port);

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include "platform/system/regular_file.h"
 #include "sensors/regs/lm75_regs.h"
 #include "sensors/regs/lm78_regs.h"
 #include "sensors/regs/piix4_smbus_regs.h"
@@ -288,11 +289,14 @@ bool ApplyAssignment(BoardModel& model, std::string_view assignment, std::string
 }
 
 bool LoadScenario(const std::string& path, BoardModel& model, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": cannot be read";
+  // A folder, a FIFO or a device is refused as a missing file is: never an
+  // empty board, and no open that waits for a writer.
+  const win::FileContents file = win::ReadRegularFile(path);
+  if (file.status != win::FileReadStatus::kOk) {
+    error = path + ": cannot be read (" + win::DescribeFileStatus(file) + ")";
     return false;
   }
+  std::istringstream in(file.text);
   ResetBoardModel(model);
   std::string section;
   std::string line;

@@ -12,4 +12,4 @@ add_library(q_sim STATIC
 target_include_directories(q_sim PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(q_sim PRIVATE
   QUENSIM_EXAMPLE_SCENARIO="${CMAKE_CURRENT_LIST_DIR}/scenarios/example.ini")
-target_link_libraries(q_sim PUBLIC q_platform_ports Threads::Threads rt)
+target_link_libraries(q_sim PUBLIC q_platform_ports q_platform_regular_file Threads::Threads rt)

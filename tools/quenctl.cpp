@@ -3,12 +3,15 @@
 // Exit status: 0 a reply was read, 1 no reply (or the host cannot be
 // reached), 2 bad arguments.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "plugin/quenlink.h"
+#include "tools/quenctl_json.h"
+#include "tools/quenctl_records.h"
 
 namespace {
 
@@ -19,7 +22,8 @@ void Usage(std::FILE* to) {
                "usage: quenctl [--timeout MS] [--json] HOST[:PORT] test|get|start|stop|low|high\n"
                "  HOST   the monitor's host name or IPv4 address; PORT defaults to %u\n"
                "  --timeout MS  wait at most MS milliseconds for the reply (default %u, 0: no limit)\n"
-               "  --json        print the reply as one JSON object\n"
+               "  --json        print the reply as one JSON object (readings as numbers, null\n"
+               "                before the first measurement, with running, warning and time)\n"
                "exit status: 0 reply read, 1 no reply, 2 bad arguments\n",
                static_cast<unsigned>(LM_PORT), kDefaultTimeoutMs);
 }
@@ -43,89 +47,20 @@ bool ValidHost(const std::string& host) {
   return colon > 0 && ParseUnsigned(host.c_str() + colon + 1, 65535, port) && port > 0;
 }
 
-// A field's text: up to its first zero byte, never past its 8 bytes.
-std::string FieldText(const char* field) {
-  std::size_t n = 0;
-  while (n < LM_FIELD_SIZE && field[n] != '\0') ++n;
-  return std::string(field, n);
-}
-
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-struct DataField {
-  const char* label;
-  const char* key;
-  char (LMDATA::*field)[LM_FIELD_SIZE];
-  const char* unit;
-};
-constexpr DataField kDataFields[] = {
-    {"CPU", "CPU", &LMDATA::CPU, "C"},       {"PWR", "PWR", &LMDATA::PWR, "C"},
-    {"SYS", "SYS", &LMDATA::SYS, "C"},       {"VID", "VID", &LMDATA::VID, "V"},
-    {"VTT", "VTT", &LMDATA::VTT, "V"},       {"3.3V", "P33V", &LMDATA::P33V, "V"},
-    {"+5V", "P5V", &LMDATA::P5V, "V"},       {"-5V", "M5V", &LMDATA::M5V, "V"},
-    {"+12V", "P12V", &LMDATA::P12V, "V"},    {"-12V", "M12V", &LMDATA::M12V, "V"},
-    {"Fan1", "Fan1", &LMDATA::Fan1, "rpm"},  {"Fan2", "Fan2", &LMDATA::Fan2, "rpm"},
-    {"Fan3", "Fan3", &LMDATA::Fan3, "rpm"},
-};
-
-void PrintData(const LMDATA& d, bool json) {
-  if (json) {
-    std::string out = "{";
-    for (const DataField& f : kDataFields) {
-      if (out.size() > 1) out += ",";
-      out += Json(f.key) + ":" + Json(FieldText(d.*f.field));
-    }
-    std::printf("%s}\n", out.c_str());
-    return;
-  }
-  for (const DataField& f : kDataFields) {
-    const std::string text = FieldText(d.*f.field);
+void PrintData(const LMDATA& d) {
+  for (const ReadingField& f : kReadingFields) {
+    const std::string_view text = FieldText(d.*f.field);
     if (text.empty()) {
-      std::printf("%-5s -\n", f.label);  // no measurement yet
+      std::printf("%-5s -\n", f.name);  // no measurement yet
     } else {
-      std::printf("%-5s %s %s\n", f.label, text.c_str(), f.unit);
+      std::printf("%-5s %.*s %s\n", f.name, static_cast<int>(text.size()), text.data(), f.unit);
     }
   }
 }
 
-struct StatusField {
-  const char* name;
-  unsigned char LMSTATUS::*field;
-};
-constexpr StatusField kStatusFields[] = {
-    {"Result", &LMSTATUS::Result},         {"Running", &LMSTATUS::Running},
-    {"Warning", &LMSTATUS::Warning},       {"TaskBar", &LMSTATUS::TaskBar},
-    {"Style", &LMSTATUS::Style},           {"Iconic", &LMSTATUS::Iconic},
-    {"TopMost", &LMSTATUS::TopMost},       {"NoSave", &LMSTATUS::NoSave},
-    {"WarnDialog", &LMSTATUS::WarnDialog}, {"HighMonitor", &LMSTATUS::HighMonitor},
-};
-
-void PrintStatus(const LMSTATUS& s, bool json) {
-  std::size_t n = 0;
-  while (n < sizeof s.Version && s.Version[n] != '\0') ++n;
-  const std::string version(s.Version, n);
-  if (json) {
-    std::string out = "{\"Version\":" + Json(version);
-    for (const StatusField& f : kStatusFields) out += ",\"" + std::string(f.name) + "\":" + std::to_string(s.*f.field);
-    std::printf("%s}\n", out.c_str());
-    return;
-  }
-  std::printf("%-12s %s\n", "Version", version.c_str());
+void PrintStatus(const LMSTATUS& s) {
+  const std::string_view version = FieldText(s.Version);
+  std::printf("%-12s %.*s\n", "Version", static_cast<int>(version.size()), version.data());
   for (const StatusField& f : kStatusFields) {
     const unsigned value = s.*f.field;
     if (f.field == &LMSTATUS::Result) {
@@ -194,21 +129,27 @@ int main(int argc, char** argv) {
   int ok = 0;
   switch (static_cast<LmCommand>(code)) {
     case LmCommand::Test: ok = link.Test(status, ms); break;
-    case LmCommand::Get: ok = link.Get(data, ms); break;
+    // The readings object also says whether the monitor measures and warns:
+    // a Test right after the Get (no action) brings the status record.
+    case LmCommand::Get: ok = link.Get(data, ms) && (!json || link.Test(status, ms)); break;
     case LmCommand::Start: ok = link.Start(status, ms); break;
     case LmCommand::Stop: ok = link.Stop(status, ms); break;
     case LmCommand::Low: ok = link.Low(status, ms); break;
     case LmCommand::High: ok = link.High(status, ms); break;
   }
+  const AnswerTime answered = std::chrono::system_clock::now();
   link.Destroy();
   if (!ok) {
     std::fprintf(stderr, "quenctl: no reply from %s within %u ms\n", host.c_str(), ms);
     return 1;
   }
-  if (static_cast<LmCommand>(code) == LmCommand::Get) {
-    PrintData(data, json);
+  const bool get = static_cast<LmCommand>(code) == LmCommand::Get;
+  if (json) {
+    std::printf("%s\n", (get ? ReadingsJson(data, status, answered) : StatusJson(status, answered)).c_str());
+  } else if (get) {
+    PrintData(data);
   } else {
-    PrintStatus(status, json);
+    PrintStatus(status);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/window/resources.h"
@@ -46,6 +47,14 @@ class MonitorApp : public win::AppBase {
 
   // After InitInstance: true when the status window's start-up failed.
   bool StartupFailed() const { return startupFailed_; }
+  // The exit request from outside the window (SIGINT, SIGTERM): the status
+  // window's RequestExit. False while there is no window to close (before it
+  // is created, after it is gone); the caller may try again. Any thread.
+  bool RequestExit();
+
+  // After InitInstance: true when start-up failed because another monitor
+  // runs in the same namespace of named objects.
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
 
  private:
   win::HINSTANCE module_;
@@ -53,4 +62,7 @@ class MonitorApp : public win::AppBase {
   std::function<void(StatusWindow&)> windowHook_;
   unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
+  bool foundRunningMonitor_ = false;
+  std::mutex windowLock_;           // guards window_ against RequestExit
+  StatusWindow* window_ = nullptr;  // while InitInstance runs it
 };

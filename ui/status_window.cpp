@@ -1,6 +1,7 @@
 // The status window object: construction, destruction and the message map.
 #include "ui/status_window.h"
 
+#include "monitor/message_texts.h"
 #include "net/network_server.h"
 #include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
@@ -30,11 +31,16 @@ win::LRESULT StatusWindow::OnMessage(win::UINT msg, win::WPARAM wParam, win::LPA
   switch (msg) {
     case WM_MEASURE:
       handled = true;
+      measurePending_ = false;  // the next interval may ask again
       MeasureNow();
       return 0;
     case WM_TRAYNOTIFY:
       handled = true;
       return OnTrayNotify(wParam, lParam);
+    case WM_NETPRIORITYREFUSED:
+      handled = true;
+      ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+      return 0;
     default:
       return DialogBase::OnMessage(msg, wParam, lParam, handled);
   }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "monitor/display_texts.h"
@@ -54,6 +55,7 @@
 
 class MonitorApp;
 class NetworkServer;      // net/: the UDP status server
+struct AccessPolicy;      // net/: who may talk to it
 class StatusNetworkHost;  // ui/status_window_network.cpp: the server's view of the window
 namespace win {
 class NamedMutex;  // platform/: "_VANTRELL_"
@@ -62,6 +64,9 @@ class NamedMutex;  // platform/: "_VANTRELL_"
 // Private window messages.
 constexpr win::UINT WM_TRAYNOTIFY = 0x8083;  // callback of both notification-area icons
 constexpr win::UINT WM_MEASURE = 0x8085;     // measurement request, both parameters 0
+// The server's first refused priority change: shown by the window thread, so
+// that the server is not held by the box. Both parameters 0.
+constexpr win::UINT WM_NETPRIORITYREFUSED = 0x8086;
 
 class StatusWindow : public win::DialogBase, public MonitorView {
  public:
@@ -94,8 +99,11 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   void ShowWarning(unsigned char conditions);
 
   // --- Start-up and shutdown -----------------------------------------------
-  // Posts WM_CLOSE to the application's main window; any thread.
-  void RequestExit();
+  // Posts WM_CLOSE to the application's main window; any thread. Also marks
+  // the exit as requested, which ends a wait of the measurement cycle for the
+  // SMBus lock (the module then counts as not read). False when the post
+  // failed (no window yet, or no more).
+  bool RequestExit();
 
   // --- Window behaviour (ui/status_window_frame.cpp) -----------------------
   void CycleDisplayMode();
@@ -131,10 +139,16 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // applies it, as one step against the other callers.
   void SwitchHighMonitor();
   // The server's Low (false) and High (true): changes HighMonitor and applies
-  // it only when it is not already off (0) or on (nonzero).
+  // it only when it is not already off (0) or on (nonzero). A refusal by the
+  // kernel is reported once per run (the first one, as the error box shown
+  // by the window thread through WM_NETPRIORITYREFUSED), never as a box per
+  // request: any host could otherwise hold the server with boxes.
   void SetHighMonitor(bool high);
 
   // --- Network (ui/status_window_network.cpp) -------------------------------
+  // Starts the server unless NetworkBind/Allow/Control/Rate are malformed:
+  // then the error names each key on standard error and in the box, and the
+  // server stays closed (no icon either); the monitor runs on.
   void StartNetwork();
   void StopNetwork();
 
@@ -143,6 +157,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   int WarningState() const { return warningState_.load(); }
   int WarningBoxOpen() const { return warningBox_.load(); }
   int StartupFailed() const { return startupFailed_; }
+  // True when start-up ended because another monitor runs (its "_VANTRELL_"
+  // exists in this namespace of named objects).
+  bool FoundRunningMonitor() const { return foundRunningMonitor_; }
   const DisplayTexts& Texts() const { return texts_; }
   std::string CaptionText() const { return caption_.Get(); }
   const TemperatureStatistics& Statistics() const { return stats_; }
@@ -215,6 +232,7 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::atomic<int> running_{0};       // written under controlLock_
   std::atomic<int> warningBox_{0};    // 1 while a warning box is open
   std::atomic<int> warningState_{0};  // read by the animation and server threads
+  std::atomic<bool> networkPriorityReported_{false};  // the once of SetHighMonitor
   // AnimeDebug and MonitorDebug belong here by the window's record; they are
   // kept in the settings record (settings_.AnimeDebug, settings_.MonitorDebug).
   TrayIcon networkIcon_;
@@ -229,6 +247,10 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // while a message box is open.
   std::mutex controlLock_;
   std::unique_ptr<StatusNetworkHost> networkHost_;
+  bool foundRunningMonitor_ = false;         // why start-up failed
+  std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
+  std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
   std::unique_ptr<NetworkServer> server_;
+  std::optional<AccessPolicy> LoadAccessPolicy();
   std::function<void(const DisplayTexts&)> valuesListener_;
 };

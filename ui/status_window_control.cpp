@@ -96,5 +96,7 @@ void StatusWindow::SetHighMonitor(bool high) {
       applied = ApplyPriorityClass(0);
     }
   }
-  if (!applied) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+  if (!applied && !networkPriorityReported_.exchange(true)) {
+    win::PostMessage(GetSafeHwnd(), WM_NETPRIORITYREFUSED, 0, 0);
+  }
 }

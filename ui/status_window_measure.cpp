@@ -17,7 +17,13 @@ void StatusWindow::StartMeasurement() {
       // out once TogglePause has returned.
       std::lock_guard<std::mutex> hold(controlLock_);
       if (win::Thread::Current()->SuspendCount() > 0) return false;
-      win::PostMessage(win::AfxGetMainWnd(), WM_MEASURE, 0, 0);
+      // One request waits at most: while the window thread is held up (a
+      // lock holder elsewhere, an open box) the requests of the intervals
+      // that pass are not queued up to run back to back afterwards.
+      if (!measurePending_.exchange(true) &&
+          !win::PostMessage(win::AfxGetMainWnd(), WM_MEASURE, 0, 0)) {
+        measurePending_ = false;
+      }
       return true;
     });
   });
@@ -61,7 +67,7 @@ void StatusWindow::MeasureNow() {
 void StatusWindow::RunMeasurementCycle() {
   MeasurementParts parts{lm75_,    lm78_,        settings_, texts_,       stats_,
                          displayMode_, historyLine_, log_,      networkData_, std::cout,
-                         *this};
+                         *this,    &exitRequested_};
   ::RunMeasurementCycle(parts);
   if (valuesListener_) valuesListener_(texts_);
 }

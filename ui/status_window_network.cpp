@@ -1,6 +1,13 @@
 // The UDP status service of the status window: the network icon and the
 // server of net/, with the window as the server's host.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/access_policy.h"
 #include "net/network_server.h"
+#include "net/server_messages.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_network_host.h"
@@ -10,8 +17,26 @@ namespace {
 constexpr const char kNetworkTip[] = "VANTRELL NETWORK";
 }  // namespace
 
+std::optional<AccessPolicy> StatusWindow::LoadAccessPolicy() {
+  std::vector<std::string> errors;
+  auto policy = ParseAccessPolicy(
+      {settings_.NetworkBind, settings_.NetworkAllow, settings_.NetworkControl, settings_.NetworkRate},
+      errors);
+  if (policy) return policy;
+  // Closed rather than open wider than asked: no server, no network icon.
+  std::string text = kMsgAccessSettingsInvalid;
+  for (const std::string& e : errors) {
+    std::fprintf(stderr, "quentor: %s; the status server stays closed\n", e.c_str());
+    text += "\n" + e;
+  }
+  ShowMessage(text, MessageKind::Error);
+  return std::nullopt;
+}
+
 void StatusWindow::StartNetwork() {
   if (server_ != nullptr && server_->Started()) return;
+  std::optional<AccessPolicy> access = LoadAccessPolicy();
+  if (!access) return;
 
   // The same callback message as the main icon: the mouse acts on both alike.
   networkIcon_.Setup(Module(), GetSafeHwnd(), 0, 1);
@@ -21,7 +46,7 @@ void StatusWindow::StartNetwork() {
   if (settings_.NetworkIcon.load() != 0) networkIcon_.ShowIcon(0);
 
   if (networkHost_ == nullptr) networkHost_ = std::make_unique<StatusNetworkHost>(*this);
-  server_ = std::make_unique<NetworkServer>(*networkHost_, app_.UdpPort());
+  server_ = std::make_unique<NetworkServer>(*networkHost_, app_.UdpPort(), std::move(*access));
   // The server reports a failed start (and requests the exit) itself. Its
   // thread is its own; networkThread_ stays empty.
   server_->Start();

@@ -58,7 +58,10 @@ int StatusWindow::OnCreate() {
 }
 
 bool StatusWindow::CheckSingleInstance() {
-  if (win::NamedMutex::Open(kInstanceMutexName) != nullptr) return false;  // closed at once
+  if (win::NamedMutex::Open(kInstanceMutexName) != nullptr) {  // closed at once
+    foundRunningMonitor_ = true;
+    return false;
+  }
   // Two monitors starting at the same moment both find no mutex; the one
   // whose create finds it existing is the second and ends as well.
   bool alreadyExisted = false;
@@ -66,6 +69,7 @@ bool StatusWindow::CheckSingleInstance() {
   if (instanceMutex_ == nullptr) return false;
   if (alreadyExisted) {
     instanceMutex_.reset();
+    foundRunningMonitor_ = true;
     return false;
   }
   return true;
@@ -136,4 +140,9 @@ void StatusWindow::OnDestroy() {
   }
 }
 
-void StatusWindow::RequestExit() { win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0); }
+bool StatusWindow::RequestExit() {
+  // Set first: a cycle waiting for the SMBus lock gives up at once, so that
+  // the WM_CLOSE behind it is reached.
+  exitRequested_ = true;
+  return win::PostMessage(win::AfxGetMainWnd(), win::WM_CLOSE, 0, 0);
+}

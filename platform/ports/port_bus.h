@@ -17,6 +17,10 @@ class PortBus {
   virtual ~PortBus() = default;
   virtual unsigned char ReadByte(unsigned short port) = 0;
   virtual void WriteByte(unsigned short port, unsigned char value) = 0;
+  // True for a backend whose SMBus transactions someone else already
+  // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
+  // SMBus lock then guards nothing and is not taken.
+  virtual bool SerialisesSmbus() const { return false; }
 };
 
 // Installs the process-wide backend (nullptr removes it) and returns the one
@@ -24,6 +28,9 @@ class PortBus {
 // the old backend, which stays alive until they have returned.
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus);
 std::shared_ptr<PortBus> GetPortBus();
+
+// SerialisesSmbus() of the installed backend; false without one.
+bool PortBusSerialisesSmbus();
 
 unsigned char ReadPortByte(unsigned short port);
 void WritePortByte(unsigned short port, unsigned char value);

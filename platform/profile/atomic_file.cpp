@@ -39,35 +39,6 @@ class Fd {
   int fd_;
 };
 
-FileContents ReadFd(int fd) {
-  FileContents result;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return result;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.text.clear();
-      return result;
-    }
-    if (n == 0) break;
-    result.text.append(buffer, static_cast<std::size_t>(n));
-  }
-  result.status = FileReadStatus::kOk;
-  return result;
-}
-
-FileContents ReadAt(int dirfd, const std::string& name) {
-  Fd fd(::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.Get() < 0) {
-    FileContents missing;
-    if (errno == ENOENT || errno == ENOTDIR) missing.status = FileReadStatus::kMissing;
-    return missing;
-  }
-  return ReadFd(fd.Get());
-}
-
 // Follows symbolic links at path (a dangling one included: the file is then
 // created at its target), at most 16 levels.
 std::string ResolveLinks(std::string path) {
@@ -171,9 +142,7 @@ std::string WriteTemp(int dirfd, const std::string& base, const std::string& tex
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::string& path) {
-  return ReadAt(AT_FDCWD, path);
-}
+FileContents ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
 
 bool EditFileAtomically(const std::string& path,
                         const std::function<std::optional<std::string>(const std::string& current,
@@ -197,8 +166,10 @@ bool EditFileAtomically(const std::string& path,
   const bool locked = rc == 0;
   if (locked) RemoveLeftovers(dir.Get(), base);
 
-  const FileContents current = ReadAt(dir.Get(), base);
-  if (current.status == FileReadStatus::kError) return false;
+  const FileContents current = ReadRegularFileAt(dir.Get(), base);
+  if (current.status != FileReadStatus::kOk && current.status != FileReadStatus::kMissing) {
+    return false;
+  }
   const bool exists = current.status == FileReadStatus::kOk;
   const std::optional<std::string> next = edit(current.text, exists);
   if (!next) return false;

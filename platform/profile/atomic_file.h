@@ -7,17 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/regular_file.h"
+
 namespace win {
 
-enum class FileReadStatus { kOk, kMissing, kError };
-
-struct FileContents {
-  FileReadStatus status = FileReadStatus::kError;
-  std::string text;  // the contents when status is kOk, else empty
-};
-
-// Reads the whole file. kMissing: no such file (or a missing folder on the
-// way); kError: it exists but cannot be read (no right, a folder, I/O error).
+// Reads the whole file (ReadRegularFile: a regular file of at most
+// kMaxWholeFileBytes; anything else is refused without blocking).
 FileContents ReadWholeFile(const std::string& path);
 
 // The suffix of temporary files: "<name>.tmp.<pid>.<n>" beside the file.
@@ -30,8 +25,9 @@ inline constexpr const char* kTempFileInfix = ".tmp.";
 // a new one), fsyncs it, renames it over the file and fsyncs the folder. A
 // symbolic link at path is followed. Leftover temporary files of the same name
 // are removed first. edit returns nullopt to refuse (nothing is written).
-// Returns false when the file cannot be read (other than missing), edit
-// refuses, or any step of the write fails; the file is then unchanged.
+// Returns false when the file cannot be read (other than missing: also when it
+// is not a regular file or is too large), edit refuses, or any step of the
+// write fails; the file is then unchanged.
 bool EditFileAtomically(const std::string& path,
                         const std::function<std::optional<std::string>(const std::string& current,
                                                                        bool exists)>& edit);

@@ -10,6 +10,11 @@ namespace win {
 
 PrivateProfile::PrivateProfile(std::string path) : path_(std::move(path)) {}
 
+std::string PrivateProfile::Problem() const {
+  const FileContents file = ReadWholeFile(path_);
+  return file.status == FileReadStatus::kMissing ? std::string() : DescribeFileStatus(file);
+}
+
 std::string PrivateProfile::GetString(std::string_view section, std::string_view key,
                                       std::string_view def) const {
   const FileContents file = ReadWholeFile(path_);

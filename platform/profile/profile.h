@@ -6,9 +6,12 @@
 // first section of a name is the one that counts, and in it the first line of
 // a key wins. Values are trimmed of blanks and tabs, and one pair of matching
 // quotes around a value is removed. An absent key, an absent file and a file
-// that cannot be read all give the caller's default. Every read opens and reads
-// the file again, so that edits made by the user or by another process while
-// the program runs are seen by the next read.
+// that cannot be read all give the caller's default; so does a file that is
+// not a regular file (a FIFO, a device, a folder: never opened in a way that
+// could block) or is larger than 1 MiB, and every write to such a file fails,
+// so nothing is written over it. Every read opens and reads the file again,
+// so that edits made by the user or by another process while the program
+// runs are seen by the next read.
 //
 // Writing: a write changes only the line of its key (or adds one line, or a
 // section header and one line); every other byte of the file stays as it was,
@@ -39,6 +42,11 @@ class PrivateProfile {
   explicit PrivateProfile(std::string path);
 
   const std::string& Path() const { return path_; }
+
+  // Why the file cannot be used, in a few words for a message ("not a regular
+  // file", "larger than 1 MiB", "permission denied"); empty when it can be
+  // read or is missing (a first start expects no file).
+  std::string Problem() const;
 
   // The trimmed value of the key, or def when the key is absent.
   std::string GetString(std::string_view section, std::string_view key,

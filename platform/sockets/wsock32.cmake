@@ -3,7 +3,10 @@
 #  wsock32             libwsock32.so, the same calls under their C names, for
 #                      the plug-in's run-time loader
 # and, for the loader's tests, a libwsock32.so without setsockopt in its own
-# folder (tests/wsock32-nosetsockopt/).
+# folder (tests/wsock32-nosetsockopt/). LOOKUP_SOURCE names a file that defines
+# gethostbyname in place of ours (the plug-in's tests of several addresses).
+set(QUENTOR_WSOCK32_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/wsock32/exports.cpp CACHE INTERNAL
+    "the C-named entry points of libwsock32.so")
 add_library(q_platform_wsock32_obj OBJECT wsock32/winsock_base.cpp wsock32/winsock_posix.cpp)
 target_include_directories(q_platform_wsock32_obj PUBLIC ${PROJECT_SOURCE_DIR})
 
@@ -11,7 +14,7 @@ add_library(q_platform_wsock32 STATIC $<TARGET_OBJECTS:q_platform_wsock32_obj>)
 target_include_directories(q_platform_wsock32 PUBLIC ${PROJECT_SOURCE_DIR})
 
 function(quentor_wsock32_library target)
-  cmake_parse_arguments(W "WITHOUT_SETSOCKOPT" "OUTPUT_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(W "WITHOUT_SETSOCKOPT" "OUTPUT_DIRECTORY;LOOKUP_SOURCE" "" ${ARGN})
   set(names __WSAFDIsSet WSACleanup WSAStartup accept bind closesocket connect gethostname
       gethostbyaddr gethostbyname htonl htons inet_addr inet_ntoa listen ntohl ntohs select
       send sendto setsockopt socket shutdown recv recvfrom WSAGetLastError WSASetLastError)
@@ -24,12 +27,16 @@ function(quentor_wsock32_library target)
   # could never bind to these.
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   file(WRITE ${map} "WSOCK32_1.1 {\n  global:\n    ${exported};\n  local: *;\n};\n")
-  add_library(${target} SHARED wsock32/exports.cpp $<TARGET_OBJECTS:q_platform_wsock32_obj>)
+  add_library(${target} SHARED ${QUENTOR_WSOCK32_EXPORTS} $<TARGET_OBJECTS:q_platform_wsock32_obj>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME wsock32 LINK_DEPENDS ${map})
   target_link_options(${target} PRIVATE -Wl,--version-script=${map})
   if(W_WITHOUT_SETSOCKOPT)
     target_compile_definitions(${target} PRIVATE WSOCK32_WITHOUT_SETSOCKOPT)
+  endif()
+  if(W_LOOKUP_SOURCE)
+    target_sources(${target} PRIVATE ${W_LOOKUP_SOURCE})
+    target_compile_definitions(${target} PRIVATE WSOCK32_EXTERNAL_LOOKUP)
   endif()
   if(W_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${W_OUTPUT_DIRECTORY})

@@ -81,8 +81,8 @@ bool SegmentName(std::string_view name, std::string& out) {
   }
   if (name.empty() || name.find('\\') != std::string_view::npos) return false;
   out = "/quentor-" + std::to_string(geteuid());
-  const char* ns = std::getenv("QUENTOR_NAMESPACE");
-  if (ns != nullptr && *ns != '\0') out += "-" + Escape(ns);
+  const std::string ns = NamedObjectNamespace();
+  if (!ns.empty()) out += "-" + Escape(ns);
   out += "-" + Escape(name);
   return out.size() < 250;  // NAME_MAX of /dev/shm, with room to spare
 }
@@ -102,6 +102,11 @@ DWORD FromErrno(int e) {
 }
 
 }  // namespace
+
+std::string NamedObjectNamespace() {
+  const char* ns = std::getenv("QUENTOR_NAMESPACE");
+  return ns != nullptr ? ns : "";
+}
 
 struct NamedMutex::Mapping {
   std::string shmName;

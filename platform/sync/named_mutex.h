@@ -41,6 +41,10 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 constexpr DWORD SYNCHRONIZE = 0x00100000u;
 constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001u;
 
+// The namespace of named objects that QUENTOR_NAMESPACE selects; empty for
+// the default one.
+std::string NamedObjectNamespace();
+
 class NamedMutex {
  public:
   // OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name): a handle on the existing

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -124,13 +127,70 @@ TEST_F(LogFileTest, FailuresAreMinusOne) {
   EXPECT_EQ(log.Write("x"), -1);
   ASSERT_EQ(log.SetName(dir.Path().c_str()), 0);
   EXPECT_EQ(log.Write("x"), -1);
-  // Opened, but the line cannot be written: a full disk.
+  // A device is no log file, even one that can be opened (it would take the
+  // lines of a full disk).
   ASSERT_EQ(log.SetName("/dev/full"), 0);
   EXPECT_EQ(log.Write("45.5 38.0"), -1);
   EXPECT_EQ(log.Write(std::string(10000, 'x').c_str()), -1);
   // The next cycle tries again and succeeds once the file can be written.
   ASSERT_EQ(log.SetName(path.c_str()), 0);
   EXPECT_EQ(log.Write("x"), 0);
+}
+
+// A FIFO is refused without waiting for a reader (an open for writing would
+// wait for one for ever) and also when a reader is there: nothing goes into it.
+TEST_F(LogFileTest, AFifoIsNoLogFile) {
+  const std::string fifo = dir.File("fifo.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(log.SetName(fifo.c_str()), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(log.Write("45.5 38.0"), -1);
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "a line went into the FIFO";
+  ::close(reader);
+  EXPECT_EQ(log.Write("45.5 38.0"), -1);  // no reader
+}
+
+// Restores the file size limit of the process when the test ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+// A full disk mid-line (here: the file size limit, which lets the first part
+// of a write through and refuses the rest): the line is cut off again, the
+// failure is reported, and the next line starts on a line of its own.
+TEST_F(LogFileTest, ALineIsWrittenWholeOrNotAtAll) {
+  log.SetDateTime(1);
+  SetLocalTime(2026, 12, 18, 17, 49, 3);
+  ASSERT_EQ(log.Write("45.5 38.0 30.0"), 0);
+  const std::string first = ReadFile(path);
+  ASSERT_EQ(first, "26/12/18  45.5 38.0 30.0\n");
+  {
+    FileSizeLimit limit(first.size() + 8);
+    ASSERT_TRUE(limit.Ok());
+    EXPECT_EQ(log.Write("46.0 38.0 30.0"), -1);
+  }
+  EXPECT_EQ(ReadFile(path), first);
+  ASSERT_EQ(log.Write("46.5 38.0 30.0"), 0);
+  EXPECT_EQ(ReadFile(path), first + "26/12/18  46.5 38.0 30.0\n");
 }
 
 TEST_F(LogFileTest, FailedStandardOutputIsMinusOneAndDoesNotStick) {

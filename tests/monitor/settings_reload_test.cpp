@@ -73,4 +73,42 @@ TEST(ReloadSettings, ReadsTheProfileAgainAndReconfiguresTheChips) {
   EXPECT_EQ(lm78.GetDivisor(2), 2);  // 0 gives 2
 }
 
+TEST(ReloadSettings, FanDivisorBytesAreSignedForEveryFan) {
+  testing_support::TempFolder dir;
+  const std::string path = dir.File("QUENTOR.INI");
+  win::PrivateProfile profile(path);
+  LOGFILE log;
+  Settings s;
+  Lm75Sensor lm75[2];
+  Lm78Sensor lm78;
+  // Register 0x47 of the bus holds field 1 for fan 1 and field 2 for fan 2;
+  // fan 3 has no field there and takes 2. A byte that is negative as a signed
+  // char (-1, 128 to 255) takes the chip's value, 1 to 127 is the divisor.
+  const int chip[3] = {1, 2, 2};
+  struct Case {
+    const char* text;
+    int divisor;  // 0: the chip's
+  } cases[] = {{"-1", 0}, {"200", 0}, {"255", 0}, {"128", 0}, {"0", 0},
+               {"3", 3},  {"127", 127}, {"0x7F", 127}};
+  for (int fan = 0; fan < 3; ++fan) {
+    for (const Case& c : cases) {
+      std::string text = "[QUENTOR]\nPortLM78=0x290\n";
+      for (int i = 0; i < 3; ++i) {
+        text += "DivisorFan" + std::to_string(i + 1) + "=" + (i == fan ? c.text : "5") + "\n";
+      }
+      testing_support::WriteFile(path, text);
+      auto bus = std::make_shared<DivisorRegisterBus>();
+      bus->dataPort = 0x291;
+      const auto previous = win::SetPortBus(bus);
+      ReloadSettings(s, profile, log, lm75, lm78);
+      win::SetPortBus(previous);
+      for (int other = 0; other < 3; ++other) {
+        const int expected = other != fan ? 5 : (c.divisor != 0 ? c.divisor : chip[fan]);
+        EXPECT_EQ(lm78.GetDivisor(other), expected) << "DivisorFan" << fan + 1 << "=" << c.text
+                                                    << ", fan " << other + 1;
+      }
+    }
+  }
+}
+
 }  // namespace

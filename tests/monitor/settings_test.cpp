@@ -287,9 +287,17 @@ TEST_F(SettingsTest, PlacementNetworkAndIdentityKeys) {
   LoadNetworkSettings(s, profile);
   EXPECT_EQ(s.Network, 0);
   EXPECT_EQ(s.NetworkIcon, 1);
+  // The open server: every address, anyone, unlimited.
+  EXPECT_EQ(s.NetworkBind, "");
+  EXPECT_EQ(s.NetworkAllow, "*");
+  EXPECT_EQ(s.NetworkControl, "*");
+  EXPECT_EQ(s.NetworkRate, "0");
   EXPECT_FALSE(Exists(path));  // reading writes nothing
 
-  WriteFile(path, "[QUENTOR]\nTop=5\nBottom=-7\nTaskBar=0\nIconic=1\nNetwork=1\nNetworkIcon=0\n");
+  WriteFile(path,
+            "[QUENTOR]\nTop=5\nBottom=-7\nTaskBar=0\nIconic=1\nNetwork=1\nNetworkIcon=0\n"
+            "networkbind = 127.0.0.1 \nNetworkAllow=10.0.0.0/8, 127.0.0.1\nNetworkControl=\n"
+            "NetworkRate=not a rate\n");
   LoadWindowPlacement(s, profile, current);
   LoadNetworkSettings(s, profile);
   EXPECT_EQ(s.Top, 5);
@@ -299,6 +307,12 @@ TEST_F(SettingsTest, PlacementNetworkAndIdentityKeys) {
   EXPECT_EQ(s.Iconic, 1);
   EXPECT_EQ(s.Network, 1);
   EXPECT_EQ(s.NetworkIcon, 0);
+  // Kept as written (trimmed): the server parses them and refuses a
+  // malformed one rather than taking a default.
+  EXPECT_EQ(s.NetworkBind, "127.0.0.1");
+  EXPECT_EQ(s.NetworkAllow, "10.0.0.0/8, 127.0.0.1");
+  EXPECT_EQ(s.NetworkControl, "");
+  EXPECT_EQ(s.NetworkRate, "not a rate");
 
   const std::string before = ReadFile(path);
   EXPECT_TRUE(UpdateProfileText(profile, "LibLM75", "Ostrel LM75 library 1.3 Ostrel"));

@@ -96,52 +96,45 @@ class RecordingView : public MonitorView {
   const std::atomic<int>& state_;
 };
 
-TEST(WarningCheck, ShowsTheWarningWithTheStateAlreadySet) {
-  DisplayTexts texts;
-  SetTexts(texts, "61.0", "30.0", "30.0");
-  std::atomic<int> state{0};
-  RecordingView view(state);
-  EXPECT_EQ(CheckWarnings(texts, WarningLimits{}, 1, 0, state, view), 0x01);
-  EXPECT_EQ(state.load(), 1);
-  ASSERT_EQ(view.texts.size(), 1u);
-  EXPECT_EQ(view.kinds[0], MessageKind::Warning);
-  EXPECT_EQ(view.texts[0], ComposeWarning(0x01));
-  EXPECT_EQ(view.statesAtOpen[0], 1);  // the icon animates while the box is open
-}
-
-TEST(WarningCheck, WarnDialogOffKeepsTheStateButShowsNothing) {
-  DisplayTexts texts;
-  SetTexts(texts, "61.0", "30.0", "30.0");
-  std::atomic<int> state{0};
-  RecordingView view(state);
-  CheckWarnings(texts, WarningLimits{}, 0, 0, state, view);
-  EXPECT_EQ(state.load(), 1);
-  EXPECT_TRUE(view.texts.empty());
-}
-
-TEST(WarningCheck, WithoutConditionTheStateIsAnimeDebug) {
-  DisplayTexts texts;
-  SetTexts(texts, "30.0", "30.0", "30.0");
-  std::atomic<int> state{1};
-  RecordingView view(state);
-  EXPECT_EQ(CheckWarnings(texts, WarningLimits{}, 1, 2, state, view), 0);
-  EXPECT_EQ(state.load(), 2);
-  CheckWarnings(texts, WarningLimits{}, 1, 0, state, view);
-  EXPECT_EQ(state.load(), 0);
-  EXPECT_TRUE(view.texts.empty());
-}
-
-TEST(WarningCheck, AConditionWinsOverAnimeDebug) {
-  DisplayTexts texts;
-  SetTexts(texts, "30.0", "30.0", "30.0", "0");
-  std::atomic<int> state{0};
-  RecordingView view(state);
-  WarningLimits limits;
-  limits.fan1 = true;
-  CheckWarnings(texts, limits, 1, 2, state, view);
-  EXPECT_EQ(state.load(), 1);
-  ASSERT_EQ(view.texts.size(), 1u);
-  EXPECT_EQ(view.texts[0], ComposeWarning(0x08));
+TEST(WarningCheck, StateAndBoxByWarnDialogAndAnimeDebug) {
+  struct CheckCase {
+    const char* name;
+    const char* cpu;
+    const char* fan1;
+    bool watchFan1;
+    int warnDialog, animeDebug, stateBefore;
+    unsigned char found;
+    int stateAfter;
+    const char* box;  // nullptr: none
+  } cases[] = {
+      // The state is set before the box opens: the icon animates while it is open.
+      {"warning", "61.0", "3000", false, 1, 0, 0, 0x01, 1,
+       "次の問題を検出しました。\n\n・CPU温度が高温になっています。\n"},
+      {"warn_dialog_off", "61.0", "3000", false, 0, 0, 0, 0x01, 1, nullptr},
+      {"anime_debug", "30.0", "3000", false, 1, 2, 1, 0, 2, nullptr},
+      {"no_condition", "30.0", "3000", false, 1, 0, 2, 0, 0, nullptr},
+      {"condition_wins_over_anime_debug", "30.0", "0", true, 1, 2, 0, 0x08, 1,
+       "次の問題を検出しました。\n\n・Fan1が停止しています。\n"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DisplayTexts texts;
+    SetTexts(texts, c.cpu, "30.0", "30.0", c.fan1);
+    std::atomic<int> state{c.stateBefore};
+    RecordingView view(state);
+    WarningLimits limits;
+    limits.fan1 = c.watchFan1;
+    EXPECT_EQ(CheckWarnings(texts, limits, c.warnDialog, c.animeDebug, state, view), c.found);
+    EXPECT_EQ(state.load(), c.stateAfter);
+    if (c.box == nullptr) {
+      EXPECT_TRUE(view.texts.empty());
+    } else {
+      ASSERT_EQ(view.texts.size(), 1u);
+      EXPECT_EQ(view.kinds[0], MessageKind::Warning);
+      EXPECT_EQ(view.texts[0], c.box);
+      EXPECT_EQ(view.statesAtOpen[0], 1);
+    }
+  }
 }
 
 }  // namespace

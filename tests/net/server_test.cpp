@@ -1,9 +1,14 @@
 // The server thread against a fake monitor, with plain UDP clients on loopback.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "net/access_policy.h"
 #include "net/network_server.h"
 #include "net/server_messages.h"
 #include "net/server_thread.h"
@@ -27,10 +32,10 @@ MonitorState Running(int running, int highMonitor = 0) {
 // A server on a port of its own, answering once Start() returns true.
 class StatusServerTest : public testing::Test {
  protected:
-  void StartServer() {
+  void StartServer(const AccessPolicy& access = {}) {
     for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
       port_ = UdpPeer::FreePort();
-      server_ = std::make_unique<NetworkServer>(host_, port_);
+      server_ = std::make_unique<NetworkServer>(host_, port_, access);
       ASSERT_TRUE(server_->Start());
       answering_ = WaitAnswering();
       if (!answering_) server_.reset();
@@ -181,6 +186,93 @@ TEST_F(StatusServerTest, StopWhileWaitingIsQuietAndClosesThePort) {
   server_->Stop();  // idempotent
 }
 
+constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
+constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
+
+AccessPolicy Access(const AccessPolicyTexts& texts) {
+  std::vector<std::string> errors;
+  const auto policy = ParseAccessPolicy(texts, errors);
+  EXPECT_TRUE(policy) << (errors.empty() ? "" : errors[0]);
+  return policy.value_or(AccessPolicy{});
+}
+
+TEST_F(StatusServerTest, ARefusedSourceGetsNoReplyAndChangesNothing) {
+  host_.SetState(Running(1));
+  StartServer(Access({"", "127.0.0.1", "*", "0"}));
+  UdpPeer refused(0, kSecondLoopback);
+  ASSERT_TRUE(refused.Ok());
+  for (unsigned char code : {0, 1, 2, 3, 4, 5}) ASSERT_TRUE(refused.SendTo(port_, {code}));
+  // Handled in arrival order: once the allowed source has its answer, the
+  // refused requests have been dropped.
+  EXPECT_EQ(AskStatus(0).Running, 1);
+  EXPECT_FALSE(refused.Receive(200));
+  EXPECT_TRUE(host_.Calls().empty());
+  EXPECT_EQ(AskStatus(3).Running, 0) << "the allowed source controls";
+}
+
+TEST_F(StatusServerTest, ASourceThatMayReadButNotControlIsAnsweredOnlyForReads) {
+  host_.SetState(Running(1));
+  StartServer(Access({"", "*", "127.0.0.1", "0"}));
+  UdpPeer reader(0, kSecondLoopback);
+  for (unsigned char control : {3, 5, 2, 4}) {
+    ASSERT_TRUE(reader.SendTo(port_, {control}));
+    ASSERT_TRUE(reader.SendTo(port_, {0}));
+    const auto reply = reader.Receive(kReplyWaitMs);
+    ASSERT_TRUE(reply) << "Test is a read";
+    ASSERT_EQ(reply->bytes.size(), sizeof(LMSTATUS));
+    EXPECT_EQ(reply->bytes[6], 1) << "still running after code " << int(control);
+    EXPECT_FALSE(reader.Receive(0)) << "no reply to code " << int(control);
+  }
+  ASSERT_TRUE(reader.SendTo(port_, {1}));
+  const auto data = reader.Receive(kReplyWaitMs);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->bytes.size(), sizeof(LMDATA));
+  EXPECT_TRUE(host_.Calls().empty());
+}
+
+TEST_F(StatusServerTest, TheRateHoldsAFloodWhileAnotherSourceGetsEveryAnswer) {
+  StartServer(Access({"", "*", "*", "1"}));  // a burst of 4, then one a second
+  UdpPeer flood(0, kSecondLoopback);
+  UdpPeer other(0, kThirdLoopback);
+  const auto start = std::chrono::steady_clock::now();
+  int asked = 0;
+  for (int i = 1; i <= 100; ++i) {
+    ASSERT_TRUE(flood.SendTo(port_, {0}));
+    if (i % 30 == 0) {
+      ASSERT_TRUE(other.SendTo(port_, {1}));
+      ++asked;
+    }
+  }
+  int answered = 0;
+  while (answered < asked && other.Receive(kReplyWaitMs)) ++answered;
+  EXPECT_EQ(answered, asked) << "the flood takes nothing from the other source";
+  int flooded = 0;
+  while (flood.Receive(300)) ++flooded;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(flooded, static_cast<int>(RateLimiter::kMinBurst));
+  EXPECT_LE(flooded, static_cast<int>(RateLimiter::kMinBurst + seconds + 1)) << seconds << " s";
+}
+
+TEST_F(StatusServerTest, BoundToOneAddressTheServerAnswersThereOnly) {
+  AccessPolicy access = Access({"127.0.0.2", "*", "*", "0"});
+  for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
+    port_ = UdpPeer::FreePort();
+    server_ = std::make_unique<NetworkServer>(host_, port_, access);
+    ASSERT_TRUE(server_->Start());
+    for (int i = 0; i < 200 && !answering_; ++i) {
+      client_.SendTo(port_, {0}, kSecondLoopback);
+      answering_ = client_.Receive(50).has_value();
+    }
+  }
+  ASSERT_TRUE(answering_);
+  ASSERT_TRUE(client_.SendTo(port_, {0}));
+  EXPECT_FALSE(client_.Receive(300)) << "nothing answers on 127.0.0.1";
+  UdpPeer sameOnFirst(port_);
+  EXPECT_TRUE(sameOnFirst.Ok()) << "127.0.0.1 of the port is not taken";
+  ASSERT_TRUE(client_.SendTo(port_, {0}, kSecondLoopback));
+  EXPECT_TRUE(client_.Receive(kReplyWaitMs)) << "the server still answers on 127.0.0.2";
+}
+
 TEST(StatusServerFailureTest, PortInUseShowsTheBindMessageOnceAndAsksForExit) {
   UdpPeer holder;  // holds 127.0.0.1:port; the server binds the any-address
   ASSERT_TRUE(holder.Ok());
@@ -214,6 +306,22 @@ TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
   EXPECT_NE(id, 0u);
   EXPECT_TRUE(server.Start());
   EXPECT_EQ(server.ThreadId(), id);
+}
+
+TEST(StatusServerFailureTest, TheServerThreadRunsAtTheLowestPriorityOfItsClass) {
+  // The process stays in the normal class, whose THREAD_PRIORITY_LOWEST is
+  // nice 4 whatever nice value the test was started with.
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  ASSERT_EQ(errno, 0);
+  if (geteuid() != 0 && process > 4) GTEST_SKIP() << "started above nice 4: lowering needs root";
+  FakeServerHost host;
+  NetworkServer server(host, UdpPeer::FreePort());
+  ASSERT_TRUE(server.Start());
+  const int thread = getpriority(PRIO_PROCESS, static_cast<id_t>(server.ThreadId()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(thread, 4);
+  EXPECT_TRUE(host.Messages().empty());
 }
 
 }  // namespace

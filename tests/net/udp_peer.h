@@ -17,8 +17,9 @@ struct Datagram {
 
 class UdpPeer {
  public:
-  // Binds 127.0.0.1:port (0: any free port). Check Ok().
-  explicit UdpPeer(std::uint16_t port = 0);
+  // Binds 127.0.0.1:port (0: any free port), or another loopback address
+  // given in host order (127.0.0.2: a second source on this host). Check Ok().
+  explicit UdpPeer(std::uint16_t port = 0, std::uint32_t hostAddr = 0x7f000001u);
   ~UdpPeer();
   UdpPeer(const UdpPeer&) = delete;
   UdpPeer& operator=(const UdpPeer&) = delete;

@@ -1,18 +1,28 @@
 # A host that only dlopens the plug-in (no link), and the plug-in placed
-# beside the socket library build that lacks setsockopt.
+# beside the socket library build that lacks setsockopt and beside one whose
+# name lookup gives three addresses.
+set(QUENTOR_WSOCK32_THREE_ADDRESSES_DIR ${CMAKE_BINARY_DIR}/tests/wsock32-three-addresses)
 if(NOT QUENTOR_FUZZ)
-  set(_copy ${QUENTOR_WSOCK32_NOSETSOCKOPT_DIR}/libquenlink.so)
-  add_custom_command(OUTPUT ${_copy}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quenlink> ${_copy}
-    DEPENDS quenlink
-    COMMENT "libquenlink.so beside the socket library without setsockopt")
-  add_custom_target(quenlink_beside_nosetsockopt ALL DEPENDS ${_copy} wsock32_nosetsockopt)
+  quentor_wsock32_library(wsock32_three_addresses
+    LOOKUP_SOURCE ${CMAKE_CURRENT_LIST_DIR}/three_address_lookup.cpp
+    OUTPUT_DIRECTORY ${QUENTOR_WSOCK32_THREE_ADDRESSES_DIR})
+  foreach(_beside nosetsockopt three_addresses)
+    string(TOUPPER ${_beside} _dir)
+    set(_copy ${QUENTOR_WSOCK32_${_dir}_DIR}/libquenlink.so)
+    add_custom_command(OUTPUT ${_copy}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:quenlink> ${_copy}
+      DEPENDS quenlink
+      COMMENT "libquenlink.so beside the socket library wsock32_${_beside}")
+    add_custom_target(quenlink_beside_${_beside} ALL DEPENDS ${_copy} wsock32_${_beside})
+  endforeach()
 endif()
 quentor_add_test(quenlink_host_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_test.cpp
   LIBS q_test_udp_peer ${CMAKE_DL_LIBS})
 if(TARGET quenlink_host_test)
   target_compile_definitions(quenlink_host_test PRIVATE
-    QUENTOR_NOSETSOCKOPT_DIR="${QUENTOR_WSOCK32_NOSETSOCKOPT_DIR}")
-  add_dependencies(quenlink_host_test quenlink quenlink_beside_nosetsockopt)
+    QUENTOR_NOSETSOCKOPT_DIR="${QUENTOR_WSOCK32_NOSETSOCKOPT_DIR}"
+    QUENTOR_THREE_ADDRESSES_DIR="${QUENTOR_WSOCK32_THREE_ADDRESSES_DIR}")
+  add_dependencies(quenlink_host_test quenlink quenlink_beside_nosetsockopt
+                   quenlink_beside_three_addresses)
 endif()

@@ -95,4 +95,29 @@ TEST(QuenlinkHostTest, SocketLibraryWithoutSetsockoptDoesNotLoad) {
   EXPECT_EQ(api.loadCount(), 0u);
 }
 
+TEST(QuenlinkHostTest, ANameWithThreeAddressesOpensTowardsTheLast) {
+  // Beside this copy, "monitor.test" looks up as 127.0.0.3, 127.0.0.2 and
+  // 127.0.0.1; the monitor listens on 127.0.0.1 only.
+  FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
+    self.SendTo(req.fromPort, Filled(sizeof(LMSTATUS), 0x33));
+  });
+  monitor.Serve();
+  QuenlinkApi api;
+  ASSERT_TRUE(api.Load(std::string(QUENTOR_THREE_ADDRESSES_DIR) + "/libquenlink.so")) << dlerror();
+  alignas(QUENLINK) unsigned char storage[sizeof(QUENLINK)];
+  QUENLINK* link = reinterpret_cast<QUENLINK*>(storage);
+  api.construct(link);
+  const std::string host = "monitor.test:" + std::to_string(monitor.Port());
+  ASSERT_EQ(api.create(link, host.c_str()), 1);
+  LMSTATUS status;
+  ASSERT_EQ(api.test(link, status, 5000), 1);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(sizeof(LMSTATUS), 0x33).data(), sizeof status));
+  EXPECT_EQ(monitor.Requests(), 1);
+  api.destroy(link);
+  EXPECT_EQ(api.create(link, "unknown.test"), 0);
+  api.destroy(link);  // a failed Create keeps its load until Destroy
+  api.destruct(link);
+  EXPECT_EQ(api.loadCount(), 0u);
+}
+
 }  // namespace

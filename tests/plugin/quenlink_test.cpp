@@ -69,21 +69,41 @@ TEST_F(QuenlinkTest, CommandsGetTheirRecords) {
   link.Destroy();
 }
 
-TEST_F(QuenlinkTest, ShortReplyWritesItsBytesAndLongReplyFails) {
-  // Get answered with 15 bytes, Test answered with 104.
+// Only a datagram of the record's size answers: 104 bytes for Get, 15 for
+// the others. One of another length (a late reply of the other kind, a
+// broken monitor) is dropped and the wait goes on.
+TEST_F(QuenlinkTest, ADatagramOfAnotherLengthIsNoReply) {
+  // Each request is answered first with the other record's length (and a
+  // 10-byte datagram), then with its own.
   FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
-    self.SendTo(req.fromPort, Filled(req.bytes[0] == 1 ? 15 : 104, 0x5A));
+    const bool get = req.bytes[0] == 1;
+    self.SendTo(req.fromPort, Filled(get ? 15 : 104, 0x5A));
+    self.SendTo(req.fromPort, Filled(10, 0x5B));
+    self.SendTo(req.fromPort, Filled(get ? 104 : 15, 0x60));
   });
   monitor.Serve();
   QUENLINK link;
   ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
   LMDATA data;
-  std::memset(&data, 0x11, sizeof data);
   ASSERT_EQ(link.Get(data, 5000), 1);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
-  for (int i = 0; i < 104; ++i) EXPECT_EQ(bytes[i], i < 15 ? 0x5A : 0x11) << "byte " << i;
+  EXPECT_EQ(0, std::memcmp(&data, Filled(104, 0x60).data(), 104));
   LMSTATUS status;
-  EXPECT_EQ(link.Test(status, 5000), 0);
+  ASSERT_EQ(link.Test(status, 5000), 1);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(15, 0x60).data(), 15));
+  link.Destroy();
+
+  // Nothing but a 10-byte answer: no reply, the record unchanged.
+  FakeMonitor broken([](UdpPeer& self, const Datagram& req) {
+    self.SendTo(req.fromPort, Filled(10, 0x5B));
+  });
+  broken.Serve();
+  ASSERT_EQ(link.Create(Address(broken.Port()).c_str()), 1);
+  std::memset(&data, 0x11, sizeof data);
+  EXPECT_EQ(link.Get(data, 300), 0);
+  EXPECT_EQ(0, std::memcmp(&data, Filled(104, 0x11).data(), 104));
+  std::memset(&status, 0x11, sizeof status);
+  EXPECT_EQ(link.Test(status, 300), 0);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(15, 0x11).data(), 15));
   link.Destroy();
 }
 
@@ -126,10 +146,53 @@ TEST_F(QuenlinkTest, SilentPortTimesOutAfterAboutTheTimeOut) {
   link.Destroy();
 }
 
-TEST_F(QuenlinkTest, LateReplyIsTakenByTheNextCommand) {
+TEST_F(QuenlinkTest, TimeOutZeroWaitsWithoutLimit) {
+  FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow monitor
+    self.SendTo(req.fromPort, Filled(15, 0x61));
+  });
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  ASSERT_EQ(link.Test(status, 0), 1);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(15, 0x61).data(), 15));
+  link.Destroy();
+}
+
+TEST_F(QuenlinkTest, AStrangersDatagramDoesNotRestartTheTimeOut) {
+  UdpPeer stranger;
+  ASSERT_TRUE(stranger.Ok());
+  FakeMonitor monitor([&](UdpPeer&, const Datagram& req) {  // never answers itself
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    stranger.SendTo(req.fromPort, Filled(15, 0xBA));
+  });
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(link.Test(status, 1000), 0);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(waited.count(), 990);
+  // A wait begun anew at the stranger's datagram would end at about 1700 ms.
+  EXPECT_LT(waited.count(), 1500);
+  EXPECT_EQ(monitor.Requests(), 1);
+  link.Destroy();
+}
+
+// A reply that comes after its request timed out waits on the socket; it is
+// dropped when the next request goes out, so the next command gets its own.
+TEST_F(QuenlinkTest, ALateReplyIsDroppedBeforeTheNextRequest) {
   std::atomic<std::uint16_t> clientPort{0};
-  FakeMonitor monitor([&](UdpPeer&, const Datagram& req) {  // answers nothing itself
-    if (clientPort.load() == 0) clientPort = req.fromPort;
+  // Test goes unanswered; every later request is answered with its record
+  // (a status record of the right size for Test).
+  FakeMonitor monitor([&](UdpPeer& self, const Datagram& req) {
+    if (clientPort.load() == 0) {
+      clientPort = req.fromPort;
+      return;
+    }
+    Echo(self, req);
   });
   monitor.Serve();
   QUENLINK link;
@@ -138,12 +201,35 @@ TEST_F(QuenlinkTest, LateReplyIsTakenByTheNextCommand) {
   EXPECT_EQ(link.Test(status, 100), 0);  // no answer in time
   for (int i = 0; i < 500 && clientPort.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(clientPort.load(), 0);
-  ASSERT_TRUE(monitor.Peer().SendTo(clientPort, Filled(15, 0x77)));  // the late status record
+  // The late status record, and a late data record, both of the right size
+  // for some request. On loopback a datagram is in the receiver's queue when
+  // its send returns: both wait there before the next requests go out.
+  ASSERT_TRUE(monitor.Peer().SendTo(clientPort, Filled(15, 0x77)));
+  ASSERT_TRUE(monitor.Peer().SendTo(clientPort, Filled(104, 0x78)));
+  ASSERT_EQ(link.Test(status, 5000), 1);
+  EXPECT_EQ(0, std::memcmp(&status, Filled(15, 0x40).data(), 15)) << "the late record was taken";
   LMDATA data;
-  std::memset(&data, 0, sizeof data);
   ASSERT_EQ(link.Get(data, 5000), 1);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
-  for (int i = 0; i < 104; ++i) EXPECT_EQ(bytes[i], i < 15 ? 0x77 : 0) << "byte " << i;
+  EXPECT_EQ(0, std::memcmp(&data, Filled(104, 0x41).data(), 104));
+  link.Destroy();
+}
+
+// A host that gave back the library's last load once too often: Destroy must
+// not call through the table into the unloaded library.
+TEST_F(QuenlinkTest, DestroyAfterTheHostGaveBackTheLastLoad) {
+  FakeMonitor monitor(Echo);
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  WS32LIB_UnloadDLL();  // the host's own, unmatched
+  ASSERT_EQ(WS32LIB_IsLoadDLL(), 0);
+  ASSERT_EQ(WS32LIB_GetDLLHandle(), nullptr);
+  link.Destroy();
+  EXPECT_EQ(WS32LIB_GetLoadCount(), 0u);
+  // The object can be created again on a fresh load.
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  EXPECT_EQ(link.Test(status, 5000), 1);
   link.Destroy();
 }
 

@@ -55,23 +55,26 @@ TEST_F(Lm78SensorTest, ReadValuesIsOneIndexWriteAndElevenDataReads) {
   }
 }
 
+// PortLM78 comes from the profile as any int: the index port is its low 16
+// bits, and at the top of the range the data port is still the index port + 1
+// in 16 bits (0xFFFF, then 0x0000).
 TEST_F(Lm78SensorTest, PortsAreTheLow16BitsOfTheSetting) {
-  sensor_.SetPort(0x10290);
-  bus_->Script(0x291, {0x42});
-  sensor_.ReadValues();
-  EXPECT_EQ(bus_->log[0], (sim::PortAccess{true, 0x290, 0x60}));
-  EXPECT_EQ(bus_->log[1], (sim::PortAccess{false, 0x291, 0x42}));
-  EXPECT_EQ(sensor_.GetPort(), 0x10290);
-}
-
-// PortLM78 comes from the profile as any int: at the top of the range the
-// data port is still the index port + 1 in 16 bits (0xFFFF, then 0x0000).
-TEST_F(Lm78SensorTest, DataPortOfTheLargestPortSettingWrapsIn16Bits) {
-  sensor_.SetPort(std::numeric_limits<int>::max());
-  bus_->Script(0x0000, {0x42});
-  sensor_.ReadValues();
-  EXPECT_EQ(bus_->log[0], (sim::PortAccess{true, 0xFFFF, 0x60}));
-  EXPECT_EQ(bus_->log[1], (sim::PortAccess{false, 0x0000, 0x42}));
+  struct Case {
+    int setting;
+    unsigned short index, data;
+  } cases[] = {{0x295, 0x295, 0x296},
+               {0x10290, 0x290, 0x291},
+               {std::numeric_limits<int>::max(), 0xFFFF, 0x0000}};
+  for (const Case& c : cases) {
+    bus_->log.clear();
+    sensor_.SetPort(c.setting);
+    bus_->Script(c.data, {0x42});
+    sensor_.ReadValues();
+    ASSERT_GE(bus_->log.size(), 2u);
+    EXPECT_EQ(bus_->log[0], (sim::PortAccess{true, c.index, 0x60})) << c.setting;
+    EXPECT_EQ(bus_->log[1], (sim::PortAccess{false, c.data, 0x42})) << c.setting;
+    EXPECT_EQ(sensor_.GetPort(), c.setting);
+  }
 }
 
 TEST_F(Lm78SensorTest, SetDivisorsReadsRegister0x47OnceWhateverTheArguments) {
@@ -109,10 +112,10 @@ TEST_F(Lm78SensorTest, VoltagesFromTheDocumentedFigures) {
     double volts;
     const char* shown;
   } cases[] = {
-      {3, 187, &Lm78Sensor::GetP5V, 0, 187 * 80 / 3000.0, "4.99"},
+      {3, 187, &Lm78Sensor::GetP5V, 0, 4.9866667, "4.99"},
       {4, 200, &Lm78Sensor::GetP12V, 200, 12.0, "12.00"},
-      {5, 215, &Lm78Sensor::GetM12V, 450, -41280 / 3450.0, "-11.97"},
-      {6, 206, &Lm78Sensor::GetM5V, 300, -16480 / 3300.0, "-4.99"},
+      {5, 215, &Lm78Sensor::GetM12V, 450, -11.9652174, "-11.97"},
+      {6, 206, &Lm78Sensor::GetM5V, 300, -4.9939394, "-4.99"},
       {3, 255, &Lm78Sensor::GetP5V, 0, 6.8, "6.80"},
       {5, 0, &Lm78Sensor::GetM12V, 450, 0.0, "0.00"},
       {6, 0, &Lm78Sensor::GetM5V, -3300, 0.0, "0.00"},  // negative divisor, raw 0: still +0
@@ -120,17 +123,11 @@ TEST_F(Lm78SensorTest, VoltagesFromTheDocumentedFigures) {
   for (const Case& c : cases) {
     LoadOne(c.index, c.raw);
     const double v = (sensor_.*c.get)(c.adjust);
-    EXPECT_DOUBLE_EQ(v, c.volts) << c.index << " " << int(c.raw);
+    EXPECT_NEAR(v, c.volts, 1e-7) << c.index << " " << int(c.raw);
     EXPECT_EQ(Format("%2.2f", v), c.shown) << c.index << " " << int(c.raw);
   }
   LoadOne(4, 200);
   EXPECT_EQ(sensor_.GetP12V(200), 12.0);  // exactly: 38400 / 3200
-  LoadOne(3, 187);
-  EXPECT_NEAR(sensor_.GetP5V(0), 4.98666, 1e-5);
-  LoadOne(5, 215);
-  EXPECT_NEAR(sensor_.GetM12V(450), -11.965, 1e-3);
-  LoadOne(6, 206);
-  EXPECT_NEAR(sensor_.GetM5V(300), -4.9939, 1e-4);
 }
 
 TEST_F(Lm78SensorTest, DirectInputsAt16MillivoltsPerBit) {

@@ -3,6 +3,8 @@
 // their pauses), after an owner thread ended; and the back-off numbers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <set>
@@ -100,6 +102,34 @@ TEST_F(SmbusLockTest, HeldElsewhereEveryTimedOutAttemptPausesOneToMaxMs) {
   EXPECT_EQ(waiter.IsOwned(), 0);
 }
 
+// The exit request ends the attempts in the middle of a 3-second wait: no
+// attempt runs out (no back-off pause follows), and the lock is not obtained.
+// While the flag stays false, the waits are those without it.
+TEST_F(SmbusLockTest, AnExitRequestEndsTheWaitAndTheLockIsNotObtained) {
+  SmbusLock holder, waiter;
+  ASSERT_EQ(holder.Open(), 1);
+  ASSERT_EQ(waiter.Open(), 1);
+  ASSERT_EQ(holder.Acquire(1, 0, 10), 1);
+  std::atomic<bool> exitRequested{false};
+  {
+    SleepLog sleeps;
+    OnOtherThread([&] { EXPECT_EQ(waiter.Acquire(3, 120, 10, &exitRequested), 0); });
+    EXPECT_EQ(sleeps.Sleeps().size(), 3u) << "three whole attempts, each with its pause";
+  }
+  SleepLog sleeps;
+  std::thread wait([&] { EXPECT_EQ(waiter.Acquire(50, 3000, 10, &exitRequested), 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the first wait
+  exitRequested = true;
+  wait.join();
+  EXPECT_TRUE(sleeps.Sleeps().empty()) << "an attempt ran out its 3 seconds";
+  EXPECT_EQ(waiter.IsOwned(), 0);
+  // Once requested, nothing more is waited for, although the lock is free now.
+  holder.Release();
+  OnOtherThread([&] { EXPECT_EQ(waiter.Acquire(50, 3000, 10, &exitRequested), 0); });
+  EXPECT_TRUE(sleeps.Sleeps().empty());
+  EXPECT_EQ(waiter.IsOwned(), 0);
+}
+
 TEST_F(SmbusLockTest, AfterAnOwnerThreadEndedTheNextAttemptSucceeds) {
   SmbusLock lock;
   ASSERT_EQ(lock.Open(), 1);
@@ -112,7 +142,35 @@ TEST_F(SmbusLockTest, AfterAnOwnerThreadEndedTheNextAttemptSucceeds) {
   EXPECT_EQ(lock.Acquire(2, 3000, 10), 1);  // abandoned, released, then obtained
   EXPECT_TRUE(sleeps.Sleeps().empty());
   lock.Release();
+  // The abandoned ownership was given back, not kept under the new one: after
+  // one release the mutex is free for everyone.
+  SmbusLock other;
+  ASSERT_EQ(other.Open(), 1);
+  OnOtherThread([&] {
+    EXPECT_EQ(other.Acquire(1, 0, 10), 1);
+    other.Release();
+  });
   ended.reset();  // its owned flag is stale; the release it attempts is refused
+}
+
+TEST_F(SmbusLockTest, AnAbandonedAttemptGivesTheMutexBackAtOnce) {
+  SmbusLock lock, other;
+  ASSERT_EQ(lock.Open(), 1);
+  ASSERT_EQ(other.Open(), 1);
+  auto ended = std::make_unique<SmbusLock>();
+  OnOtherThread([&] {
+    ASSERT_EQ(ended->Open(), 1);
+    ASSERT_EQ(ended->Acquire(1, 0, 10), 1);
+  });
+  // The one attempt finds the owner gone: it counts as not obtained, and the
+  // mutex is free at once for another thread.
+  EXPECT_EQ(lock.Acquire(1, 0, 10), 0);
+  EXPECT_EQ(lock.IsOwned(), 0);
+  OnOtherThread([&] {
+    EXPECT_EQ(other.Acquire(1, 0, 10), 1);
+    other.Release();
+  });
+  ended.reset();
 }
 
 TEST(SmbusRandom, ConstructionSeedsWithTheCalendarTime) {

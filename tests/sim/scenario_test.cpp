@@ -1,6 +1,7 @@
 // Scenario files and settings: the example scenario, the key table's checks
 // (bad keys and values are refused with their line), and get/set agreeing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "sensors/regs/lm78_regs.h"
 #include "sim/scenario.h"
@@ -92,10 +93,21 @@ TEST(Scenario, BadFilesAreRefusedWithTheLine) {
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " -> " << error;
     EXPECT_EQ(error.rfind(path, 0), 0u) << error;
   }
-  sim::BoardModel m;
-  std::string error;
-  EXPECT_FALSE(sim::LoadScenario(folder.File("absent.ini"), m, error));
-  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+  // A folder, a FIFO (its open would wait for a writer) and a device are
+  // refused as a missing file is, never run as an empty board.
+  const std::string fifo = folder.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> unreadable[] = {
+      {folder.File("absent.ini"), "no such file"},
+      {folder.Path(), "not a regular file"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"}};
+  for (const auto& [file, reason] : unreadable) {
+    sim::BoardModel m;
+    std::string error;
+    EXPECT_FALSE(sim::LoadScenario(file, m, error)) << file;
+    EXPECT_EQ(error, file + ": cannot be read (" + reason + ")");
+  }
 }
 
 TEST(Scenario, AssignmentsAddAndRemoveSlaves) {

@@ -5,13 +5,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/lm_wire.h"
+#include "net/server_messages.h"
 #include "sim/board.h"
 #include "tests/net/udp_peer.h"
 #include "tests/platform/temp_folder.h"
@@ -104,9 +109,14 @@ TEST_F(NetworkSystemTest, GetBeforeTheFirstCycleIsAllZeroAndSucceeds) {
   const auto reply = Ask({1});
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->bytes, Bytes(104, 0));
-  const auto fields = QuenctlJson("get");
-  ASSERT_EQ(fields.size(), 13u);
-  for (const auto& [key, value] : fields) EXPECT_EQ(value, "") << key;
+  auto fields = QuenctlJson("get");
+  ASSERT_EQ(fields.size(), 16u);
+  EXPECT_EQ(fields["running"], "true");
+  EXPECT_EQ(fields["warning"], "false");
+  fields.erase("running");
+  fields.erase("warning");
+  fields.erase("time");
+  for (const auto& [key, value] : fields) EXPECT_EQ(value, "null") << key << " before the first measurement";
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
@@ -132,6 +142,34 @@ TEST_F(NetworkSystemTest, GetAfterACycleCarriesTheDisplayTexts) {
   ASSERT_EQ(Quenctl({Host(), "get"}, out), 0);
   EXPECT_NE(out.find("CPU   45.5 C\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Fan2  3013 rpm\n"), std::string::npos) << out;
+  // --json: every value of the headless readings line, under its name, as a number.
+  const auto before = std::chrono::system_clock::now();
+  auto json = QuenctlJson("get");
+  const auto after = std::chrono::system_clock::now();
+  const std::string line = q->Out().substr(0, q->Out().find('\n'));
+  std::size_t values = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string item = line.substr(at, end - at);
+    const std::string key = item.substr(0, item.find('='));
+    EXPECT_EQ(json[key], item.substr(key.size() + 1)) << key;
+    ++values;
+    at = end + 1;
+  }
+  EXPECT_EQ(values, 13u) << line;
+  EXPECT_EQ(json["CPU"], "45.5") << "a number, not a string";
+  EXPECT_EQ(json["running"], "true");
+  EXPECT_EQ(json["warning"], "false");
+  EXPECT_EQ(json.size(), 16u);
+  // The time of the answer, RFC 3339 in UTC, within the run of quenctl.
+  const std::string time = json["time"];
+  ASSERT_EQ(time.size(), 24u) << time;
+  std::tm utc{};
+  ASSERT_NE(strptime(time.c_str(), "%Y-%m-%dT%H:%M:%S", &utc), nullptr) << time;
+  const auto at = std::chrono::system_clock::from_time_t(timegm(&utc));
+  EXPECT_GE(at, std::chrono::floor<std::chrono::seconds>(before));
+  EXPECT_LE(at, after);
+  EXPECT_EQ(time.back(), 'Z');
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
@@ -232,6 +270,129 @@ TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   ASSERT_EQ(Quenctl({"--timeout", "10000", "127.0.0.2:" + std::to_string(port_), "test"}, out), 0);
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
+}
+
+constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
+constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
+
+TEST_F(NetworkSystemTest, OnlyTheAllowedSourceReadsAndControls) {
+  auto q = StartMonitor("Network=1\nNetworkAllow=127.0.0.1\nNetworkControl=127.0.0.1\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  UdpPeer refused(0, kSecondLoopback);  // the same host, another source address
+  ASSERT_TRUE(refused.Ok());
+  for (std::uint8_t code : {0, 1, 3, 5}) {
+    ASSERT_TRUE(refused.SendTo(port_, {code}));
+    EXPECT_FALSE(refused.Receive(300)) << "code " << int(code);
+  }
+  auto f = QuenctlJson("test");
+  EXPECT_EQ(f["Running"], "1") << "Stop from the refused source changed nothing";
+  EXPECT_EQ(f["HighMonitor"], "0");
+  f = QuenctlJson("stop");
+  EXPECT_EQ(f["Running"], "0") << "the allowed source controls";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, AReaderWhoMayNotControlGetsReadingsButNoControl) {
+  auto q = StartMonitor("Network=1\nNetworkControl=127.0.0.1\n");
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  UdpPeer reader(0, kSecondLoopback);
+  ASSERT_TRUE(reader.SendTo(port_, {1}));
+  const auto data = reader.Receive(10000);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->bytes.size(), sizeof(LMDATA));
+  ASSERT_TRUE(reader.SendTo(port_, {3}));
+  EXPECT_FALSE(reader.Receive(300));
+  EXPECT_EQ(QuenctlJson("test")["Running"], "1");
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, TheRateHoldsAFloodingSourceWhileAnotherGetsEveryAnswer) {
+  auto q = StartMonitor("Network=1\nNetworkRate=2\n");  // a burst of 4, then two a second
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
+  UdpPeer flood(0, kSecondLoopback);
+  UdpPeer other(0, kThirdLoopback);
+  const auto start = std::chrono::steady_clock::now();
+  int asked = 0;
+  for (int i = 1; i <= 120; ++i) {
+    ASSERT_TRUE(flood.SendTo(port_, {1}));
+    if (i % 40 == 0) {
+      ASSERT_TRUE(other.SendTo(port_, {0}));
+      ++asked;
+    }
+  }
+  int answered = 0;
+  while (answered < asked && other.Receive(10000)) ++answered;
+  EXPECT_EQ(answered, asked);
+  int flooded = 0;
+  while (flood.Receive(500)) ++flooded;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(flooded, 4);
+  EXPECT_LE(flooded, static_cast<int>(4 + 2 * seconds + 1)) << seconds << " s";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, BoundToOneAddressTheMonitorAnswersThereOnly) {
+  auto q = StartMonitor("Network=1\nNetworkBind=127.0.0.2\n");
+  bool answering = false;
+  for (int i = 0; i < 600 && q->Running() && !answering; ++i) {
+    client_.SendTo(port_, {0}, kSecondLoopback);
+    answering = client_.Receive(50).has_value();
+  }
+  ASSERT_TRUE(answering) << q->Err();
+  ASSERT_TRUE(client_.SendTo(port_, {0}));
+  EXPECT_FALSE(client_.Receive(300)) << "nothing on 127.0.0.1";
+  UdpPeer first(port_);
+  EXPECT_TRUE(first.Ok()) << "127.0.0.1 of the port stays free";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
+TEST_F(NetworkSystemTest, MalformedAccessValuesAreNamedAndTheServerStaysClosed) {
+  const char* cases[] = {"NetworkBind=localhost", "NetworkAllow=10.0.0.300", "NetworkControl=127.0.0.1/40",
+                         "NetworkRate=fast"};
+  for (const char* line : cases) {
+    SCOPED_TRACE(line);
+    auto q = StartMonitor("Network=1\n" + std::string(line) + "\n");
+    ASSERT_TRUE(q->WaitForLines(1)) << q->Err();  // the monitor runs on, past the server's start
+    const std::string err = q->Err();
+    EXPECT_NE(err.find("[エラー情報] " + std::string(kMsgAccessSettingsInvalid)), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("quentor: ") + line + ": "), std::string::npos) << err;
+    EXPECT_EQ(err.find(kBindMessage), std::string::npos);
+    UdpPeer probe(port_);
+    EXPECT_TRUE(probe.Ok()) << "nobody holds the port";
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0);
+  }
+}
+
+// A monitor that answers get with 10 bytes has not answered: quenctl prints
+// no data and ends with the status of no reply.
+TEST(QuenctlReplyTest, ADatagramShorterThanTheRecordIsNoReply) {
+  TempFolder folder;
+  UdpPeer monitor;
+  ASSERT_TRUE(monitor.Ok());
+  std::atomic<bool> stop{false};
+  std::atomic<int> requests{0};
+  std::thread answer([&] {
+    while (!stop) {
+      if (auto request = monitor.Receive(20)) {
+        ++requests;
+        monitor.SendTo(request->fromPort, Bytes(10, '7'));
+      }
+    }
+  });
+  QuentorProcess run(QuenctlPath(),
+                     {"--timeout", "300", "127.0.0.1:" + std::to_string(monitor.Port()), "get"},
+                     "quenctl-short", folder.File("get.out"), folder.File("get.err"));
+  const int status = run.Wait();
+  stop = true;
+  answer.join();
+  EXPECT_EQ(status, 1) << run.Err();
+  EXPECT_EQ(run.Out(), "");
+  EXPECT_EQ(requests.load(), 1);
 }
 
 TEST(QuenctlArgumentsTest, ExitStatusTellsBadArgumentsFromNoReply) {

@@ -1,7 +1,7 @@
 # quentor as a whole process: start-up, shutdown, single instance, integrity.
 quentor_add_test(system_startup_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
-  LIBS q_sim q_platform_ports)
+  LIBS q_sim q_platform_ports q_platform_mutex)
 if(TARGET system_startup_test)
   add_dependencies(system_startup_test quentor)
 endif()

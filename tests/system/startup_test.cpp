@@ -11,12 +11,15 @@
 #include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ports/dev_port_bus.h"
+#include "platform/sync/named_mutex.h"
 #include "platform/system/last_error.h"
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/platform/unique_namespace.h"
 #include "tests/system/example_board.h"
 #include "tests/system/monitor_test.h"
 #include "tests/system/quentor_process.h"
@@ -60,7 +63,8 @@ class Startup : public testing_support::MonitorTest {
 
 constexpr const char kCurrent[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
 
-TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
+// No box and no window; headless, one line on standard error says why.
+TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithOneLine) {
   WriteFile(profile_, kCurrent);
   auto first = Start("first");
   ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
@@ -68,7 +72,8 @@ TEST_F(Startup, ASecondMonitorInTheSameNamespaceEndsAtOnceWithoutAMessage) {
   auto second = Start("second");
   EXPECT_EQ(second->Wait(), 1);
   EXPECT_EQ(second->Out(), "");
-  EXPECT_EQ(second->Err(), "");
+  EXPECT_EQ(second->Err(),
+            "quentor: a monitor is already running in the namespace \"" + ns_ + "\"\n");
 
   EXPECT_TRUE(first->Running());
   first->Signal(SIGTERM);
@@ -213,6 +218,40 @@ TEST_F(Startup, AHeadlessRunKeepsTheStoredPlacement) {
   for (const auto& [key, value] : edges) EXPECT_EQ(Key(saved, key), value) << key;
 }
 
+// Another program holds the SMBus lock and never lets go: the cycle waits for
+// it (up to 50 x 3 s), and SIGTERM still ends the monitor with the normal
+// shutdown at once, not after the wait.
+TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n");
+  testing_support::UniqueNamespace ns;  // the holder's and the monitor's
+  auto holder = win::NamedMutex::Create("Access_SMBUS.HTP.Method", true);
+  ASSERT_NE(holder, nullptr);
+  std::string error;
+  auto board = sim::Board::Open(scenario_, error);
+  ASSERT_NE(board, nullptr) << error;
+  QuentorProcess q(QuentorPath(),
+                   {"--headless", "--board", "sim:" + scenario_, "--profile", profile_}, ns.Name(),
+                   folder_.File("q.out"), folder_.File("q.err"));
+  // The LM78 is read before the LM75 lock is asked for: the cycle now waits.
+  for (int i = 0; i < 3000 && board->Stats().lm78Scans == 0 && q.Running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(board->Stats().lm78Scans, 0u) << q.Err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // more intervals pass
+  EXPECT_EQ(q.Out(), "") << "the cycle did not wait for the lock";
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.Wait(std::chrono::seconds(20)), 0) << q.Err();
+  // The cycle under way ended without the LM75 readings, and so did the one
+  // request that may have waited behind it.
+  const std::string line =
+      "CPU=0.0 PWR=0.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
+      "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
+  const std::string out = q.Out();
+  EXPECT_TRUE(out == line || out == line + line) << out;
+  EXPECT_EQ(q.Err(), "");
+  EXPECT_EQ(Key(Profile(), "NoSave"), "0");  // saved at the exit
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalExit, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
 
@@ -304,6 +343,34 @@ TEST_F(Startup, AfterAKilledMonitorANewOneStarts) {
   EXPECT_EQ(second->Err(), "");
 }
 
+// A profile larger than 1 MiB or a FIFO: one line says it is not read, the
+// monitor runs on the defaults, and the exit writes nothing over it.
+TEST_F(Startup, AnUnusableProfileIsNotReadNorWritten) {
+  const std::string huge = folder_.File("huge.ini");
+  WriteFile(huge, std::string(kCurrent) + std::string(1 << 20, ';'));
+  const std::string fifo = folder_.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {{huge, "larger than 1 MiB"},
+                                                       {fifo, "not a regular file"}};
+  for (const auto& [path, reason] : cases) {
+    profile_ = path;
+    auto q = Start("q");
+    ASSERT_TRUE(q->WaitForLines(1)) << path << ": " << q->Err();
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0) << path;
+    EXPECT_EQ(q->Err().rfind("quentor: " + path + ": " + reason +
+                                 "; not read: the settings are the defaults, and nothing is "
+                                 "written to it\n" + kInfoDocumentation,
+                             0),
+              0u)
+        << q->Err();
+  }
+  EXPECT_EQ(ReadFile(huge), std::string(kCurrent) + std::string(1 << 20, ';'));
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(Startup, ABadCommandLineEndsWithUsage) {
   QuentorProcess q(QuentorPath(), {"--board", "floppy"}, ns_, folder_.File("bad.out"),
                    folder_.File("bad.err"));
@@ -317,6 +384,12 @@ TEST_F(Startup, ABadCommandLineEndsWithUsage) {
                          ns_, folder_.File("m.out"), folder_.File("m.err"));
   EXPECT_EQ(missing.Wait(), 1);
   EXPECT_NE(missing.Err().find("none"), std::string::npos);
+  // A folder as scenario is refused as a missing file is.
+  QuentorProcess folder(QuentorPath(), {"--headless", "--board", "sim:" + folder_.Path()}, ns_,
+                        folder_.File("d.out"), folder_.File("d.err"));
+  EXPECT_EQ(folder.Wait(), 1);
+  EXPECT_EQ(folder.Out(), "");
+  EXPECT_EQ(folder.Err(), "quentor: " + folder_.Path() + ": cannot be read (not a regular file)\n");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::vector<Text> ProgramTexts() {
   };
   for (const char* line : msg::kWarningLines) all.push_back({"warning line", line});
   for (const char* text : {kMsgThreadCreateFailed, kMsgPriorityFailed, kMsgSocketInitFailed,
-                           kMsgBindFailed, kMsgSelectFailed}) {
+                           kMsgBindFailed, kMsgSelectFailed, kMsgAccessSettingsInvalid}) {
     all.push_back({"server message", text});
   }
   all.push_back({"caption", "45.5℃/38.0℃/30.0℃"});

@@ -3,6 +3,7 @@
 // reads of the chips, the statistics, NetworkData, the MonitorDebug dump and
 // the history line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -239,14 +240,21 @@ TEST_F(Measurement, HistoryLineHoldsTheTemperaturesAndVoltagesButNoFans) {
   EXPECT_TRUE(headless_->MessageBoxes().empty());
 }
 
+// A folder that does not exist; a FIFO without a reader, whose open would wait
+// for one for ever and keep the window from any other work.
 TEST_F(Measurement, AHistoryFileThatCannotBeOpenedIsReportedOnEveryCycle) {
-  WriteProfile(std::string(kQuietProfile) + "LogFile=" + folder_.File("no/such/folder/h.log") +
-               "\n");
-  Open();
-  ClickMeasure();
-  ClickMeasure();
+  const std::string fifo = folder_.File("fifo.log");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string names[] = {folder_.File("no/such/folder/h.log"), fifo};
+  for (const std::string& name : names) {
+    WriteProfile(std::string(kQuietProfile) + "LogFile=" + name + "\n");
+    Close();
+    Open();
+    ClickMeasure();
+    ClickMeasure();
+  }
   const auto boxes = headless_->MessageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 4u);
   for (const auto& box : boxes) {
     EXPECT_EQ(box.text, "履歴ファイルのオープンに失敗しました。");
     EXPECT_EQ(box.title, "エラー情報");

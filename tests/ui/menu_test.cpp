@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "monitor/message_texts.h"
+#include "net/server_messages.h"
 #include "platform/sync/priority_ops.h"
 #include "tests/ui/status_window_fixture.h"
 
@@ -147,6 +149,19 @@ TEST_F(Menu, LeftClickOnEitherIconPausesAndResumes) {
   EXPECT_EQ(w.Running(), 1);
 }
 
+TEST_F(Menu, MalformedAccessKeysKeepTheServerAndItsIconAway) {
+  WriteProfile(Profile("Network=1\nNetworkAllow=127.0.0.1/33\n"));
+  app_->SetUdpPort(0);
+  StatusWindow& w = Open();
+  EXPECT_EQ(headless_->NotifyIcons().size(), 1u) << "the main icon only";
+  const auto boxes = headless_->MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(kMsgAccessSettingsInvalid, 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("\nNetworkAllow=127.0.0.1/33: '127.0.0.1/33'"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "エラー情報");
+  EXPECT_EQ(w.Running(), 1) << "the monitor runs on";
+}
+
 TEST_F(Menu, OtherMouseEventsDoNothing) {
   StatusWindow& w = Open();
   for (win::UINT event : {win::WM_LBUTTONUP, win::WM_RBUTTONUP, win::WM_LBUTTONDBLCLK,
@@ -250,6 +265,34 @@ TEST_F(Menu, RefusedHighPriorityIsReportedAndTheSettingKept) {
   Choose(32772);
   EXPECT_EQ(S().HighMonitor.load(), 0);
   EXPECT_EQ(headless_->MessageBoxes().size(), 1u);
+}
+
+TEST_F(Menu, RefusedPriorityFromTheNetworkIsReportedOncePerRun) {
+  StatusWindow& w = Open();
+  gRefuseRaise = true;
+  // High and Low as the server thread asks them; the caller is never held by
+  // a box (it would wait here for the window thread).
+  std::thread server([&w] {
+    for (int i = 0; i < 5; ++i) {
+      w.SetHighMonitor(true);
+      w.SetHighMonitor(false);
+    }
+  });
+  server.join();
+  headless_->ProcessPending();
+  auto boxes = headless_->MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, msg::kPriorityFailed);
+  EXPECT_EQ(boxes[0].title, "エラー情報");
+  EXPECT_EQ(S().HighMonitor.load(), 0);
+  w.SetHighMonitor(true);
+  headless_->ProcessPending();
+  EXPECT_EQ(headless_->MessageBoxes().size(), 1u) << "once per run";
+  EXPECT_EQ(S().HighMonitor.load(), 1) << "the setting is kept, as for the menu";
+  // The menu command keeps its box for every refusal.
+  Choose(32772);
+  Choose(32772);
+  EXPECT_EQ(headless_->MessageBoxes().size(), 2u);
 }
 
 TEST_F(Menu, MeasureNowAlsoWhilePaused) {

@@ -4,11 +4,15 @@
 // at once wherever it waits, and pause calls from the window and server
 // threads never interleave.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "platform/sync/thread.h"
 #include "tests/ui/status_window_fixture.h"
 
 namespace {
@@ -50,6 +54,41 @@ TEST_F(Threads, PauseStopsTimedMeasurementsAndResumeBringsThemBack) {
   ASSERT_TRUE(headless_->PumpUntil([&] { return cycles.load() >= cyclesAtPause + 3; }));
   EXPECT_GT(headless_->PostedCount(WM_MEASURE), posted);
   EXPECT_TRUE(headless_->MessageBoxes().empty());
+}
+
+// While the window thread is held up (here: it does not take its messages for
+// more than three intervals), the measurement thread leaves one request
+// waiting, not one per interval to be run back to back afterwards; once that
+// one has run, the next interval asks again.
+TEST_F(Threads, AtMostOneTimedRequestWaitsWhileTheWindowThreadIsBusy) {
+  WriteProfile(kEverySecond);
+  StatusWindow& w = Open();
+  std::atomic<int> cycles{0};
+  w.SetValuesListener([&](const DisplayTexts&) { ++cycles; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  EXPECT_EQ(headless_->PostedCount(WM_MEASURE), 1u);
+  headless_->ProcessPending();
+  EXPECT_EQ(cycles.load(), 1);
+  ASSERT_TRUE(headless_->PumpUntil([&] { return cycles.load() >= 2; }));
+  EXPECT_GE(headless_->PostedCount(WM_MEASURE), 2u);
+}
+
+TEST_F(Threads, TheMeasurementThreadRunsTwoNiceStepsBelowTheWindowThread) {
+  // HighMonitor=1 makes the class high (nice -10 for the window thread), so
+  // that the thread's own step is not lost at the idle class's floor of 19.
+  if (geteuid() != 0) GTEST_SKIP() << "the high class needs root here";
+  WriteProfile(std::string(kQuietProfile) + "HighMonitor=1\n");
+  Open();
+  win::Thread* thread = window_->MeasurementThread();
+  ASSERT_NE(thread, nullptr);
+  errno = 0;
+  const int windowThread = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  const int measurement = getpriority(PRIO_PROCESS, static_cast<id_t>(thread->Id()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_EQ(windowThread, -10);
+  EXPECT_EQ(measurement, windowThread + 2);  // THREAD_PRIORITY_BELOW_NORMAL
+  Close();
+  win::SetPriorityClass(win::NORMAL_PRIORITY_CLASS);
 }
 
 struct StopCase {

@@ -66,8 +66,9 @@ TEST_F(TrayIconTest, IdZeroIsReplacedByAClockId) {
 TEST(TrayIconMakeId, SecondsInTheHighHalfMillisecondsInTheLow) {
   EXPECT_EQ(TrayIcon::MakeIdFrom(0, 0), 0u);
   EXPECT_EQ(TrayIcon::MakeIdFrom(1, 999), 0x000103E7u);
-  EXPECT_EQ(TrayIcon::MakeIdFrom(0x12345, 678), (0x2345u << 16) + 678u);
-  EXPECT_EQ(TrayIcon::MakeIdFrom(1766000000, 5), ((1766000000u & 0xFFFFu) << 16) + 5u);
+  EXPECT_EQ(TrayIcon::MakeIdFrom(0x12345, 678), 0x234502A6u);
+  EXPECT_EQ(TrayIcon::MakeIdFrom(1766000000, 5), 0x05800005u);  // 1766000000 = 0x69430580
+  EXPECT_EQ(TrayIcon::MakeIdFrom(0x100000007LL, 0), 0x00070000u);
 }
 
 TEST_F(TrayIconTest, FailedSetupLeavesEveryOperationWithoutEffect) {

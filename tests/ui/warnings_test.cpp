@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "monitor/warnings.h"
 #include "tests/ui/status_window_fixture.h"
 
 namespace {
@@ -14,47 +13,36 @@ using testing_support::StatusWindowTest;
 
 class Warnings : public StatusWindowTest {};
 
-TEST_F(Warnings, CpuAtItsThresholdOpensTheWarningBox) {
-  ASSERT_TRUE(SetBoard("LM75:0x49.TEMP=60.0"));
-  StatusWindow& w = Open();
-  ClickMeasure();
-  const auto boxes = headless_->MessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].title, "ワーニング情報");
-  EXPECT_EQ(boxes[0].type, 0x30u);
-  EXPECT_EQ(boxes[0].text, "次の問題を検出しました。\n\n・CPU温度が高温になっています。\n");
-  EXPECT_EQ(boxes[0].owner, w.GetSafeHwnd());
-  EXPECT_EQ(w.WarningState(), 1);
-  EXPECT_EQ(w.WarningBoxOpen(), 0);
-}
-
 struct WarnCase {
   const char* name;
   const char* board[2];
   const char* profile;
-  unsigned char conditions;
+  const char* lines;  // the box's lines below its header; nullptr: no box
 };
 
 const WarnCase kCases[] = {
-    {"cpu_just_below", {"LM75:0x49.TEMP=59.5", nullptr}, "", 0},
-    {"pwr_at", {"LM75:0x48.TEMP=60.0", nullptr}, "", kWarnPwrHot},
-    {"sys_at", {"LM78.TEMP=60", nullptr}, "", kWarnSysHot},
-    {"sys_lower_limit", {"LM78.TEMP=31", nullptr}, "WarnSYSTemp=31\n", kWarnSysHot},
-    {"threshold_256_is_0", {"LM75:0x49.TEMP=0.0", nullptr}, "WarnCPUTemp=256\n", kWarnCpuHot},
-    {"fan3_stopped_unwatched", {nullptr, nullptr}, "", 0},
-    {"fan3_stopped_watched", {nullptr, nullptr}, "WarnFan3=1\n", kWarnFan3Stopped},
-    {"fan1_running_watched", {nullptr, nullptr}, "WarnFan1=1\n", 0},
+    {"cpu_at", {"LM75:0x49.TEMP=60.0", nullptr}, "", "・CPU温度が高温になっています。\n"},
+    {"cpu_just_below", {"LM75:0x49.TEMP=59.5", nullptr}, "", nullptr},
+    {"pwr_at", {"LM75:0x48.TEMP=60.0", nullptr}, "", "・PWR温度が高温になっています。\n"},
+    {"sys_at", {"LM78.TEMP=60", nullptr}, "", "・SYS温度が高温になっています。\n"},
+    {"sys_lower_limit", {"LM78.TEMP=31", nullptr}, "WarnSYSTemp=31\n", "・SYS温度が高温になっています。\n"},
+    {"threshold_256_is_0", {"LM75:0x49.TEMP=0.0", nullptr}, "WarnCPUTemp=256\n",
+     "・CPU温度が高温になっています。\n"},
+    {"fan3_stopped_unwatched", {nullptr, nullptr}, "", nullptr},
+    {"fan3_stopped_watched", {nullptr, nullptr}, "WarnFan3=1\n", "・Fan3が停止しています。\n"},
+    {"fan1_running_watched", {nullptr, nullptr}, "WarnFan1=1\n", nullptr},
     {"cpu_and_fan3", {"LM75:0x49.TEMP=70.0", nullptr}, "WarnFan3=1\n",
-     kWarnCpuHot | kWarnFan3Stopped},
-    {"lm75_off_threshold_0", {nullptr, nullptr}, "Port1LM75=0xFF\nWarnPWRTemp=0\n", kWarnPwrHot},
-    {"lm75_off_threshold_1", {nullptr, nullptr}, "Port1LM75=0xFF\nWarnPWRTemp=1\n", 0},
+     "・CPU温度が高温になっています。\n・Fan3が停止しています。\n"},
+    {"lm75_off_threshold_0", {nullptr, nullptr}, "Port1LM75=0xFF\nWarnPWRTemp=0\n",
+     "・PWR温度が高温になっています。\n"},
+    {"lm75_off_threshold_1", {nullptr, nullptr}, "Port1LM75=0xFF\nWarnPWRTemp=1\n", nullptr},
     {"fans_stopped", {"LM78.FAN1=255", "LM78.FAN2=255"}, "WarnFan1=1\nWarnFan2=1\n",
-     kWarnFan1Stopped | kWarnFan2Stopped},
+     "・Fan1が停止しています。\n・Fan2が停止しています。\n"},
 };
 
 class WarningCases : public StatusWindowTest, public ::testing::WithParamInterface<WarnCase> {};
 
-TEST_P(WarningCases, ConditionsAndTheirText) {
+TEST_P(WarningCases, ConditionsAndTheirBox) {
   const WarnCase& c = GetParam();
   for (const char* a : c.board) {
     if (a != nullptr) {
@@ -65,13 +53,17 @@ TEST_P(WarningCases, ConditionsAndTheirText) {
   StatusWindow& w = Open();
   ClickMeasure();
   const auto boxes = headless_->MessageBoxes();
-  if (c.conditions == 0) {
+  if (c.lines == nullptr) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(w.WarningState(), 0);
   } else {
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, ComposeWarning(c.conditions));
+    EXPECT_EQ(boxes[0].title, "ワーニング情報");
+    EXPECT_EQ(boxes[0].type, 0x30u);
+    EXPECT_EQ(boxes[0].text, std::string("次の問題を検出しました。\n\n") + c.lines);
+    EXPECT_EQ(boxes[0].owner, w.GetSafeHwnd());
     EXPECT_EQ(w.WarningState(), 1);
+    EXPECT_EQ(w.WarningBoxOpen(), 0);
   }
 }
 

@@ -5,7 +5,8 @@
 // C library's functions of the same names stay untouched.
 //
 // Built with WSOCK32_WITHOUT_SETSOCKOPT for the loader's tests: a library that
-// lacks one entry point.
+// lacks one entry point, and with WSOCK32_EXTERNAL_LOOKUP for the plug-in's
+// tests, whose own gethostbyname then stands in for ours.
 #include "platform/sockets/winsock.h"
 
 #define WSOCK32_API extern "C" __attribute__((visibility("default")))
@@ -23,7 +24,9 @@ WSOCK32_API int gethostname(char* name, int len) { return win::gethostname(name,
 WSOCK32_API hostent* gethostbyaddr(const char* addr, int len, int type) {
   return win::gethostbyaddr(addr, len, type);
 }
+#ifndef WSOCK32_EXTERNAL_LOOKUP
 WSOCK32_API hostent* gethostbyname(const char* name) { return win::gethostbyname(name); }
+#endif
 WSOCK32_API u_long htonl(u_long v) { return win::htonl(v); }
 WSOCK32_API u_short htons(u_short v) { return win::htons(v); }
 WSOCK32_API u_long inet_addr(const char* cp) { return win::inet_addr(cp); }

@@ -2,16 +2,36 @@
 // permissions, leftovers, links, refusals and concurrent writers.
 #include "platform/profile/profile.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
 #include "platform/profile/atomic_file.h"
 #include "tests/platform/temp_folder.h"
+
+// The test program's own fsync: while gFailingFsyncs is above zero, that many
+// calls fail as a disk that cannot write back would make them fail.
+namespace {
+std::atomic<int> gFailingFsyncs{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (gFailingFsyncs.load() > 0) {
+    gFailingFsyncs.fetch_sub(1);
+    errno = EIO;
+    return -1;
+  }
+  using Fsync = int (*)(int);
+  static const Fsync real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 namespace win {
 namespace {
@@ -100,6 +120,69 @@ TEST_F(ProfileFile, RefusedWritesLeaveTheFileAlone) {
   EXPECT_FALSE(folder.WriteInt("QUENTOR", "MonitorTimer", 60));
 }
 
+// A profile of more than 1 MiB, a FIFO (no writer: an open for reading would
+// wait for one) and a device that never ends are never read: the defaults,
+// the reason for a message, and no write over them.
+TEST_F(ProfileFile, HugeFilesFifosAndDevicesGiveTheDefaultsAndAreNotWritten) {
+  const std::string head = "[QUENTOR]\nMonitorTimer=5\n";
+  const std::string atBound = dir.File("bound.ini");
+  WriteFile(atBound, head + std::string(kMaxWholeFileBytes - head.size(), ';'));
+  PrivateProfile bound(atBound);
+  EXPECT_EQ(bound.GetInt("QUENTOR", "MonitorTimer", 60), 5);  // exactly 1 MiB is read
+  EXPECT_EQ(bound.Problem(), "");
+
+  const std::string huge = dir.File("huge.ini");
+  WriteFile(huge, head + std::string(kMaxWholeFileBytes + 1 - head.size(), ';'));
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* problem;
+  };
+  const Case cases[] = {{huge, "larger than 1 MiB"},
+                        {fifo, "not a regular file"},
+                        {"/dev/zero", "not a regular file"}};
+  for (const Case& c : cases) {
+    PrivateProfile p(c.path);
+    EXPECT_EQ(p.Problem(), c.problem) << c.path;
+    EXPECT_EQ(p.GetInt("QUENTOR", "MonitorTimer", 60), 60) << c.path;
+    EXPECT_EQ(p.GetString("QUENTOR", "MonitorTimer", "x"), "x") << c.path;
+    EXPECT_FALSE(p.WriteInt("QUENTOR", "MonitorTimer", 60)) << c.path;
+    EXPECT_FALSE(p.RemoveKey("QUENTOR", "MonitorTimer")) << c.path;
+  }
+  EXPECT_EQ(ReadFile(huge).size(), kMaxWholeFileBytes + 1);
+  EXPECT_EQ(ReadFile(huge).rfind(head, 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was not replaced";
+  EXPECT_EQ(PrivateProfile(dir.File("missing.ini")).Problem(), "");
+}
+
+TEST_F(ProfileFile, AWriteThatCannotReachTheDiskFailsAndKeepsTheOldFile) {
+  const std::string before = "[QUENTOR]\nMonitorTimer=60\n";
+  WriteFile(path, before);
+  gFailingFsyncs = 1;  // the new file's own sync, before it may replace the old
+  EXPECT_FALSE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));
+  gFailingFsyncs = 0;
+  EXPECT_EQ(ReadFile(path), before);
+  ASSERT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));  // no temporary file left in the way
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=5\n");
+}
+
+TEST_F(ProfileFile, WritingWhatTheFileHoldsLeavesTheFileInPlace) {
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=60\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  for (const char* key : {"MonitorTimer", "monitortimer"}) {
+    ASSERT_TRUE(profile.WriteString("quentor", key, "60"));
+    // Each write compared on its own: a replaced file's inode number can come
+    // back at the next replacement.
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << key;
+  }
+}
+
 // Root reads and writes whatever the mode says, so as root the checks run in
 // a child that has become an ordinary user; its exit status is the number of
 // the first check that failed.
@@ -134,6 +217,8 @@ int UnreadableReadOnlyAndLockedChecks(const std::string& folder) {
   if (::chmod(path.c_str(), 0444) != 0) return 6;
   if (profile.GetInt("QUENTOR", "MonitorTimer", 60) != 5) return 7;
   if (profile.WriteInt("QUENTOR", "MonitorTimer", 60)) return 8;
+  // The value it already holds: nothing to replace, so that write succeeds.
+  if (!profile.WriteInt("QUENTOR", "MonitorTimer", 5)) return 13;
   if (::chmod(path.c_str(), 0644) != 0 || ReadFile(path) != before) return 9;
 
   // The folder refuses new files: the temporary file cannot be made.

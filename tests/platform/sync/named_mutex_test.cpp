@@ -2,6 +2,7 @@
 // ownership with recursion, timed waits, abandonment by an ending thread.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -59,6 +60,27 @@ TEST_F(NamedMutexTest, CreateOpenAndTheLastCloseEndsTheObject) {
   EXPECT_EQ(NamedMutex::Open("_VANTRELL_", &error), nullptr);
   EXPECT_EQ(error, win::ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(testing_support::Exists(segment));
+}
+
+TEST_F(NamedMutexTest, ASegmentOthersCanReachIsRefused) {
+  // A live object whose segment another user could open, and a leftover file
+  // of that kind: neither is taken, by Open or by Create.
+  auto live = NamedMutex::Create("_VANTRELL_", false);
+  ASSERT_NE(live, nullptr);
+  const std::string livePath = ns_.SegmentPath("_VANTRELL_");
+  const std::string stalePath = ns_.SegmentPath("Access_SMBUS.HTP.Method");
+  ASSERT_EQ(chmod(livePath.c_str(), 0644), 0);
+  testing_support::WriteFile(stalePath, "");
+  ASSERT_EQ(chmod(stalePath.c_str(), 0660), 0);
+  for (const char* name : {"_VANTRELL_", "Access_SMBUS.HTP.Method"}) {
+    win::DWORD error = 0;
+    EXPECT_EQ(NamedMutex::Open(name, &error), nullptr) << name;
+    EXPECT_EQ(error, win::ERROR_ACCESS_DENIED) << name;
+    error = 0;
+    EXPECT_EQ(NamedMutex::Create(name, false, nullptr, &error), nullptr) << name;
+    EXPECT_EQ(error, win::ERROR_ACCESS_DENIED) << name;
+  }
+  unlink(stalePath.c_str());
 }
 
 TEST_F(NamedMutexTest, NamesAreCheckedAndKeptApart) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -239,6 +240,21 @@ TEST(Thread, SleepOutsideAThreadIsAPlainSleep) {
   EXPECT_TRUE(win::Sleep(2));
   EXPECT_TRUE(win::CheckPoint());
   EXPECT_TRUE(win::RunUnsuspended([] {}));
+}
+
+TEST(Thread, SleepWaitsAtLeastItsTimeOnAndOffAThread) {
+  using Clock = std::chrono::steady_clock;
+  auto sleptMs = [] {
+    const Clock::time_point start = Clock::now();
+    const bool ok = win::Sleep(30);
+    EXPECT_TRUE(ok);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
+  EXPECT_GE(sleptMs(), 30);
+  long long onThread = 0;
+  auto t = Thread::Create([&] { onThread = sleptMs(); });
+  t->Join();
+  EXPECT_GE(onThread, 30);
 }
 
 }  // namespace

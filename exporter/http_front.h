@@ -1,0 +1,39 @@
+// The exporter's HTTP side, served by cpp-httplib: GET /metrics and GET /.
+// Every other path and method, and malformed requests, get the library's
+// own answers (404, 400, ...).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace exporter {
+
+class HttpFront {
+ public:
+  struct Page {
+    std::string body;
+    std::string contentType;
+  };
+  using Handler = std::function<Page()>;
+
+  HttpFront(Handler metrics, Handler index);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
+
+  // Binds host:port (port 0: a free port). The bound port, or -1.
+  int Bind(const std::string& host, int port);
+  // Serves until Stop(); false when serving failed.
+  bool Run();
+  // From any thread; safe before Run() has started serving (Run then returns
+  // at once) and after it ended.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace exporter

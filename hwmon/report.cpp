@@ -1,0 +1,37 @@
+#include "hwmon/report.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace hwmon {
+namespace {
+
+std::mutex& SinkLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+ReportSink& Sink() {
+  static ReportSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void Report(const std::string& sentence) {
+  std::lock_guard<std::mutex> guard(SinkLock());
+  if (Sink()) {
+    Sink()(sentence);
+    return;
+  }
+  std::fprintf(stderr, "quentor: hwmon: %s\n", sentence.c_str());
+  std::fflush(stderr);
+}
+
+ReportSink SetReportSink(ReportSink sink) {
+  std::lock_guard<std::mutex> guard(SinkLock());
+  return std::exchange(Sink(), std::move(sink));
+}
+
+}  // namespace hwmon

@@ -1,0 +1,33 @@
+#include "hwmon/wired_input.h"
+
+#include <utility>
+
+#include "hwmon/report.h"
+
+namespace hwmon {
+
+WiredInput::WiredInput(const SensorsLibrary& library, const sensors_chip_name* chip,
+                       const sensors_subfeature* subfeature, std::string field)
+    : library_(&library), chip_(chip), subfeature_(subfeature), field_(std::move(field)) {}
+
+std::optional<double> WiredInput::Read() {
+  double value = 0;
+  std::string error;
+  if (library_->Read(chip_, subfeature_, value, error)) {
+    last_ = value;
+    return last_;
+  }
+  if (!reported_) {
+    reported_ = true;
+    Report(Description() + " cannot be read (" + error + "); " + field_ +
+           (last_ ? " keeps its previous value" : " has no value until it can be read") +
+           " (said once)");
+  }
+  return last_;
+}
+
+std::string WiredInput::Description() const {
+  return std::string(subfeature_->name) + " of " + SensorsLibrary::ChipName(chip_);
+}
+
+}  // namespace hwmon

@@ -1,0 +1,3 @@
+# Reading and appending files that must be regular files, without blocking.
+add_library(q_platform_regular_file STATIC ${CMAKE_CURRENT_LIST_DIR}/regular_file.cpp)
+target_include_directories(q_platform_regular_file PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,129 @@
+#include "platform/system/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace win {
+namespace {
+
+// O_NONBLOCK makes the open of a FIFO return at once (for reading: without a
+// writer; for writing: ENXIO without a reader) instead of waiting for a peer;
+// on a regular file it changes nothing.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+bool IsRegular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileContents Failed(FileReadStatus status, int error = 0) {
+  FileContents result;
+  result.status = status;
+  result.error = error;
+  return result;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+FileContents ReadRegularFileAt(int dirfd, const std::string& name, std::size_t maxBytes) {
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | kOpenFlags);
+  if (fd < 0) {
+    const int e = errno;
+    return Failed(e == ENOENT || e == ENOTDIR ? FileReadStatus::kMissing : FileReadStatus::kError,
+                  e);
+  }
+  FileContents result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result = Failed(FileReadStatus::kError, errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result = Failed(FileReadStatus::kNotRegular);
+  } else if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+    result = Failed(FileReadStatus::kTooLarge);
+  } else {
+    // The file may grow while it is read: reading goes on to the end, and one
+    // byte beyond the bound tells that it has grown too large.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t done = 0;
+    int error = 0;
+    for (;;) {
+      if (done == text.size()) {
+        if (text.size() > maxBytes) break;
+        text.resize(std::min(text.size() * 2, maxBytes + 1));
+      }
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (error != 0) {
+      result = Failed(FileReadStatus::kError, error);
+    } else if (done > maxBytes) {
+      result = Failed(FileReadStatus::kTooLarge);
+    } else {
+      text.resize(done);
+      result.text = std::move(text);
+      result.status = FileReadStatus::kOk;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+FileContents ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  return ReadRegularFileAt(AT_FDCWD, path, maxBytes);
+}
+
+std::string DescribeFileStatus(const FileContents& file) {
+  switch (file.status) {
+    case FileReadStatus::kOk:
+      return {};
+    case FileReadStatus::kMissing:
+      return "no such file";
+    case FileReadStatus::kNotRegular:
+      return "not a regular file";
+    case FileReadStatus::kTooLarge:
+      return "larger than " + std::to_string(kMaxWholeFileBytes >> 20) + " MiB";
+    case FileReadStatus::kError:
+      break;
+  }
+  return file.error != 0 ? std::strerror(file.error) : "cannot be read";
+}
+
+AppendResult AppendToRegularFile(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666);
+  if (fd < 0) return AppendResult::kCannotOpen;
+  if (!IsRegular(fd)) {
+    ::close(fd);
+    return AppendResult::kNotRegular;
+  }
+  const off_t before = ::lseek(fd, 0, SEEK_END);
+  bool ok = WriteAll(fd, data);
+  // A short write leaves the start of the piece; the next one would be glued
+  // to it. Cutting back needs the length from before the write.
+  if (!ok && before >= 0) (void)::ftruncate(fd, before);
+  ok = ::close(fd) == 0 && ok;
+  return ok ? AppendResult::kOk : AppendResult::kWriteFailed;
+}
+
+}  // namespace win

@@ -1,0 +1,56 @@
+// Interface of the platform layer: code above the layer may include this header.
+// Files that must be regular files: the profile, a scenario, the history log.
+// A name given by a user may be a FIFO (whose open or read waits for a peer
+// for ever), a device (/dev/zero never ends) or a folder; these are refused,
+// and no open made here ever blocks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+enum class FileReadStatus {
+  kOk,
+  kMissing,     // no such file (or a missing folder on the way)
+  kNotRegular,  // a folder, FIFO, device or socket
+  kTooLarge,    // longer than the bound of the read
+  kError,       // it exists but cannot be read (no right, I/O error)
+};
+
+struct FileContents {
+  FileReadStatus status = FileReadStatus::kError;
+  int error = 0;     // errno of kError (and of kMissing)
+  std::string text;  // the contents when status is kOk, else empty
+};
+
+// The largest file that is read whole (a profile, a scenario): 1 MiB.
+inline constexpr std::size_t kMaxWholeFileBytes = std::size_t{1} << 20;
+
+// Reads the file name (relative to the folder dirfd, or AT_FDCWD) whole when
+// it is a regular file of at most maxBytes bytes.
+FileContents ReadRegularFileAt(int dirfd, const std::string& name,
+                               std::size_t maxBytes = kMaxWholeFileBytes);
+FileContents ReadRegularFile(const std::string& path, std::size_t maxBytes = kMaxWholeFileBytes);
+
+// Why a read did not give the contents, in a few words for a message
+// ("not a regular file", "larger than 1 MiB", "permission denied"); empty
+// for kOk.
+std::string DescribeFileStatus(const FileContents& file);
+
+enum class AppendResult {
+  kOk,
+  kCannotOpen,   // no such folder, no right, a FIFO without a reader, ...
+  kNotRegular,   // the name is not a regular file: nothing written
+  kWriteFailed,  // the write or the close failed (full disk, I/O error)
+};
+
+// Appends data to the regular file at path as one piece, creating the file
+// (0666 less the umask) when it is missing; the file is opened and closed by
+// the call. A write that fails part-way (a full disk) is undone: the file is
+// cut back to its length before the call, so that it never holds part of the
+// piece. Not serialised against other writers of the file.
+AppendResult AppendToRegularFile(const std::string& path, std::string_view data);
+
+}  // namespace win

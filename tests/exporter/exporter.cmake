@@ -1,0 +1,15 @@
+# quenexporter's pure parts: the metrics text, the target list and its file,
+# the command line.
+quentor_add_test(exporter_metrics_format_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/metrics_format_test.cpp
+  LIBS q_exporter)
+quentor_add_test(exporter_targets_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/target_list_test.cpp ${CMAKE_CURRENT_LIST_DIR}/targets_file_test.cpp
+  LIBS q_exporter)
+quentor_add_test(exporter_options_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/exporter_options_test.cpp
+  LIBS q_exporter)
+quentor_add_test(exporter_prober_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/prober_test.cpp
+  LIBS q_exporter_prober q_test_udp_peer
+  LABELS tsan)

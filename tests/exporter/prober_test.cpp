@@ -1,0 +1,109 @@
+// The prober against monitors played by datagram peers on 127.0.0.1: every
+// target gets its own reading in the order given, whatever the others do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exporter/prober.h"
+#include "tests/net/udp_peer.h"
+
+namespace {
+
+enum class Behaviour { kAnswer, kSilent, kTestOnly, kShort };
+
+// A monitor on a port of its own, answering from its own thread.
+class PeerMonitor {
+ public:
+  PeerMonitor(Behaviour behaviour, const std::string& cpu) : behaviour_(behaviour), cpu_(cpu) {
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PeerMonitor() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string Target() const { return "127.0.0.1:" + std::to_string(peer_.Port()); }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      const auto d = peer_.Receive(10);
+      if (!d || d->bytes.size() != 1 || behaviour_ == Behaviour::kSilent) continue;
+      const bool get = d->bytes[0] == 1;
+      if (get && behaviour_ == Behaviour::kTestOnly) continue;
+      Bytes reply;
+      if (get) {
+        reply.assign(sizeof(LMDATA), 0);
+        std::memcpy(reply.data(), cpu_.data(), cpu_.size());
+      } else {
+        reply.assign(sizeof(LMSTATUS), 0);
+        std::memcpy(reply.data(), "1.50", 5);
+        reply[offsetof(LMSTATUS, Running)] = 1;
+      }
+      if (behaviour_ == Behaviour::kShort) reply.resize(3);
+      peer_.SendTo(d->fromPort, reply);
+    }
+  }
+  UdpPeer peer_;
+  Behaviour behaviour_;
+  std::string cpu_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string Cpu(const exporter::TargetReading& r) {
+  return std::string(r.data.CPU, strnlen(r.data.CPU, LM_FIELD_SIZE));
+}
+
+TEST(Prober, EveryTargetItsOwnReadingInOrder) {
+  const Behaviour pattern[] = {Behaviour::kAnswer, Behaviour::kSilent, Behaviour::kAnswer, Behaviour::kTestOnly,
+                               Behaviour::kShort};
+  std::vector<std::unique_ptr<PeerMonitor>> monitors;
+  std::vector<std::string> targets;
+  for (int i = 0; i < 20; ++i) {
+    monitors.push_back(std::make_unique<PeerMonitor>(pattern[i % 5], std::to_string(40 + i) + ".5"));
+    targets.push_back(monitors.back()->Target());
+  }
+  targets.push_back("256.1.1.1");  // Create fails: not up, nothing asked
+  exporter::Prober prober;
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<exporter::TargetReading> readings = prober.ProbeAll(targets, 300);
+    ASSERT_EQ(readings.size(), targets.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      const exporter::TargetReading& r = readings[i];
+      EXPECT_EQ(r.target, targets[i]);
+      if (i == 20) {
+        EXPECT_FALSE(r.up);
+        continue;
+      }
+      switch (pattern[i % 5]) {
+        case Behaviour::kAnswer:
+          EXPECT_TRUE(r.up) << i;
+          EXPECT_EQ(Cpu(r), std::to_string(40 + i) + ".5");
+          EXPECT_STREQ(r.status.Version, "1.50");
+          EXPECT_EQ(r.status.Running, 1);
+          break;
+        case Behaviour::kSilent:
+        case Behaviour::kTestOnly:
+          EXPECT_FALSE(r.up) << i;
+          break;
+        case Behaviour::kShort:
+          // A record of the wrong size is no reply: the target is down.
+          EXPECT_FALSE(r.up) << i;
+          EXPECT_EQ(Cpu(r), "");
+          break;
+      }
+    }
+  }
+}
+
+TEST(Prober, NoTargetsNoReadings) {
+  exporter::Prober prober;
+  EXPECT_TRUE(prober.ProbeAll({}, 100).empty());
+}
+
+}  // namespace

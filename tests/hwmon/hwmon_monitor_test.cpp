@@ -1,0 +1,147 @@
+// quentor --board hwmon[:WIRING] as whole processes on a sysfs faked with
+// umockdev: the example board published as the kernel would gives the very
+// line of direct simulated access; the monitor runs as an unprivileged user
+// with no gate and no /dev/port; a wiring file for nct6775 with k10temp; no
+// wired chip at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/hwmon/hwmon_testbed.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/system/example_board.h"
+#include "tests/system/monitor_test.h"
+#include "tests/system/quentor_process.h"
+
+namespace {
+
+using testing_support::HwmonTestbed;
+using testing_support::QuentorPath;
+using testing_support::QuentorProcess;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+constexpr const char kProfile[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n";
+constexpr unsigned kNobody = 65534;
+
+class HwmonMonitor : public testing_support::MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    ASSERT_TRUE(HwmonTestbed::Faked()) << "not running under libumockdev-preload";
+    WriteFile(profile_, kProfile);
+  }
+  // quentor --headless on the test's profile with the given board, one
+  // measurement, then SIGTERM; its exit status.
+  int RunOnce(const std::string& name, const std::string& board, std::string& out,
+              std::string& err) {
+    auto q = StartQuentor(name, {"--board", board});
+    if (q->WaitForLines(1)) q->Signal(SIGTERM);
+    const int status = q->Wait();
+    out = q->Out();
+    err = q->Err();
+    return status;
+  }
+  HwmonTestbed bed_;
+};
+
+TEST_F(HwmonMonitor, TheExampleBoardThroughTheKernelShowsTheLineOfDirectAccess) {
+  ASSERT_TRUE(bed_.Load("lm78_isa"));
+  ASSERT_TRUE(bed_.Load("lm75_piix4"));
+  std::string simOut, simErr, hwmonOut, hwmonErr;
+  ASSERT_EQ(RunOnce("sim", "sim:" + scenario_, simOut, simErr), 0) << simErr;
+  ASSERT_EQ(RunOnce("hwmon", "hwmon", hwmonOut, hwmonErr), 0) << hwmonErr;
+  EXPECT_EQ(simOut, std::string(testing_support::kExampleBoardLine) + "\n");
+  EXPECT_EQ(hwmonOut, simOut);
+  EXPECT_EQ(hwmonErr, "");
+}
+
+TEST_F(HwmonMonitor, RunsAsAnUnprivilegedUserWithoutGateOrPort) {
+  ASSERT_TRUE(bed_.Load("lm78_isa"));
+  ASSERT_TRUE(bed_.Load("lm75_piix4"));
+  ASSERT_EQ(::chown(folder_.Path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(profile_.c_str(), kNobody, kNobody), 0);
+  const std::string uid = std::to_string(kNobody);
+  QuentorProcess q("/usr/bin/setpriv",
+                   {"--reuid=" + uid, "--regid=" + uid, "--clear-groups", "--", QuentorPath(),
+                    "--headless", "--board", "hwmon", "--profile", profile_},
+                   ns_, folder_.File("nobody.out"), folder_.File("nobody.err"));
+  ASSERT_TRUE(q.WaitForLines(1)) << q.Err();
+  std::ifstream status("/proc/" + std::to_string(q.Pid()) + "/status");
+  std::string line;
+  while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
+  }
+  EXPECT_EQ(line, "Uid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid);
+  q.Signal(SIGTERM);
+  EXPECT_EQ(q.Wait(), 0);
+  EXPECT_EQ(q.Out(), std::string(testing_support::kExampleBoardLine) + "\n");
+  EXPECT_EQ(q.Err(), "");
+  EXPECT_NE(ReadFile(profile_).find("LibLM78=Ostrel LM78 library 1.3 Tarnwick"), std::string::npos)
+      << "the settings were saved by the unprivileged monitor";
+}
+
+TEST_F(HwmonMonitor, AWiringFileShowsACurrentBoardsRailsAndTemperaturesAsTheyAre) {
+  ASSERT_TRUE(bed_.Load("nct6775_isa"));
+  ASSERT_TRUE(bed_.Load("k10temp_pci"));
+  // The shipped wiring with the shipped sensors.conf snippet in place of the
+  // system's (whose labels would depend on the machine).
+  const std::string examples = std::string(QUENTOR_SOURCE_DIR) + "/hwmon/examples/";
+  const std::string wiring = folder_.File("board.wiring");
+  WriteFile(wiring, "sensors-conf = " + examples + "nct6775-k10temp.conf\n" +
+                        ReadFile(examples + "nct6775-k10temp.wiring"));
+  std::string out, err;
+  ASSERT_EQ(RunOnce("wired", "hwmon:" + wiring, out, err), 0) << err;
+  // Tctl 45.875 -> 45.9; in1 1.008 V x 12 -> 12.10; in4 1.004 V x 5 -> 5.02;
+  // Vcore 1.208 -> 1.21; no -5V or -12V rail: *.
+  EXPECT_EQ(out,
+            "CPU=45.9 PWR=39.0 SYS=33.5 Fan1=1054 Fan2=870 Fan3=0 VID=1.21 VTT=1.06 3.3V=3.34 "
+            "+5V=5.02 -5V=* +12V=12.10 -12V=*\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
+  ASSERT_TRUE(bed_.Load("k10temp_pci"));
+  std::string out, err;
+  EXPECT_EQ(RunOnce("none", "hwmon", out, err), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err,
+            "quentor: hwmon: no chip matches lm78-* (the LM78: VID, VTT, 3.3V, +5V, +12V, -12V, "
+            "-5V, SYS and the fans); libsensors found k10temp-pci-00c3; those fields show what "
+            "an absent chip reads\n"
+            "quentor: hwmon: no chip matches lm75-*-49 (LM75 #0, the CPU temperature at SMBus "
+            "address 0x49); libsensors found k10temp-pci-00c3\n"
+            "quentor: hwmon: no chip matches lm75-*-48 (LM75 #1, the PWR temperature at SMBus "
+            "address 0x48); libsensors found k10temp-pci-00c3\n"
+            "quentor: hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing "
+            "to show\n"
+            "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
+}
+
+TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {
+  const std::string wiring = folder_.File("bad.wiring");
+  WriteFile(wiring, "SYS = nct6775-isa-* SYSTIN\nFAN4 = nct6775-isa-* fan4\n");
+  const struct {
+    std::string board;
+    std::string err;
+  } cases[] = {
+      {"hwmon:" + wiring, "quentor: " + wiring +
+                              ":2: \"FAN4\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT "
+                              "3.3V +5V -5V +12V -12V)\n"},
+      {"hwmon:" + folder_.File("absent.wiring"),
+       "quentor: " + folder_.File("absent.wiring") + ": cannot read the wiring file\n"},
+      {"hwmon:", "quentor: hwmon: needs the name of a wiring file (hwmon:FILE)\n"},
+  };
+  for (const auto& c : cases) {
+    auto q = StartQuentor("bad", {"--board", c.board});
+    EXPECT_EQ(q->Wait(), 1) << c.board;
+    EXPECT_EQ(q->Out(), "") << c.board;
+    EXPECT_EQ(q->Err(), c.err) << c.board;
+  }
+}
+
+}  // namespace

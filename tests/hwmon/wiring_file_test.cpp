@@ -1,0 +1,96 @@
+// The wiring file: fields, chips with wildcards, features by name or quoted
+// label, comments, the sensors-conf line; and each mistake named by line.
+#include <gtest/gtest.h>
+
+#include "hwmon/wiring_file.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using hwmon::LoadWiringFile;
+using hwmon::ParseWiring;
+using hwmon::Wiring;
+
+TEST(WiringFile, ReadsFieldsChipsFeaturesAndLabels) {
+  Wiring w;
+  std::string error;
+  ASSERT_TRUE(ParseWiring("# a board\n"
+                          "  cpu = k10temp-pci-*  Tctl   # processor\n"
+                          "\n"
+                          "PWR=nct6775-isa-0290 \"PECI Agent 0\"\n"
+                          "+12V = nct6775-isa-* in1\n"
+                          "3.3v\t=\tnct6775-* \"+3.3V\"\n"
+                          "sensors-conf = /etc/quentor/board.conf\n",
+                          w, error))
+      << error;
+  EXPECT_EQ(w.sensorsConf, "/etc/quentor/board.conf");
+  ASSERT_EQ(w.fields.size(), 4u);
+  const struct {
+    int field;
+    const char* chip;
+    const char* feature;
+    int line;
+  } expected[] = {{0, "k10temp-pci-*", "Tctl", 2},
+                  {1, "nct6775-isa-0290", "PECI Agent 0", 4},
+                  {11, "nct6775-isa-*", "in1", 5},
+                  {8, "nct6775-*", "+3.3V", 6}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(w.fields[i].field, expected[i].field) << i;
+    EXPECT_EQ(w.fields[i].chip, expected[i].chip) << i;
+    EXPECT_EQ(w.fields[i].feature, expected[i].feature) << i;
+    EXPECT_EQ(w.fields[i].line, expected[i].line) << i;
+  }
+}
+
+TEST(WiringFile, NamesEachMistakeWithItsLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"CPU k10temp-pci-* temp1\n", "1: expected FIELD = CHIP FEATURE, not \"CPU k10temp-pci-* temp1\""},
+      {"\nTEMP = k10temp-pci-* temp1\n",
+       "2: \"TEMP\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"CPU = k10temp-pci-* temp1\ncpu = nct6775-isa-* temp2\n", "2: CPU is wired twice"},
+      {"Fan1 = nct6775-isa-*\n", "1: expected CHIP FEATURE after Fan1 ="},
+      {"SYS = nct6775-isa-* \"SYSTIN\n", "1: unterminated quoted label"},
+      {"SYS = nct6775-isa-* PECI Agent 0\n",
+       "1: a feature label with blanks goes in double quotes: PECI Agent 0"},
+      {"sensors-conf =\n", "1: sensors-conf needs a file name"},
+  };
+  for (const auto& c : cases) {
+    Wiring w;
+    std::string error;
+    EXPECT_FALSE(ParseWiring(c.text, w, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(WiringFile, ARelativeSensorsConfIsBesideTheWiringFile) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.File("board.wiring");
+  testing_support::WriteFile(path, "sensors-conf = board.conf\nSYS = lm78-* temp1\n");
+  Wiring w;
+  std::string error;
+  ASSERT_TRUE(LoadWiringFile(path, w, error)) << error;
+  EXPECT_EQ(w.sensorsConf, folder.File("board.conf"));
+
+  testing_support::WriteFile(path, "SYS = lm78-* temp1\nFan9 = lm78-* fan1\n");
+  EXPECT_FALSE(LoadWiringFile(path, w, error));
+  EXPECT_EQ(error.rfind(path + ":2: \"Fan9\" is not a field", 0), 0u) << error;
+
+  EXPECT_FALSE(LoadWiringFile(folder.File("absent.wiring"), w, error));
+  EXPECT_EQ(error, folder.File("absent.wiring") + ": cannot read the wiring file");
+}
+
+TEST(WiringFile, TheShippedExampleParses) {
+  Wiring w;
+  std::string error;
+  ASSERT_TRUE(LoadWiringFile(std::string(QUENTOR_SOURCE_DIR) +
+                                 "/hwmon/examples/nct6775-k10temp.wiring",
+                             w, error))
+      << error;
+  EXPECT_EQ(w.sensorsConf, "");  // the system's sensors.conf, with the snippet in sensors.d
+  EXPECT_EQ(w.fields.size(), 11u);  // all but -5V and -12V
+}
+
+}  // namespace
