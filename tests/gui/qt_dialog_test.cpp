@@ -140,12 +140,16 @@ TEST(QtDialog, WithoutAnyFrameTheWindowRectangleIsTheClientArea) {
   p.dialog.ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_BORDER, 0);
   const Rect r{before.x, before.y, before.x + before.width, before.y + before.height};
   p.dialog.MoveWindow(r);
-  ASSERT_TRUE(PumpUntil([&] { return FrameIs(p.dialog, qt::FrameMargins{}); }));
-  EXPECT_EQ(p.dialog.GetWindowRect(), r);
-  ASSERT_TRUE(PumpUntil([&] {
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);  // read back at once, before the window manager acts
+  // The window manager moves the client while it takes the frame away and
+  // back when the move queued behind reaches it: wait for all of it.
+  EXPECT_TRUE(PumpUntil([&] {
     const XRect now = Client(p.dialog);
-    return now.x == before.x && now.y == before.y;
+    return FrameIs(p.dialog, qt::FrameMargins{}) && now.x == before.x && now.y == before.y &&
+           p.dialog.GetWindowRect() == r;
   }));
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);
+  EXPECT_TRUE(FrameIs(p.dialog, qt::FrameMargins{}));
 }
 
 TEST(QtDialog, MouseAndKeysArriveAsWindowMessages) {

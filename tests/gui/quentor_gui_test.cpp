@@ -432,6 +432,10 @@ TEST_F(QuentorGui, MeasurementsLeaveTheWindowTheUserTypesInActiveAndOnTop) {
   StartAndWaitForReadings();
   const std::uint32_t monitor = q_.MainXWindow();
   ASSERT_NE(monitor, 0u);
+  // The monitor comes forward as it starts, as a program does; the user then
+  // turns to a terminal.
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(1, "1", "0") && q_.Session().ActiveWindow() == monitor; },
+                        kWaitMs));
 
   // A terminal over the monitor, where the user is typing.
   const pid_t xterm = Spawn({"xterm", "-T", "terminal", "-geometry", "40x8+20+20"}, {}, "");
@@ -450,8 +454,15 @@ TEST_F(QuentorGui, MeasurementsLeaveTheWindowTheUserTypesInActiveAndOnTop) {
   // Three measurement passes (each writes its history line after showing
   // the window with ApplyTaskBar(1)).
   const std::size_t before = LinesOf(history);
-  ASSERT_TRUE(WaitUntil([&] { return LinesOf(history) >= before + 3; }, 30000));
-  EXPECT_EQ(q_.Session().ActiveWindow(), terminal);
+  std::string changes;  // when the keyboard went elsewhere, for the failure message
+  std::uint32_t last = terminal;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::uint32_t now = q_.Session().ActiveWindow();
+    if (now != last) changes += " to " + std::to_string(now) + " after " + std::to_string(LinesOf(history) - before);
+    last = now;
+    return LinesOf(history) >= before + 3;
+  }, 30000));
+  EXPECT_EQ(q_.Session().ActiveWindow(), terminal) << "active changed" << changes;
   EXPECT_TRUE(q_.Session().StackedAbove(terminal, monitor));
   EXPECT_TRUE(MainWindowIs(1, "1", "0"));
   kill(xterm, SIGTERM);

@@ -238,8 +238,8 @@ void QtWindow::PlaceClient(const Rect& r) {
   // Never smaller than the template in the dialog units of this font: a
   // rectangle stored by a run with other metrics (a smaller font, the
   // headless stand-in) would cut off the bottom controls.
-  const int width = std::max(templateClient_.width(), r.Width() - m.left - m.right);
-  const int height = std::max(templateClient_.height(), r.Height() - m.top - m.bottom);
+  const int width = std::max({1, templateClient_.width(), r.Width() - m.left - m.right});
+  const int height = std::max({1, templateClient_.height(), r.Height() - m.top - m.bottom});
   widget_->setFixedSize(width, height);
   widget_->setGeometry(r.left + m.left, r.top + m.top, width, height);
   if (widget_->isVisible()) RequestClientPosition(widget_->windowHandle(), r.left + m.left, r.top + m.top);
