@@ -34,37 +34,74 @@ constexpr auto kCrcTable = MakeCrcTable();
 constexpr std::size_t kCrcOffset = offsetof(IntegrityStamp, crc);
 constexpr std::size_t kLengthOffset = offsetof(IntegrityStamp, length);
 
-bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = "cannot open " + path + ": " + std::strerror(errno);
+// The program file is read in pieces of this size, twice (find the record,
+// then sum), so that checking a program of several megabytes costs its
+// start-up no more memory than one piece.
+constexpr std::size_t kPiece = 1 << 16;
+
+class OpenFile {
+ public:
+  OpenFile(const std::string& path, int flags) : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool Ok(std::string& why, const char* what = "") const {
+    if (fd_ >= 0) return true;
+    why = "cannot open " + path_ + what + ": " + std::strerror(errno);
     return false;
   }
-  bytes.clear();
-  unsigned char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return true;
-}
+  int Fd() const { return fd_; }
 
-// The offset of the one record in bytes, or false with why.
-bool FindRecord(const std::vector<unsigned char>& bytes, const unsigned char marker[16],
-                std::size_t& offset, std::string& why) {
-  std::size_t found = 0;
-  for (std::size_t i = 0; i + sizeof(IntegrityStamp) <= bytes.size(); ++i) {
-    if (bytes[i] == marker[0] && std::memcmp(&bytes[i], marker, 16) == 0) {
-      if (found++ == 0) offset = i;
+  // Calls piece(offset, bytes, count) for the whole file in order; the file's
+  // length in size. False, with why, on a read error.
+  template <typename Piece>
+  bool ForEachPiece(Piece piece, std::uint64_t& size, std::string& why) const {
+    std::vector<unsigned char> buffer(kPiece);
+    size = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(size));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = "cannot read " + path_ + ": " + std::strerror(errno);
+        return false;
+      }
+      if (n == 0) return true;
+      piece(size, buffer.data(), static_cast<std::size_t>(n));
+      size += static_cast<std::uint64_t>(n);
     }
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+// The offset of the one record in the file, and the file's length; false
+// with why.
+bool FindRecord(const OpenFile& file, const unsigned char marker[16], std::uint64_t& offset,
+                std::uint64_t& size, std::string& why) {
+  constexpr std::size_t kCarry = 15;  // a marker may begin in one piece and end in the next
+  std::vector<unsigned char> window;
+  std::vector<std::uint64_t> starts;
+  const bool read = file.ForEachPiece(
+      [&](std::uint64_t at, const unsigned char* bytes, std::size_t n) {
+        const std::uint64_t base = at - window.size();
+        window.insert(window.end(), bytes, bytes + n);
+        for (std::size_t i = 0; i + 16 <= window.size(); ++i) {
+          if (window[i] == marker[0] && std::memcmp(&window[i], marker, 16) == 0) starts.push_back(base + i);
+        }
+        const std::size_t keep = window.size() < kCarry ? window.size() : kCarry;
+        window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(keep));
+      },
+      size, why);
+  if (!read) return false;
+  std::size_t found = 0;
+  for (std::uint64_t start : starts) {
+    if (start + sizeof(IntegrityStamp) > size) continue;  // no whole record there
+    if (found++ == 0) offset = start;
   }
   if (found == 1) return true;
   why = found == 0 ? "no integrity stamp in the program file"
@@ -72,21 +109,33 @@ bool FindRecord(const std::vector<unsigned char>& bytes, const unsigned char mar
   return false;
 }
 
-std::uint32_t ChecksumWithFieldsZeroed(const std::vector<unsigned char>& bytes,
-                                       std::size_t offset) {
-  const std::size_t zeroFrom = offset + kCrcOffset;
-  const std::size_t zeroTo = offset + sizeof(IntegrityStamp);
+std::uint32_t ChecksumWithFieldsZeroed(const OpenFile& file, std::uint64_t offset, std::string& why,
+                                       bool& ok) {
+  const std::uint64_t zeroFrom = offset + kCrcOffset;
+  const std::uint64_t zeroTo = offset + sizeof(IntegrityStamp);
   const unsigned char zeros[sizeof(IntegrityStamp)] = {};
-  std::uint32_t crc = Crc32(0, bytes.data(), zeroFrom);
-  crc = Crc32(crc, zeros, zeroTo - zeroFrom);
-  return Crc32(crc, bytes.data() + zeroTo, bytes.size() - zeroTo);
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  ok = file.ForEachPiece(
+      [&](std::uint64_t at, const unsigned char* bytes, std::size_t n) {
+        const std::uint64_t end = at + n;
+        if (end <= zeroFrom || at >= zeroTo) {
+          crc = Crc32(crc, bytes, n);
+          return;
+        }
+        const std::uint64_t from = at > zeroFrom ? at : zeroFrom;
+        const std::uint64_t to = end < zeroTo ? end : zeroTo;
+        crc = Crc32(crc, bytes, static_cast<std::size_t>(from - at));
+        crc = Crc32(crc, zeros, static_cast<std::size_t>(to - from));
+        crc = Crc32(crc, bytes + (to - at), static_cast<std::size_t>(end - to));
+      },
+      size, why);
+  return crc;
 }
 
 template <typename T>
-T Load(const std::vector<unsigned char>& bytes, std::size_t at) {
-  T value;
-  std::memcpy(&value, &bytes[at], sizeof value);
-  return value;
+bool Load(const OpenFile& file, std::uint64_t at, T& value) {
+  return ::pread(file.Fd(), &value, sizeof value, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof value);
 }
 
 }  // namespace
@@ -103,18 +152,23 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
 }
 
 bool StampFile(const std::string& path, const unsigned char marker[16], std::string& why) {
-  std::vector<unsigned char> bytes;
-  std::size_t offset = 0;
-  if (!ReadWhole(path, bytes, why) || !FindRecord(bytes, marker, offset, why)) return false;
-  const std::uint32_t crc = ChecksumWithFieldsZeroed(bytes, offset);
-  const std::uint64_t length = bytes.size();
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;
+  {
+    const OpenFile file(path, O_RDONLY);
+    if (!file.Ok(why) || !FindRecord(file, marker, offset, length, why)) return false;
+    bool ok = false;
+    crc = ChecksumWithFieldsZeroed(file, offset, why, ok);
+    if (!ok) return false;
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot open " + path + " for writing: " + std::strerror(errno);
     return false;
   }
-  bool ok = ::pwrite(fd, &crc, sizeof crc, offset + kCrcOffset) == sizeof crc &&
-            ::pwrite(fd, &length, sizeof length, offset + kLengthOffset) == sizeof length;
+  bool ok = ::pwrite(fd, &crc, sizeof crc, static_cast<off_t>(offset + kCrcOffset)) == sizeof crc &&
+            ::pwrite(fd, &length, sizeof length, static_cast<off_t>(offset + kLengthOffset)) == sizeof length;
   if (!ok) why = "cannot write the stamp into " + path + ": " + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     why = "cannot write the stamp into " + path + ": " + std::strerror(errno);
@@ -124,16 +178,24 @@ bool StampFile(const std::string& path, const unsigned char marker[16], std::str
 }
 
 bool VerifyFile(const std::string& path, const unsigned char marker[16], std::string& why) {
-  std::vector<unsigned char> bytes;
-  std::size_t offset = 0;
-  if (!ReadWhole(path, bytes, why) || !FindRecord(bytes, marker, offset, why)) return false;
-  const auto length = Load<std::uint64_t>(bytes, offset + kLengthOffset);
+  const OpenFile file(path, O_RDONLY);
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  if (!file.Ok(why) || !FindRecord(file, marker, offset, size, why)) return false;
+  std::uint64_t length = 0;
+  std::uint32_t stored = 0;
+  if (!Load(file, offset + kLengthOffset, length) || !Load(file, offset + kCrcOffset, stored)) {
+    why = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
   if (length == 0) {
     why = "the program file carries no integrity stamp";
     return false;
   }
-  if (length != bytes.size() ||
-      Load<std::uint32_t>(bytes, offset + kCrcOffset) != ChecksumWithFieldsZeroed(bytes, offset)) {
+  bool ok = false;
+  const std::uint32_t crc = ChecksumWithFieldsZeroed(file, offset, why, ok);
+  if (!ok) return false;
+  if (length != size || stored != crc) {
     why = "the program file has been altered or damaged (checksum mismatch)";
     return false;
   }

@@ -15,8 +15,14 @@ target_link_libraries(quentor_stamp PRIVATE q_app_integrity)
 
 add_executable(quentor ${CMAKE_CURRENT_LIST_DIR}/quentor_main.cpp)
 target_link_libraries(quentor PRIVATE q_ui_status q_app_program q_app_integrity q_sim q_hwmon)
-if(TARGET q_platform_qt)
-  target_link_libraries(quentor PRIVATE q_platform_qt)
+if(TARGET quentor_qt)
+  # The Qt backend is the module libquentor-qt.so, loaded only for a window;
+  # its calls into the window system bind to this program's copy, so the
+  # program carries the window system whole.
+  target_link_libraries(quentor PRIVATE q_platform_qt_loader)
+  target_link_options(quentor PRIVATE
+    "LINKER:--whole-archive,$<TARGET_FILE:q_platform_window>,--no-whole-archive")
+  add_dependencies(quentor quentor_qt)
 endif()
 # The monitor exports LOGFILE: its symbols stay in the dynamic symbol table.
 set_target_properties(quentor PROPERTIES ENABLE_EXPORTS ON)

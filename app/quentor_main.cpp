@@ -23,18 +23,27 @@
 #include "ui/status_window.h"
 #if defined(QUENTOR_HAVE_QT_BACKEND)
 #include "platform/window/qt/qt_backend.h"
+#include "platform/window/qt/qt_module.h"
 #endif
 
 namespace {
 
-// Installs the Qt backend when a display is reachable and --headless was not
-// given; the headless one otherwise. Returns true for headless.
-bool InstallWindowSystem(const QuentorOptions& options, int& argc, char** argv) {
+enum class WindowSystem { Headless, Qt, Failed };
+
+// Installs the Qt backend (loading its module) when a display is reachable
+// and --headless was not given; the headless one otherwise.
+WindowSystem InstallWindowSystem(const QuentorOptions& options, int& argc, char** argv) {
 #if defined(QUENTOR_HAVE_QT_BACKEND)
   if (!options.headless) {
     if (win::QtDisplayReachable()) {
-      win::SetBackend(win::CreateQtBackend(argc, argv));
-      return false;
+      std::string error;
+      std::unique_ptr<win::Backend> qt = win::LoadQtBackend(argc, argv, error);
+      if (qt == nullptr) {
+        std::fprintf(stderr, "quentor: %s; --headless runs without a window\n", error.c_str());
+        return WindowSystem::Failed;
+      }
+      win::SetBackend(std::move(qt));
+      return WindowSystem::Qt;
     }
     std::fprintf(stderr, "quentor: no display reachable, running headless\n");
   }
@@ -45,8 +54,11 @@ bool InstallWindowSystem(const QuentorOptions& options, int& argc, char** argv) 
     std::fprintf(stderr, "quentor: built without a window system, running headless\n");
   }
 #endif
-  win::SetBackend(std::make_unique<win::HeadlessBackend>(true, stderr));
-  return true;
+  auto headless = std::make_unique<win::HeadlessBackend>(true, stderr);
+  // Nothing shows a terminal's tray icons: the monitor does not animate them.
+  headless->SetShowsNotificationIcons(false);
+  win::SetBackend(std::move(headless));
+  return WindowSystem::Headless;
 }
 
 // The headless monitor's readings: one line per cycle, flushed at once so
@@ -99,7 +111,9 @@ int main(int argc, char** argv) {
   if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
     std::fprintf(stderr, "quentor: %s\n", notice.c_str());
   }
-  const bool headless = InstallWindowSystem(options, argc, argv);
+  const WindowSystem windowSystem = InstallWindowSystem(options, argc, argv);
+  if (windowSystem == WindowSystem::Failed) return 1;
+  const bool headless = windowSystem == WindowSystem::Headless;
 
   MonitorApp app(QuentorResources());
   app.SetProfile(&profile);

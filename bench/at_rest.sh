@@ -2,7 +2,11 @@
 # The monitor at rest: runs quentor on the simulated example board for a fixed
 # time at its default intervals (MonitorTimer 60 s, AnimeTimer 300 ms,
 # MonitorWait 0) and reports what it costs the machine:
-#   cpu_s           user + system CPU seconds of the process (all threads)
+#   cpu_s           user + system CPU seconds of the process (all threads), in
+#                   clock ticks (10 ms): too coarse for a monitor at rest, so also
+#   cpu_pct         the run time of all its threads (schedstat, nanoseconds) in
+#                   per cent of one core, over the whole run, and
+#   steady_cpu_pct  the same from 5 s after the start to the end
 #   peak_rss_kib    VmHWM, the peak resident set
 #   wakeups_per_s   voluntary + nonvoluntary context switches of all threads per
 #                   second, over the whole run
@@ -11,6 +15,13 @@
 #                   profile that an earlier run left behind
 #   first_start_ms  the same for the very first start on a profile of only
 #                   Version=1.50 (it writes its fixed values back first)
+#   first_net_ms    (headless) the median of 5 starts to the first line with
+#                   Network=1 (the server and its icon set up before it)
+# and a line "at_rest floor" with what the machine gives any program:
+#   help_ms         the median of 5 runs of `quentor --help` (loading the
+#                   program and its libraries, printing, ending)
+#   idle_rss_kib    the resident set of baseline_server, a C++ program of the
+#                   same libraries that waits in recvfrom (when built beside)
 # and, below each line, the steady wake-ups per second of each thread (by name).
 #
 # usage: bench/at_rest.sh [--bin DIR] [--seconds N] [--variant headless|qt|both]
@@ -105,6 +116,18 @@ cpu_ticks() {
   echo $((${12} + ${13}))
 }
 
+# Nanoseconds that the threads of $1 alive now have run (schedstat's first field).
+cpu_ns() {
+  local sum=0 task ns rest
+  for task in /proc/"$1"/task/*; do
+    read -r ns rest <"$task/schedstat" 2>/dev/null || continue
+    sum=$((sum + ns))
+  done
+  echo "$sum"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "none" }'; }
+
 peak_rss_kib() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 thread_count() { awk '/^Threads:/ {print $2}' "/proc/$1/status"; }
 
@@ -152,13 +175,15 @@ run_variant() {
     cat "$dir/run.stderr" >&2
     return 1
   fi
-  local switches5 t5
+  local switches5 t5 ns5
   switches5=$(context_switches "$pid")
+  ns5=$(cpu_ns "$pid")
   switches_by_thread "$pid" >"$dir/threads5"
   t5=$(now_us)
   sleep $((seconds - 5))
-  local switches ticks rss threads tend
+  local switches ticks rss threads tend nsend
   switches=$(context_switches "$pid")
+  nsend=$(cpu_ns "$pid")
   switches_by_thread "$pid" >"$dir/threads"
   ticks=$(cpu_ticks "$pid")
   rss=$(peak_rss_kib "$pid")
@@ -167,13 +192,16 @@ run_variant() {
   kill -TERM "$pid"
   wait "$pid" || true
 
-  local first_ms
+  local first_ms first_net_ms=none
   first_ms=$(ms_since "$dir/run.first" "$start")
+  if [[ "$name" == headless ]]; then first_net_ms=$(first_with_network "$dir" "$@"); fi
   awk -v name="$name" -v secs="$seconds" -v ticks="$ticks" -v hz="$clk_tck" -v rss="$rss" \
     -v sw="$switches" -v sw5="$switches5" -v t0="$start" -v t5="$t5" -v te="$tend" \
-    -v threads="$threads" -v first="$first_ms" -v first0="$first_start_ms" 'BEGIN {
-      printf "at_rest variant=%s seconds=%d cpu_s=%.2f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s first_start_ms=%s threads=%d\n",
-        name, secs, ticks / hz, rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, first0, threads
+    -v ns="$nsend" -v ns5="$ns5" -v threads="$threads" -v first="$first_ms" \
+    -v first0="$first_start_ms" -v firstnet="$first_net_ms" 'BEGIN {
+      printf "at_rest variant=%s seconds=%d cpu_s=%.2f cpu_pct=%.4f steady_cpu_pct=%.4f peak_rss_kib=%d wakeups_per_s=%.1f steady_per_s=%.1f first_ms=%s first_start_ms=%s first_net_ms=%s threads=%d\n",
+        name, secs, ticks / hz, ns / 1e9 / ((te - t0) / 1e6) * 100, (ns - ns5) / 1e9 / ((te - t5) / 1e6) * 100,
+        rss, sw / ((te - t0) / 1e6), (sw - sw5) / ((te - t5) / 1e6), first, first0, firstnet, threads
     }'
   # Where the steady wake-ups come from, thread by thread (name/s).
   awk -v ms="$(((tend - t5) / 1000))" -v name="$name" 'NR == FNR { before[$1] = $3; next }
@@ -184,7 +212,51 @@ run_variant() {
   fi
 }
 
+# first_with_network DIR QUENTOR_ARGS...: the median of 5 starts, each until its
+# first line, on DIR's profile with Network=1 and a free UDP port.
+first_with_network() {
+  local dir="$1"
+  shift
+  local net="$dir/net" i start pid port
+  mkdir -p "$net/config"
+  grep -v '^Network=' "$dir/QUENTOR.INI" >"$net/QUENTOR.INI" || true
+  printf 'Network=1\n' >>"$net/QUENTOR.INI"
+  for i in 1 2 3 4 5; do
+    port=$("$bin/udp_load" --free-port 2>/dev/null || echo $((40000 + RANDOM % 20000)))
+    rm -f "$net/n$i.first"
+    start_quentor "$net" "n$i" "$@" --udp-port "$port"
+    for _ in $(seq 200); do [ -s "$net/n$i.first" ] && break; sleep 0.02; done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    ms_since "$net/n$i.first" "$start"
+    echo
+  done | grep -v '^$' | median
+}
+
+# What any program costs here: start to end of `quentor --help`, and the
+# resident set of a C++ program that only waits.
+floor() {
+  local i t0 t1 help_ms idle_rss=none
+  help_ms=$(for i in 1 2 3 4 5; do
+    t0=$(now_us)
+    "$bin/quentor" --help >/dev/null
+    t1=$(now_us)
+    awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.1f\n", (b - a) / 1000}'
+  done | median)
+  if [ -x "$bin/baseline_server" ] && [ -x "$bin/udp_load" ]; then
+    "$bin/baseline_server" "$("$bin/udp_load" --free-port)" 2>/dev/null &
+    local b=$!
+    children+=("$b")
+    sleep 0.5
+    idle_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$b/status" 2>/dev/null || echo none)
+    kill "$b" 2>/dev/null || true
+    wait "$b" 2>/dev/null || true
+  fi
+  echo "at_rest floor help_ms=$help_ms idle_rss_kib=$idle_rss"
+}
+
 cp "$src/sim/scenarios/example.ini" "$work/board.ini"
+floor
 
 if [[ "$variant" != qt ]]; then
   run_variant headless "" --headless

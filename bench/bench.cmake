@@ -1,6 +1,7 @@
 # Benchmarks (built with -DQUENTOR_BENCH=ON; bench/run.sh runs them all):
 #   udp_load                 closed-loop Get load over loopback, raw or through libquenlink
 #   baseline_server          the floor of the answer path: the same socket calls, fixed reply
+#   gate_cycle_bench         the measurement cycle through quengate against direct access
 #   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
 #                            simulated board and of one port operation on its bus
 #   access_gate_bench        Google Benchmark of the server's access checks (RequestGate)
@@ -30,3 +31,10 @@ target_link_libraries(measurement_cycle_bench PRIVATE
 
 add_executable(access_gate_bench ${CMAKE_CURRENT_LIST_DIR}/access_gate_bench.cpp)
 target_link_libraries(access_gate_bench PRIVATE q_net_access benchmark::benchmark)
+
+# gate_cycle_bench: the measurement cycle through quengate against direct
+# access to the simulated board (CPU of monitor and gate, wall time).
+add_executable(gate_cycle_bench ${CMAKE_CURRENT_LIST_DIR}/gate_cycle_bench.cpp)
+target_link_libraries(gate_cycle_bench PRIVATE
+  q_bench_support q_monitor_cycle q_monitor_settings q_monitor_logfile q_sensors q_sim)
+add_dependencies(gate_cycle_bench quengate)

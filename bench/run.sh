@@ -10,13 +10,20 @@
 #      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
 #   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
-# and prints every figure, ending with a table for bench/README.md.
+#   5. the measurement cycle through quengate against direct access;
+# and prints every figure, ending with the tables for bench/README.md: first
+# the figures that the monitor is held to, each beside the floor of this
+# machine from the same run, then every figure in detail.
 #
 # usage: bench/run.sh [--requests N] [--rounds N] [--seconds N] [--build DIR]
 #   --requests  Get requests per load run (default 100000)
 #   --rounds    load runs per server and client count; the medians are reported (default 5)
 #   --seconds   length of each at-rest run (default 60)
 #   --build     build folder (default build-bench in the source tree)
+#   --pin S:C   the answer path with every server on CPU S and the clients on
+#               the CPUs C (a taskset list, e.g. 2:4-11): without the scheduler's
+#               choice of cores, which moves single-client figures by tens of
+#               per cent from run to run (default: not pinned)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,15 +32,32 @@ build="$src/build-bench"
 requests=100000
 rounds=5
 seconds=60
+pin=""
 while (($#)); do
   case "$1" in
     --requests) requests="$2"; shift 2 ;;
     --rounds) rounds="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    *) echo "usage: $0 [--requests N] [--rounds N] [--seconds N] [--build DIR]" >&2; exit 2 ;;
+    --pin) pin="$2"; shift 2 ;;
+    *) echo "usage: $0 [--requests N] [--rounds N] [--seconds N] [--build DIR] [--pin S:C]" >&2; exit 2 ;;
   esac
 done
+server_cpu=""
+client_cpus=""
+if [ -n "$pin" ]; then
+  [[ "$pin" =~ ^([0-9]+):([0-9,-]+)$ ]] || { echo "bench/run.sh: --pin takes S:C, e.g. 2:4-11" >&2; exit 2; }
+  server_cpu="${BASH_REMATCH[1]}"
+  client_cpus="${BASH_REMATCH[2]}"
+fi
+# on_cpus LIST CMD...: CMD on the CPUs LIST when pinning, else as it is. Only
+# in a subshell of its own (in the background, in a pipeline): it becomes CMD,
+# so that $! is the server's own process id.
+on_cpus() {
+  local cpus="$1"
+  shift
+  if [ -n "$cpus" ]; then exec taskset -c "$cpus" "$@"; else exec "$@"; fi
+}
 
 "$src/scripts/install-deps.sh"
 jobs=$(nproc)
@@ -42,7 +66,7 @@ mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
          baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
-         quenexporter quenctl fleet_responder; } \
+         quenexporter quenctl fleet_responder quengate gate_cycle_bench; } \
          >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
@@ -74,28 +98,33 @@ echo "load:    $load_before (1, 5, 15 min, before the runs)"
 load() {
   local round="$1" label="$2" port="$3"
   shift 3
-  "$bin/udp_load" --port "$port" --wait-ready 15 --label "$label" --clients 1,8 \
+  on_cpus "$client_cpus" "$bin/udp_load" --port "$port" --wait-ready 15 --label "$label" --clients 1,8 \
     --requests "$requests" "$@" | sed "s/\$/ round=$round/" | tee -a "$work/load.txt"
 }
 
 echo
-echo "== 1. answer path: Get over loopback, closed loop, $requests requests per run, $rounds rounds"
+echo "== 1. answer path: Get over loopback, closed loop, $requests requests per run, $rounds rounds${pin:+, servers on CPU $server_cpu, clients on CPUs $client_cpus}"
 # All servers run side by side (an idle one costs nothing) and the rounds
 # take turns, so that a change in the machine's load falls on all of them.
 port_base=$("$bin/udp_load" --free-port)
-"$bin/baseline_server" "$port_base" 2>/dev/null &
+on_cpus "$server_cpu" "$bin/baseline_server" "$port_base" 2>/dev/null &
 servers+=("$!")
 # The monitor runs at nice 19 (HighMonitor 0, the idle priority class): the
 # same floor at that nice value tells the scheduling apart from the code.
 port_nice=$("$bin/udp_load" --free-port)
-nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
+on_cpus "$server_cpu" nice -n 19 "$bin/baseline_server" "$port_nice" 2>/dev/null &
+servers+=("$!")
+# The floor with the monitor's binding: the any-address, where the socket
+# layer answers each peer from the address its request came to (IP_PKTINFO).
+port_any=$("$bin/udp_load" --free-port)
+on_cpus "$server_cpu" "$bin/baseline_server" --any "$port_any" 2>/dev/null &
 servers+=("$!")
 cp "$src/sim/scenarios/example.ini" "$work/board.ini"
 mkdir -p "$work/config"
 printf '[QUENTOR]\nVersion=1.50\nNetwork=1\n' >"$work/QUENTOR.INI"
 port_monitor=$("$bin/udp_load" --free-port)
 QUENTOR_NAMESPACE="bench-$$" XDG_CONFIG_HOME="$work/config" \
-  "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
+  on_cpus "$server_cpu" "$bin/quentor" --headless --board "sim:$work/board.ini" --profile "$work/QUENTOR.INI" \
   --udp-port "$port_monitor" >"$work/quentor.out" 2>"$work/quentor.err" &
 servers+=("$!")
 # The same monitor with the access checks on: a list that the load's source
@@ -107,13 +136,14 @@ printf '[QUENTOR]\nVersion=1.50\nNetwork=1\nNetworkAllow=10.0.0.0/8, 192.168.0.0
   >"$work/acl/QUENTOR.INI"
 port_acl=$("$bin/udp_load" --free-port)
 QUENTOR_NAMESPACE="bench-acl-$$" XDG_CONFIG_HOME="$work/config" \
-  "$bin/quentor" --headless --board "sim:$work/acl/board.ini" --profile "$work/acl/QUENTOR.INI" \
+  on_cpus "$server_cpu" "$bin/quentor" --headless --board "sim:$work/acl/board.ini" --profile "$work/acl/QUENTOR.INI" \
   --udp-port "$port_acl" >"$work/quentor-acl.out" 2>"$work/quentor-acl.err" &
 servers+=("$!")
 
 for round in $(seq "$rounds"); do
   load "$round" baseline "$port_base"
   load "$round" baseline_nice19 "$port_nice"
+  load "$round" baseline_any "$port_any"
   load "$round" monitor "$port_monitor"
   load "$round" monitor "$port_monitor" --client quenlink
   load "$round" monitor_acl "$port_acl"
@@ -158,9 +188,11 @@ awk '
     n = split("1 8", counts, " ")
     for (i = 1; i <= n; i++) {
       c = counts[i]; b = "baseline/raw/" c; m = "monitor/raw/" c; q = "monitor/quenlink/" c; bn = "baseline_nice19/raw/" c
+      ba = "baseline_any/raw/" c
       if (!(b in rps) || !(m in rps) || rps[b] == 0 || p50[b] == 0 || p99[b] == 0) continue
-      printf "clients=%s monitor/baseline: answered/s %.2f (against the nice 19 baseline %.2f), median %.2f, p99 %.2f\n",
-        c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, p50[m] / p50[b], p99[m] / p99[b]
+      printf "clients=%s monitor/baseline: answered/s %.2f (against the nice 19 baseline %.2f, the any-address one %.2f), median %.2f, p99 %.2f\n",
+        c, rps[m] / rps[b], (bn in rps && rps[bn] > 0) ? rps[m] / rps[bn] : 0, (ba in rps && rps[ba] > 0) ? rps[m] / rps[ba] : 0,
+        p50[m] / p50[b], p99[m] / p99[b]
       if (q in rps && rps[m] > 0)
         printf "clients=%s quenlink/raw client against the monitor: answered/s %.2f, median %+.1f us\n", c, rps[q] / rps[m], p50[q] - p50[m]
       a = "monitor_acl/raw/" c
@@ -207,10 +239,21 @@ echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10
 "$here/scrape.sh" --bin "$bin" --rounds "$rounds" | tee "$work/scrape.txt"
 
 echo
+echo "== 5. the measurement cycle through quengate against direct access"
+"$bin/gate_cycle_bench" --cycles 20000 --rounds 5 | tee "$work/gate_cycle.txt"
+
+echo
 echo "== table for bench/README.md"
 {
   echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load average before the runs $load_before, after them $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
+  "$here/issue_table.sh" "$work/load-median.txt" "$work/at_rest.txt"
+  echo
+  echo "    floors: answers/s and the raw client's round trip of baseline_server (blocking recvfrom + sendto);"
+  echo "    RSS of baseline_server waiting; start of \`quentor --help\` (load, print, end)"
+  echo
+}
+{
   echo "| Answer path (Get, loopback; median of $rounds rounds) | clients | answered/s (min–max) | median µs | p99 µs | p99.9 µs |"
   echo "|---|---|---|---|---|---|"
   awk '{ delete f; for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
@@ -227,10 +270,10 @@ echo "== table for bench/README.md"
   awk '$1 == "summary" && $2 == "port" { delete f; for (i = 3; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
          printf "    one port operation on the simulated bus (CPU): LM78 read %s ns, write %s ns; SMBus host read %s ns; one SmbusLock Acquire + Release %s ns\n", f["lm78_read_ns"], f["lm78_write_ns"], f["smbus_read_ns"], f["lock_ns"] }' "$work/cycle.txt"
   echo
-  echo "| At rest (${seconds} s) | CPU s | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms | on the very first start ms |"
-  echo "|---|---|---|---|---|---|---|"
+  echo "| At rest (${seconds} s) | CPU % of a core (steady) | peak RSS KiB | wake-ups/s | steady wake-ups/s | first readings ms | on the very first start ms | with Network=1 ms |"
+  echo "|---|---|---|---|---|---|---|---|"
   awk '/^at_rest variant=/ && !/skipped/ { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
-         printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_s"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"] }' "$work/at_rest.txt"
+         printf "| %s | %s (%s) | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_pct"], f["steady_cpu_pct"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"], f["first_net_ms"] }' "$work/at_rest.txt"
   echo
   grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
   echo

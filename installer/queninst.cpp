@@ -1,10 +1,14 @@
 // QUENINST: registers the port-access driver QUENTOR.SYS as a kernel-driver
 // service and starts it (any single argument but -u), or stops it and removes
-// the registration (-u). It prints nothing but its usage text; the exit status
-// says only whether the service control manager could be opened.
+// the registration (-u). On Linux the driver is the port-access service
+// quengate, which the start runs and the stop ends
+// (platform/services/gate_driver_host.h). It prints nothing but its usage
+// text; the exit status says only whether the service control manager could
+// be opened.
 #include <cstdio>
 
 #include "platform/ports/device_namespace.h"
+#include "platform/services/gate_driver_host.h"
 #include "platform/services/service_device.h"
 #include "platform/services/service_manager.h"
 
@@ -78,6 +82,8 @@ int main(int argc, char** argv) {
     return -1;
   }
   RegisterServiceDevice(kServiceName);
+  // The driver is the gate: starting the service starts it for real.
+  RegisterGateDriverHost();
 
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (IsUninstallOption(argv[1])) {

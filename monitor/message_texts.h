@@ -10,6 +10,10 @@ inline constexpr const char kReadDocumentation[] = "ドキュメントを良く�
 inline constexpr const char kWindowInfoReset[] = "ウィンドウ表示に関する情報を初期化しました。";
 inline constexpr const char kVersionInfoFailed[] = "バージョン情報の取得に失敗しました。";  // error
 inline constexpr const char kDriverNotRunning[] = "補助デバイスドライバが動作していません。";
+// The start-up check of the chips (printf formats: the LM78's index port;
+// the SMBus base and the LM75's address).
+inline constexpr const char kLm78NotAnswering[] = "ポート0x%xのLM78が応答しません。";
+inline constexpr const char kLm75NotAnswering[] = "SMBus 0x%xのアドレス0x%xのLM75が応答しません。";
 inline constexpr const char kSmbusLockFailed[] = "SMBusのロックを開けませんでした。この温度センサは読み取りません。";
 
 // Threads and priorities (errors).

@@ -31,6 +31,29 @@ bool Perform(ServerHost& host, ServerAction action) {
   return false;
 }
 
+// A queue that never empties must not hide a stop: the wait, which sees the
+// wake descriptor, runs at least once per this many reads.
+constexpr int kReadsBetweenWakeChecks = 64;
+
+// Dispatches one request and sends its reply, if it has one and the gate
+// admits its sender.
+void Answer(ServerHost& host, UdpServerSocket& socket, RequestGate& gate, const unsigned char* request,
+            std::size_t size) {
+  const DispatchPlan plan = PlanRequest(request, size, host.State());
+  if (plan.reply == ReplyKind::None) return;
+  if (!gate.Admit(static_cast<signed char>(request[0]), win::ntohl(socket.PeerAddress().sin_addr.s_addr))) {
+    return;
+  }
+  const bool failed = Perform(host, plan.action);
+  unsigned char reply[sizeof(LMDATA)];
+  // Code 1 takes the snapshot only; the others read the state after the action.
+  const LMDATA data = plan.reply == ReplyKind::Data ? host.NetworkData() : LMDATA{};
+  const MonitorState after = plan.reply == ReplyKind::Status ? host.State() : MonitorState{};
+  const std::size_t length = BuildReply(plan, failed, after, data, reply);
+  // A reply that cannot be sent is not retried: the client's wait runs out.
+  socket.Send(socket.Handle(), reinterpret_cast<const char*>(reply), static_cast<int>(length));
+}
+
 }  // namespace
 
 void RunStatusServer(ServerHost& host, const ServerOptions& options) {
@@ -55,35 +78,34 @@ void RunStatusServer(ServerHost& host, const ServerOptions& options) {
   socket.SetTimeout(0);
   socket.SetWakeDescriptor(wakeFd);
   RequestGate gate(options.access);
+  // Non-blocking, the loop reads until the queue is empty and waits only
+  // then: under load a request costs its read and its reply, as in a server
+  // that blocks in its read, and the wait still watches the wake descriptor.
+  // A socket that stays blocking waits before every read.
+  const bool draining = socket.SetNonBlocking() == 0;
 
   bool waitFailed = false;
+  bool mustWait = true;
+  int readsSinceWait = 0;
   for (;;) {
-    const int ready = socket.Wait();
-    if (ready == UdpServerSocket::kWoken) break;
-    if (ready == UdpServerSocket::kWaitFailed) {
-      waitFailed = true;
-      break;
+    if (mustWait || readsSinceWait == kReadsBetweenWakeChecks) {
+      const int ready = socket.Wait();
+      if (ready == UdpServerSocket::kWoken) break;
+      if (ready == UdpServerSocket::kWaitFailed) {
+        waitFailed = true;
+        break;
+      }
+      readsSinceWait = 0;
+      if (ready < 0) continue;
     }
-    if (ready < 0) continue;
-    const win::SOCKET s = static_cast<win::SOCKET>(ready);
     // One byte of room: a longer datagram fails the read and is dropped.
     char request[1];
-    const int n = socket.Receive(s, request, sizeof request);
+    const int n = socket.Receive(socket.Handle(), request, sizeof request);
+    mustWait = !draining || n == UdpServerSocket::kNothingWaiting;
+    if (n == UdpServerSocket::kNothingWaiting) continue;
+    ++readsSinceWait;
     if (n < 0) continue;
-    const DispatchPlan plan =
-        PlanRequest(reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n), host.State());
-    if (plan.reply == ReplyKind::None) continue;
-    if (!gate.Admit(static_cast<signed char>(request[0]), win::ntohl(socket.PeerAddress().sin_addr.s_addr))) {
-      continue;
-    }
-    const bool failed = Perform(host, plan.action);
-    unsigned char reply[sizeof(LMDATA)];
-    // Code 1 takes the snapshot only; the others read the state after the action.
-    const LMDATA data = plan.reply == ReplyKind::Data ? host.NetworkData() : LMDATA{};
-    const MonitorState after = plan.reply == ReplyKind::Status ? host.State() : MonitorState{};
-    const std::size_t size = BuildReply(plan, failed, after, data, reply);
-    // A reply that cannot be sent is not retried: the client's wait runs out.
-    socket.Send(s, reinterpret_cast<const char*>(reply), static_cast<int>(size));
+    Answer(host, socket, gate, reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n));
   }
   socket.Close();
   library.Cleanup();

@@ -50,8 +50,14 @@ int UdpServerSocket::Wait() {
   return kWaitOther;
 }
 
+int UdpServerSocket::SetNonBlocking() {
+  win::u_long on = 1;
+  return win::ioctlsocket(m_Socket, win::FIONBIO, &on) == 0 ? 0 : -1;
+}
+
 int UdpServerSocket::Receive(win::SOCKET s, char* buffer, int size) {
   const int n = win::recvfrom(s, buffer, size, 0, reinterpret_cast<win::sockaddr*>(&m_PeerAddr), &m_AddrLen);
+  if (n == win::SOCKET_ERROR && win::WSAGetLastError() == win::WSAEWOULDBLOCK) return kNothingWaiting;
   m_LastPeer = m_PeerAddr.sin_addr.s_addr;
   return n <= 0 ? -1 : n;
 }

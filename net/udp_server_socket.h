@@ -5,7 +5,8 @@
 // Wait the socket handle when readable, -10 time-out, -1 failed wait, -2 any
 // other outcome, and kWoken when the wake descriptor became readable;
 // Receive the byte count, or -1 for a failed or empty read (a datagram longer
-// than the buffer is a failed read and is gone); Send 0 when all bytes went
+// than the buffer is a failed read and is gone), and, in non-blocking mode
+// only, kNothingWaiting when no datagram is queued; Send 0 when all bytes went
 // out, else -1.
 #pragma once
 
@@ -20,6 +21,8 @@ class UdpServerSocket {
   static constexpr int kWaitTimedOut = -10;
   // The wake descriptor became readable: the owner asks the server to stop.
   static constexpr int kWoken = -3;
+  // Receive in non-blocking mode: the socket's queue is empty.
+  static constexpr int kNothingWaiting = -4;
 
   UdpServerSocket();
   ~UdpServerSocket();
@@ -34,6 +37,9 @@ class UdpServerSocket {
   // A descriptor that Wait() watches besides the socket (the server thread's
   // stop descriptor); -1 for none.
   void SetWakeDescriptor(int fd) { m_WakeFd = fd; }
+  // Receives no longer wait for a datagram (kNothingWaiting instead); 0, or
+  // -1 when the mode cannot be set (the socket stays blocking).
+  int SetNonBlocking();
   int Wait();
   int Receive(win::SOCKET s, char* buffer, int size);
   int Send(win::SOCKET s, const char* data, int size);

@@ -1,6 +1,7 @@
 #include "plugin/quenlink.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "plugin/ws32_calls.h"
@@ -15,6 +16,13 @@ struct Holdings {
   const void* owner;
   unsigned char load;
   unsigned char startup;
+  // The receive time-out last given to the socket (SO_RCVTIMEO), so that a
+  // run of commands with one time-out sets it once. A new socket starts
+  // without a limit; timeoutSocket 0: not known.
+  win::SOCKET timeoutSocket;
+  unsigned int timeoutMs;
+  // 1 after a command that ended without its reply (which may still come).
+  unsigned char unanswered;
 };
 constexpr char kTag[8] = "QLHOLD";
 static_assert(sizeof(Holdings) <= sizeof(SOCKLIB::m_Area));
@@ -26,6 +34,25 @@ Holdings ReadHoldings(const SOCKLIB& lib, const void* self) {
     std::memset(&h, 0, sizeof h);
   }
   return h;
+}
+
+// Gives the socket the receive time-out ms (0: no limit) unless it has it
+// already; false when the socket library refuses it.
+bool ApplyReceiveTimeout(SOCKLIB& lib, const void* self, win::SOCKET s, unsigned int ms) {
+  Holdings h = ReadHoldings(lib, self);
+  const bool owned = h.load != 0;
+  if (owned && h.timeoutSocket == s && h.timeoutMs == ms) return true;
+  const std::uint32_t value = ms;  // a DWORD of milliseconds
+  if (ws32::setsockopt(s, win::SOL_SOCKET, win::SO_RCVTIMEO, reinterpret_cast<const char*>(&value),
+                       static_cast<int>(sizeof value)) != 0) {
+    return false;
+  }
+  if (owned) {
+    h.timeoutSocket = s;
+    h.timeoutMs = ms;
+    std::memcpy(lib.m_Area, &h, sizeof h);
+  }
+  return true;
 }
 
 void WriteHoldings(SOCKLIB& lib, const void* self, bool load, bool startup) {
@@ -89,33 +116,67 @@ void DiscardWaiting(UDPCSock& sock) {
   }
 }
 
-// One exchange: the one-byte request, then the first datagram from the
-// monitor's address and port of exactly the record's size within the
-// time-out. A datagram from anyone else, or of another length (a late reply
-// to an earlier request of the other kind), is dropped and the wait goes on
-// for the rest of the time.
-int Exchange(UDPCSock& sock, char code, void* record, int size, unsigned int timeout) {
-  if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
+// Whether the object's last command ended without its reply, so that the
+// reply may still come; always true for an object that owns no record (a
+// copy made by assignment).
+bool MayHaveLateReply(const SOCKLIB& lib, const void* self) {
+  const Holdings h = ReadHoldings(lib, self);
+  return h.load == 0 || h.unanswered != 0;
+}
+
+void NoteAnswered(SOCKLIB& lib, const void* self, bool answered) {
+  Holdings h = ReadHoldings(lib, self);
+  if (h.load == 0 || h.unanswered == (answered ? 0 : 1)) return;
+  h.unanswered = answered ? 0 : 1;
+  std::memcpy(lib.m_Area, &h, sizeof h);
+}
+
+// The request and its answer: the first datagram from the monitor's address
+// and port of exactly the record's size within the time-out. A datagram from
+// anyone else, or of another length (a late reply to an earlier request of
+// the other kind), is dropped and the wait goes on for the rest of the time.
+//
+// The reply is read by a receive that itself waits, up to the time-out (the
+// socket's receive time-out, in the seconds and microseconds of SetTimeout;
+// 0 no limit): two calls per command, the request and the read, where a wait
+// before the read would make three. Where the socket library refuses the
+// receive time-out the command waits first and then reads.
+int Ask(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* record, int size, unsigned int timeout) {
   using Clock = std::chrono::steady_clock;
-  DiscardWaiting(sock);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
+  unsigned int limit = timeout;
   sock.SetTimeout(timeout);
+  bool readWaits = ApplyReceiveTimeout(lib, self, sock.m_Socket, limit);
   sock.Send(&code, 1);  // a failed send shows as a time-out
   for (;;) {
-    if (sock.Wait() != UDPCSock::kWaitReadable) return 0;
+    if (!readWaits && sock.Wait() != UDPCSock::kWaitReadable) return 0;
     char reply[kReplyRoom];
     const int n = sock.Receive(reply, kReplyRoom);
     if (n == UDPCSock::kForeign || (n > 0 && n != size)) {
       if (timeout == 0) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return 0;
-      sock.SetTimeout(static_cast<unsigned int>(left));
+      limit = static_cast<unsigned int>(left);
+      sock.SetTimeout(limit);
+      if (readWaits) readWaits = ApplyReceiveTimeout(lib, self, sock.m_Socket, limit);
       continue;
     }
     if (n < 0) return 0;
     std::memcpy(record, reply, static_cast<std::size_t>(n));
     return 1;
   }
+}
+
+// One exchange. Late replies can only be waiting after a command that ended
+// without its own: only then are waiting datagrams read and dropped first,
+// which costs a wait of its own.
+int Exchange(SOCKLIB& lib, const void* self, UDPCSock& sock, char code, void* record, int size,
+             unsigned int timeout) {
+  if (WS32LIB_IsLoadDLL() == 0 || sock.m_Socket == 0) return 0;
+  if (MayHaveLateReply(lib, self)) DiscardWaiting(sock);
+  const int answered = Ask(lib, self, sock, code, record, size, timeout);
+  NoteAnswered(lib, self, answered != 0);
+  return answered;
 }
 
 }  // namespace
@@ -186,8 +247,8 @@ int QUENLINK::High(LMSTATUS& status, unsigned int timeout) {
 }
 
 int QUENLINK::Command(char code, LMDATA& data, unsigned int timeout) {
-  return Exchange(m_Sock, code, &data, static_cast<int>(sizeof data), timeout);
+  return Exchange(m_SockLib, this, m_Sock, code, &data, static_cast<int>(sizeof data), timeout);
 }
 int QUENLINK::Command(char code, LMSTATUS& status, unsigned int timeout) {
-  return Exchange(m_Sock, code, &status, static_cast<int>(sizeof status), timeout);
+  return Exchange(m_SockLib, this, m_Sock, code, &status, static_cast<int>(sizeof status), timeout);
 }

@@ -16,6 +16,7 @@ win::u_short htons(win::u_short v);
 win::u_long inet_addr(const char* cp);
 char* inet_ntoa(win::in_addr in);
 int select(int nfds, win::fd_set* r, win::fd_set* w, win::fd_set* e, const win::timeval* timeout);
+int setsockopt(win::SOCKET s, int level, int name, const char* value, int len);
 int sendto(win::SOCKET s, const char* buf, int len, int flags, const win::sockaddr* to, int tolen);
 win::SOCKET socket(int af, int type, int protocol);
 int shutdown(win::SOCKET s, int how);

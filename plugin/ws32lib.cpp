@@ -102,6 +102,9 @@ int select(int nfds, win::fd_set* r, win::fd_set* w, win::fd_set* e, const win::
 int sendto(win::SOCKET s, const char* buf, int len, int flags, const win::sockaddr* to, int tolen) {
   return Call<decltype(&win::sendto)>(kSendTo)(s, buf, len, flags, to, tolen);
 }
+int setsockopt(win::SOCKET s, int level, int name, const char* value, int len) {
+  return Call<decltype(&win::setsockopt)>(kSetSockOpt)(s, level, name, value, len);
+}
 win::SOCKET socket(int af, int type, int protocol) {
   return Call<decltype(&win::socket)>(kSocket)(af, type, protocol);
 }

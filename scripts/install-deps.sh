@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic
   clang libclang-rt-14-dev
   iproute2 procps
+  systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
   libcpp-httplib-dev prometheus curl
 )

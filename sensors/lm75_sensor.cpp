@@ -27,7 +27,8 @@ void Lm75Sensor::Configure(int smbusBase, unsigned char slaveAddress) {
   slaveAddress_ = slaveAddress;
 }
 
-void Lm75Sensor::ReadTemperature() {
+Lm75Sensor::Outcome Lm75Sensor::Transact(unsigned char& status, unsigned char& data0,
+                                          unsigned char& data1) {
   const unsigned short base = static_cast<unsigned short>(smbusBase_ & 0xFFFF);
   auto reg = [base](int offset) { return static_cast<unsigned short>(base + offset); };
 
@@ -36,14 +37,35 @@ void Lm75Sensor::ReadTemperature() {
   win::WritePortByte(reg(piix4::kHostControl), piix4::kStartReadWordData);
   SensorSleep(kTransactionWaitMs);
 
-  const unsigned char status = win::ReadPortByte(reg(piix4::kHostStatus));
+  status = win::ReadPortByte(reg(piix4::kHostStatus));
   if (status & piix4::kStatusComplete) {
-    highByte_ = win::ReadPortByte(reg(piix4::kHostData0));
-    halfFlag_ = (win::ReadPortByte(reg(piix4::kHostData1)) & lm75::kHalfDegreeBit) ? 1 : 0;
+    const unsigned short data[2] = {reg(piix4::kHostData0), reg(piix4::kHostData1)};
+    unsigned char bytes[2];
+    win::ReadPortBytes(data, bytes, 2);
+    data0 = bytes[0];
+    data1 = bytes[1];
     win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusComplete);
-  } else if (win::ReadPortByte(reg(piix4::kHostStatus)) & piix4::kStatusDeviceError) {
-    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusDeviceError);
+    return Outcome::kCompleted;
   }
+  if (win::ReadPortByte(reg(piix4::kHostStatus)) & piix4::kStatusDeviceError) {
+    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusDeviceError);
+    return Outcome::kDeviceError;
+  }
+  return Outcome::kIncomplete;
+}
+
+void Lm75Sensor::ReadTemperature() {
+  unsigned char status = 0, data0 = 0, data1 = 0;
+  if (Transact(status, data0, data1) == Outcome::kCompleted) {
+    highByte_ = data0;
+    halfFlag_ = (data1 & lm75::kHalfDegreeBit) ? 1 : 0;
+  }
+}
+
+bool Lm75Sensor::Acknowledges() {
+  unsigned char status = 0, data0 = 0, data1 = 0;
+  const Outcome outcome = Transact(status, data0, data1);
+  return outcome != Outcome::kDeviceError && status != 0xFF;
 }
 
 double Lm75Sensor::GetTemperature(int offset) const {

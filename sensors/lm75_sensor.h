@@ -28,6 +28,13 @@ class Lm75Sensor : public SensorModule {
   // has not completed by then leaves the last completed reading in place.
   void ReadTemperature();
 
+  // One transaction like ReadTemperature's, whose data are not kept: true
+  // unless the host reports no acknowledge from the slave, or no host answers
+  // at the base at all (its status reads 0xFF, an empty ISA port). A
+  // transaction still running after 5 ms counts as an answer (it cannot be
+  // told apart). The caller holds the lock; the reading stays as it was.
+  bool Acknowledges();
+
   // High byte (0..255) + 0.5 x half flag + offset, in degrees C.
   double GetTemperature(int offset) const;
 
@@ -42,6 +49,10 @@ class Lm75Sensor : public SensorModule {
   friend std::ostream& operator<<(std::ostream& out, const Lm75Sensor& sensor);
 
  private:
+  enum class Outcome { kCompleted, kDeviceError, kIncomplete };
+  // Steps 1 to 7 of the read; data0/data1 are set when completed.
+  Outcome Transact(unsigned char& status, unsigned char& data0, unsigned char& data1);
+
   SmbusLock lock_;
   int smbusBase_;
   unsigned char slaveAddress_;

@@ -34,9 +34,23 @@ void Lm78Sensor::SetDivisors(int fan1, int fan2, int fan3) {
   divisors_[2] = fan3 > 0 ? static_cast<unsigned char>(fan3) : kFan3Divisor;
 }
 
-void Lm78Sensor::ReadValues() {
+void Lm78Sensor::ReadWindow(unsigned char (&values)[kRawCount]) const {
   win::WritePortByte(Port16(port_), lm78::kRegValueWindow);
-  for (unsigned char& value : raw_) value = win::ReadPortByte(Port16(port_, lm78::kDataPortOffset));
+  // The window advances by itself: every read is of the data port.
+  unsigned short dataPorts[kRawCount];
+  for (unsigned short& p : dataPorts) p = Port16(port_, lm78::kDataPortOffset);
+  win::ReadPortBytes(dataPorts, values, kRawCount);
+}
+
+void Lm78Sensor::ReadValues() { ReadWindow(raw_); }
+
+bool Lm78Sensor::Answers() {
+  unsigned char values[kRawCount];
+  ReadWindow(values);
+  for (unsigned char value : values) {
+    if (value != 0xFF) return true;
+  }
+  return false;
 }
 
 double Lm78Sensor::GetVID() const { return raw_[0] * kVoltsPerBit; }

@@ -28,6 +28,10 @@ class Lm78Sensor : public SensorModule {
   // IN0..IN6, temperature, fan 1..3 counts.
   void ReadValues();
 
+  // One burst like ReadValues' whose values are not kept: false when every
+  // register reads 0xFF, which is an empty ISA port and no chip.
+  bool Answers();
+
   double GetVID() const;   // IN0 x 0.016 V
   double GetVTT() const;   // IN1 x 0.016 V
   double GetP33V() const;  // IN2 x 0.016 V
@@ -52,6 +56,7 @@ class Lm78Sensor : public SensorModule {
 
  private:
   double Divided(int index, int factor, int adjust) const;
+  void ReadWindow(unsigned char (&values)[kRawCount]) const;
 
   int port_;
   unsigned char raw_[kRawCount];

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/ports/port_bus.h"
 #include "platform/sync/thread.h"
 
 namespace {
@@ -20,6 +21,9 @@ SensorSleepFunction& Hook() {
 }  // namespace
 
 void SensorSleep(unsigned ms) {
+  // What the driver started (an SMBus transaction) must be on the bus while
+  // it waits, also on a bus that posts its writes.
+  win::FlushPortWrites();
   SensorSleepFunction fn;
   {
     std::lock_guard<std::mutex> guard(HookLock());

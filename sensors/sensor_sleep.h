@@ -7,7 +7,8 @@
 
 using SensorSleepFunction = std::function<void(unsigned ms)>;
 
-// Sleeps ms milliseconds through the installed function (win::Sleep by default).
+// Flushes the port bus's posted writes (win::FlushPortWrites), then sleeps ms
+// milliseconds through the installed function (win::Sleep by default).
 void SensorSleep(unsigned ms);
 
 // Installs fn (an empty function restores the default) and returns the one

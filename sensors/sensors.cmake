@@ -5,6 +5,7 @@ add_library(q_sensors STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lm78_sensor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lm75_sensor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smbus_lock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smbus_lock_handle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smbus_random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sensor_sleep.cpp)
 target_include_directories(q_sensors PUBLIC ${PROJECT_SOURCE_DIR})

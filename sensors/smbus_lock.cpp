@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/sync/named_mutex.h"
+#include "sensors/smbus_lock_handle.h"
 #include "sensors/sensor_sleep.h"
 #include "sensors/smbus_random.h"
 
@@ -14,8 +15,7 @@ SmbusLock::~SmbusLock() { Close(); }
 
 int SmbusLock::Open() {
   if (handle_) return 1;
-  handle_ = win::NamedMutex::Open(kSmbusMutexName);
-  if (!handle_) handle_ = win::NamedMutex::Create(kSmbusMutexName, false);
+  handle_ = OpenSmbusLockHandle(kSmbusMutexName);
   return handle_ ? 1 : 0;
 }
 
@@ -34,7 +34,7 @@ constexpr win::DWORD kGaveUp = 0xFFFFFFFEu;
 // One attempt's wait of ms milliseconds. With giveUp it waits in short
 // slices and looks at the flag between them; a robust mutex wait cannot be
 // woken otherwise.
-win::DWORD WaitOnce(win::NamedMutex& mutex, win::DWORD ms, const std::atomic<bool>* giveUp) {
+win::DWORD WaitOnce(SmbusLockHandle& mutex, win::DWORD ms, const std::atomic<bool>* giveUp) {
   if (giveUp == nullptr) return mutex.Wait(ms);
   using Clock = std::chrono::steady_clock;
   const bool forever = ms == win::INFINITE;

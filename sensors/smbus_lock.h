@@ -1,6 +1,8 @@
 // The system-wide SMBus lock: one handle on the named mutex
 // "Access_SMBUS.HTP.Method", which every cooperating program that drives the
-// mainboard's SMBus host opens under that exact name. Results: 1 success,
+// mainboard's SMBus host opens under that exact name; or, when the port bus
+// has a lock of its own (quengate's, shared by all its clients whatever their
+// user), on that one (sensors/smbus_lock_handle.h). Results: 1 success,
 // 0 failure. Acquire and Release must run on the same thread (ownership of
 // the mutex belongs to a thread).
 #pragma once
@@ -8,9 +10,7 @@
 #include <atomic>
 #include <memory>
 
-namespace win {
-class NamedMutex;
-}
+class SmbusLockHandle;
 
 constexpr const char* kSmbusMutexName = "Access_SMBUS.HTP.Method";
 
@@ -23,7 +23,8 @@ class SmbusLock {
   SmbusLock(const SmbusLock&) = delete;
   SmbusLock& operator=(const SmbusLock&) = delete;
 
-  // Opens the existing mutex, or creates it unowned. 1 when either worked.
+  // Opens the existing mutex, or creates it unowned (or takes the bus's own
+  // lock when the port bus has one). 1 when either worked.
   // With a handle already held it keeps that one and returns 1.
   int Open();
   // Gives up ownership if held, closes the handle. Without a handle: nothing.
@@ -51,5 +52,5 @@ class SmbusLock {
 
  private:
   int owned_;
-  std::unique_ptr<win::NamedMutex> handle_;
+  std::unique_ptr<SmbusLockHandle> handle_;
 };

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ports/dev_port_bus.h"
+#include "platform/ports/hardware_port_bus.h"
 #include "platform/ports/device_namespace.h"
 #include "sim/board.h"
 
@@ -16,7 +16,7 @@ std::string DefaultScenarioPath() {
 
 bool InstallBoard(std::string_view choice, std::string& error) {
   if (choice == "hw") {
-    win::InstallDevPortBus();
+    win::InstallHardwarePortBus();
     return true;
   }
   std::string path;

@@ -8,9 +8,10 @@
 namespace sim {
 
 // choice is one of
-//   "hw"        the /dev/port backend (platform/ports/dev_port_bus.h); $QUENGATE opens
-//               exactly when /dev/port can be opened for reading and writing.
-//               There is no fallback to the simulated board.
+//   "hw"        the real mainboard through quengate, or /dev/port when no gate
+//               answers (platform/ports/hardware_port_bus.h); $QUENGATE opens
+//               exactly when that road works. There is no fallback to the
+//               simulated board.
 //   "sim:FILE"  the simulated board of scenario FILE (sim/board.h); $QUENGATE
 //               opens unless the board says [DRIVER] PRESENT=0.
 //   "sim"       the same with the default scenario: $QUENSIM_SCENARIO when

@@ -3,6 +3,7 @@
 add_library(q_ui_status STATIC
   ${CMAKE_CURRENT_LIST_DIR}/status_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_window_startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_window_chips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_window_measure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_window_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_window_control.cpp

@@ -154,6 +154,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
 
   // --- State for the other threads, the server and tests --------------------
   int Running() const { return running_.load(); }
+  // The animation thread's id while it runs, else 0 (none where the window
+  // system shows no notification icons).
+  win::DWORD AnimationThreadId() const { return animeThreadId_; }
   int WarningState() const { return warningState_.load(); }
   int WarningBoxOpen() const { return warningBox_.load(); }
   int StartupFailed() const { return startupFailed_; }
@@ -207,6 +210,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool CheckOperatingSystem(bool& probeDevice);
   bool ProbePortAccess();
   void ConfigureSensors();
+  // Says once which chip does not answer (ui/status_window_chips.cpp).
+  void CheckChipsAnswer();
   void RecordIdentities();
 
   // ---- Members in the order of construction --------------------------------

@@ -6,6 +6,7 @@
 #include "monitor/message_texts.h"
 #include "monitor/settings.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/port_access_problem.h"
 #include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
@@ -46,6 +47,7 @@ int StatusWindow::OnCreate() {
   if (probeDevice && !ProbePortAccess()) return fail();
 
   ConfigureSensors();
+  CheckChipsAnswer();
   RecordIdentities();
 
   // Each start reports its own failure; a thread that cannot be created also
@@ -99,6 +101,9 @@ bool StatusWindow::ProbePortAccess() {
   auto device = win::CreateFileA(win::kQuengatePath, win::GENERIC_READ, 0, nullptr,
                                  win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == nullptr) {
+    // The box is the program's word; the cause is for whoever fixes it.
+    const std::string cause = win::PortAccessProblem();
+    if (!cause.empty()) std::fprintf(stderr, "quentor: %s\n", cause.c_str());
     ShowMessage(msg::kDriverNotRunning, MessageKind::Information);
     return false;
   }

@@ -22,6 +22,9 @@ void StatusWindow::StartAnimation() {
   }
   mainIcon_.SetSequence(kWarningSequence.data(), static_cast<int>(kWarningSequence.size()));
   mainIcon_.ShowIcon(0);
+  // Where no one sees the icon there is nothing to animate: no thread, and
+  // the icon object's destructor removes the icon.
+  if (!win::GetBackend().ShowsNotificationIcons()) return;
 
   // Each wait reads its length when it begins, so a reload of the settings
   // takes effect at the next wait. A stop request ends a wait at once, and the

@@ -1,10 +1,10 @@
 #include "ui/tray_icon.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
 
-#include "platform/sync/thread.h"
 
 TrayIcon::~TrayIcon() { Release(); }
 
@@ -31,10 +31,21 @@ win::UINT TrayIcon::MakeIdFrom(long long seconds, int milliseconds) {
   return ((static_cast<win::UINT>(seconds) & 0xFFFFu) << 16) + static_cast<win::UINT>(milliseconds);
 }
 
+namespace {
+constexpr long long kIdSpacingMs = 50;
+std::atomic<long long> g_lastIdMs{0};
+}  // namespace
+
+long long TrayIcon::IdTimeMs(long long nowMs, long long lastMs) {
+  return (nowMs > lastMs ? nowMs : lastMs) + kIdSpacingMs;
+}
+
 win::UINT TrayIcon::MakeId() {
-  win::Sleep(50);
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  long long last = g_lastIdMs.load();
+  long long ms = IdTimeMs(nowMs, last);
+  while (!g_lastIdMs.compare_exchange_weak(last, ms)) ms = IdTimeMs(nowMs, last);
   return MakeIdFrom(ms / 1000, static_cast<int>(ms % 1000));
 }
 

@@ -27,11 +27,16 @@ class TrayIcon {
   // prepares the notification record with NIF_ICON only, and returns 1.
   int Setup(win::HINSTANCE module, win::HWND window, win::UINT id, int capacity);
 
-  // An icon id from the clock: waits 50 ms (so that two ids made one after
-  // the other differ), then ((seconds since 1970 & 0xFFFF) << 16) + the
-  // milliseconds.
+  // An icon id from the clock: the time 50 ms from now, or 50 ms after the
+  // time of the last id made, whichever is later (so that two ids made one
+  // after the other differ), as ((seconds since 1970 & 0xFFFF) << 16) + the
+  // milliseconds. The same ids as waiting 50 ms and then reading the clock,
+  // without the wait.
   static win::UINT MakeId();
   static win::UINT MakeIdFrom(long long seconds, int milliseconds);
+  // The time, in milliseconds since 1970, of the id made at nowMs when the
+  // last one was made for lastMs (0: none yet).
+  static long long IdTimeMs(long long nowMs, long long lastMs);
 
   // Adds NIF_MESSAGE: mouse events reach the window as this message.
   void SetMessage(win::UINT message);

@@ -1,7 +1,9 @@
 #include "platform/ports/dev_port_bus.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 #include "platform/ports/device_namespace.h"
@@ -51,6 +53,41 @@ DWORD ProbeDevPort(const std::string& path) {
     default:
       return ERROR_ACCESS_DENIED;  // EACCES, EPERM (no CAP_SYS_RAWIO), EROFS, ...
   }
+}
+
+namespace {
+
+// The active mode of the kernel's lockdown ("integrity", "confidentiality"),
+// or "" when it is off or unknown.
+std::string LockdownMode() {
+  std::ifstream in("/sys/kernel/security/lockdown");
+  std::string text;
+  std::getline(in, text);
+  const std::size_t open = text.find('[');
+  const std::size_t close = text.find(']', open);
+  if (open == std::string::npos || close == std::string::npos) return "";
+  const std::string mode = text.substr(open + 1, close - open - 1);
+  return mode == "none" ? "" : mode;
+}
+
+}  // namespace
+
+std::string DescribeDevPortProblem(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return path + ": opens";
+  }
+  const int err = errno;
+  std::string text = path + ": " + std::strerror(err);
+  if (err == EACCES || err == EPERM) {
+    const std::string lockdown = LockdownMode();
+    text += lockdown.empty() ? " (needs root or CAP_SYS_RAWIO)"
+                             : " (the kernel is in lockdown, " + lockdown + ", which refuses it to root too)";
+  } else if (err == ENOENT || err == ENXIO || err == ENODEV) {
+    text += " (a kernel without CONFIG_DEVPORT, or a container without the device)";
+  }
+  return text;
 }
 
 void InstallDevPortBus(const std::string& path) {

@@ -43,6 +43,11 @@ class DevPortBus : public PortBus {
 // (no such device) or ERROR_ACCESS_DENIED.
 DWORD ProbeDevPort(const std::string& path = kDevPortPath);
 
+// Why path cannot be opened for reading and writing, in plain words:
+// "/dev/port: Permission denied (needs root or CAP_SYS_RAWIO)", with the
+// kernel's lockdown named when it is on (it refuses /dev/port to root too).
+std::string DescribeDevPortProblem(const std::string& path = kDevPortPath);
+
 // Installs a DevPortBus on path as the process-wide port bus and registers the
 // device \\.\$QUENGATE, whose open succeeds exactly when ProbeDevPort does.
 void InstallDevPortBus(const std::string& path = kDevPortPath);

@@ -9,7 +9,7 @@ namespace {
 // An undriven ISA data bus reads as all ones.
 constexpr unsigned char kFloatingBus = 0xFF;
 
-std::mutex& BusLock() {
+std::mutex& BackendLock() {
   static std::mutex lock;
   return lock;
 }
@@ -22,12 +22,12 @@ std::shared_ptr<PortBus>& Bus() {
 }  // namespace
 
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus) {
-  std::lock_guard<std::mutex> guard(BusLock());
+  std::lock_guard<std::mutex> guard(BackendLock());
   return std::exchange(Bus(), std::move(bus));
 }
 
 std::shared_ptr<PortBus> GetPortBus() {
-  std::lock_guard<std::mutex> guard(BusLock());
+  std::lock_guard<std::mutex> guard(BackendLock());
   return Bus();
 }
 
@@ -39,6 +39,20 @@ bool PortBusSerialisesSmbus() {
 unsigned char ReadPortByte(unsigned short port) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   return bus ? bus->ReadByte(port) : kFloatingBus;
+}
+
+void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) {
+    bus->ReadBytes(ports, values, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) values[i] = kFloatingBus;
+  }
+}
+
+void FlushPortWrites() {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) bus->Flush();
 }
 
 void WritePortByte(unsigned short port, unsigned char value) {

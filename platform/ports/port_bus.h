@@ -8,15 +8,43 @@
 // read gives 0xFF (an undriven ISA data bus floats high) and a write is lost.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace win {
+
+// A lock over the SMBus host that the bus's server arbitrates between all
+// its clients, whatever their user (quengate's). Recursive for its holder,
+// like the named mutex it replaces; a holder that goes away without
+// releasing it abandons it, and the next to obtain it is told so.
+enum class BusLockWait { kObtained, kAbandoned, kTimeout, kFailed };
+
+class BusLock {
+ public:
+  virtual ~BusLock() = default;
+  // Waits at most ms milliseconds (0xFFFFFFFF: for ever).
+  virtual BusLockWait Wait(unsigned ms) = 0;
+  // One level of this handle's hold; false when it holds none.
+  virtual bool Release() = 0;
+};
 
 class PortBus {
  public:
   virtual ~PortBus() = default;
   virtual unsigned char ReadByte(unsigned short port) = 0;
   virtual void WriteByte(unsigned short port, unsigned char value) = 0;
+  // Reads ports[0..n) in that order, each once, as n ReadByte calls would; a
+  // backend with a round trip per read (the gate) does them in one.
+  virtual void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) values[i] = ReadByte(ports[i]);
+  }
+  // Sends writes that the backend holds back (the gate posts them in
+  // batches). The drivers call it before each wait, so that what they
+  // started runs while they wait.
+  virtual void Flush() {}
+  // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
+  // (the process then serialises with the named mutex of its user).
+  virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
   // True for a backend whose SMBus transactions someone else already
   // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
   // SMBus lock then guards nothing and is not taken.
@@ -33,6 +61,11 @@ std::shared_ptr<PortBus> GetPortBus();
 bool PortBusSerialisesSmbus();
 
 unsigned char ReadPortByte(unsigned short port);
+// n reads in order (PortBus::ReadBytes): for a driver whose next reads do not
+// depend on the values of these.
+void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n);
 void WritePortByte(unsigned short port, unsigned char value);
+// Flush() of the installed backend.
+void FlushPortWrites();
 
 }  // namespace win

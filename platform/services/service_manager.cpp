@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/services/driver_host.h"
 #include "platform/services/service_record.h"
 #include "platform/services/system_path.h"
 
@@ -215,6 +216,13 @@ class Database {
   std::string key_;
 };
 
+// A service with a driver host runs while its driver process does; the
+// others while their marker is there.
+bool IsRunning(const Database& db, const ServiceRecord& record) {
+  if (const auto host = FindDriverHost(record.name)) return host->Running();
+  return Database::Exists(db.Running());
+}
+
 void FillStatus(const ServiceRecord& record, bool running, SERVICE_STATUS* status) {
   *status = SERVICE_STATUS{};
   status->dwServiceType = record.type;
@@ -316,7 +324,11 @@ BOOL StartServiceA(SC_HANDLE service, DWORD /*numArgs*/, LPCSTR* /*args*/) {
   if (!record) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
   if (Database::Exists(db.Deleted())) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
   if (record->start == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
-  if (Database::Exists(db.Running())) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  if (IsRunning(db, *record)) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  if (const auto host = FindDriverHost(record->name)) {
+    const DWORD started = host->Start();
+    return started ? Fail(started) : Succeed();
+  }
   DWORD error = ERROR_SUCCESS;
   if (!ResolveSystemPath(SystemRoot(), record->imagePath, &error)) return Fail(error);
   error = Database::CreateMarker(db.Running());
@@ -336,7 +348,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
   const FolderLock lock(s->root, true);
   const auto record = lock.Held() ? db.Read() : std::nullopt;
   if (!record) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
-  const bool running = Database::Exists(db.Running());
+  const bool running = IsRunning(db, *record);
   FillStatus(*record, running, status);
   if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE) {
     return Fail(ERROR_INVALID_SERVICE_CONTROL);
@@ -350,7 +362,11 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
     unlink(db.Record().c_str());
     unlink(db.Deleted().c_str());
   }
-  if (unlink(db.Running().c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  if (const auto host = FindDriverHost(record->name)) {
+    if (const DWORD stopped = host->Stop()) return Fail(stopped);
+  } else if (unlink(db.Running().c_str()) != 0) {
+    return Fail(ErrorFromErrno(errno));
+  }
   lock.Sync();
   FillStatus(*record, false, status);
   return Succeed();
@@ -365,7 +381,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status) {
   const FolderLock lock(s->root, false);
   const auto record = lock.Held() ? db.Read() : std::nullopt;
   if (!record) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
-  FillStatus(*record, Database::Exists(db.Running()), status);
+  FillStatus(*record, IsRunning(db, *record), status);
   return Succeed();
 }
 
@@ -375,9 +391,10 @@ BOOL DeleteService(SC_HANDLE service) {
   if (!(s->access & DELETE)) return Fail(ERROR_ACCESS_DENIED);
   const Database db(s->root, s->key);
   const FolderLock lock(s->root, true);
-  if (!lock.Held() || !db.Read()) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
+  const auto record = lock.Held() ? db.Read() : std::nullopt;
+  if (!record) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
   if (Database::Exists(db.Deleted())) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
-  const DWORD error = Database::Exists(db.Running())
+  const DWORD error = IsRunning(db, *record)
                           ? Database::CreateMarker(db.Deleted())
                           : (unlink(db.Record().c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno));
   lock.Sync();

@@ -26,8 +26,10 @@
 // for a user without administrator rights.
 //
 // Only driver services (SERVICE_KERNEL_DRIVER, SERVICE_FILE_SYSTEM_DRIVER) can
-// be registered: nothing here runs a service process. Starting one checks that
-// its image exists under the system root and marks it running. The image path
+// be registered. Starting one checks that its image exists under the system
+// root and marks it running; a service with a driver host in this process
+// (platform/services/driver_host.h, for QUENTOR the gate) is started, stopped
+// and found running by its host instead, and keeps no marker. The image path
 // is a Windows path relative to the system root ($QUENTOR_SYSTEM_ROOT, default
 // "/"): a leading "\SystemRoot\" is accepted, '\' and '/' both separate
 // components, and each component is matched without regard to ASCII case

@@ -55,6 +55,9 @@ constexpr int MSG_OOB = 0x1;
 constexpr int MSG_PEEK = 0x2;
 constexpr int MSG_DONTROUTE = 0x4;
 
+// ioctlsocket commands (Winsock 1.1 values).
+constexpr long FIONBIO = static_cast<long>(0x8004667Eu);  // u_long: nonzero sets non-blocking mode
+
 // setsockopt levels and options (Winsock 1.1 values, not the Linux ones).
 constexpr int SOL_SOCKET = 0xffff;
 constexpr int SO_REUSEADDR = 0x0004;
@@ -106,6 +109,11 @@ SOCKET socket(int af, int type, int protocol);
 int shutdown(SOCKET s, int how);
 int recv(SOCKET s, char* buf, int len, int flags);
 int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
+
+// Outside the plug-in's table (the monitor links the stand-in): FIONBIO only.
+// In non-blocking mode a receive with nothing waiting fails at once with
+// WSAEWOULDBLOCK, and so does a send that would have to wait for room.
+int ioctlsocket(SOCKET s, long cmd, u_long* argp);
 
 // The calling thread's last socket error.
 int WSAGetLastError();

@@ -132,6 +132,10 @@ class Backend {
   // --headless): its rectangles come from stand-in metrics, not from a
   // place the user has seen.
   virtual bool ShowsWindows() const { return true; }
+
+  // False when no one sees the notification-area icons (a terminal without
+  // a display): a program may then leave out the work of animating them.
+  virtual bool ShowsNotificationIcons() const { return true; }
 };
 
 // The installed backend. SetBackend replaces it (tests install a fresh

@@ -123,5 +123,41 @@ TEST(QtTrayIcon, ShowsItsPictureAndTipAndReportsClicksWithItsId) {
   d.DestroyWindow();
 }
 
+TEST(QtTrayIcon, RepeatedChangesAreDroppedAndEveryRealChangeShows) {
+  ProbeDialog d;
+  ASSERT_TRUE(d.Create());
+  HICON red = LoadIconImage(TestModule(), kRedIcon, 16, 16);
+  HICON blue = LoadIconImage(TestModule(), kBlueIcon, 16, 16);
+  ASSERT_TRUE(red != nullptr && blue != nullptr);
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, Record(d.GetSafeHwnd(), red, "a")));
+  ASSERT_TRUE(PumpUntil([] {
+    const auto t = Tray();
+    return t && t->visible && t->rect.width > 0 && CentrePixel(*t) == 0xFF0000u;
+  }));
+  // The animation at rest: the same picture and tip again and again, then a
+  // change of the tip alone, of the picture alone, and back.
+  std::thread animation([&] {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, Record(d.GetSafeHwnd(), red, "a")));
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, Record(d.GetSafeHwnd(), red, "b")));
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_MODIFY, Record(d.GetSafeHwnd(), blue, "b")));
+  });
+  animation.join();
+  ASSERT_TRUE(PumpUntil([] {
+    const auto t = Tray();
+    return t && t->tip == "b" && t->resource == kBlueIcon && CentrePixel(*t) == 0x0000FFu;
+  }));
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, Record(d.GetSafeHwnd(), red, "b")));
+  ASSERT_TRUE(PumpUntil([] {
+    const auto t = Tray();
+    return t && t->resource == kRedIcon && CentrePixel(*t) == 0xFF0000u;
+  }));
+  EXPECT_EQ(Tray()->tip, "b");
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, Record(d.GetSafeHwnd(), nullptr, "")));
+  ASSERT_TRUE(PumpUntil([] { return !Tray().has_value(); }));
+  DestroyIcon(red);
+  DestroyIcon(blue);
+  d.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace guitest

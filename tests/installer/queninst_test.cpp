@@ -1,23 +1,35 @@
 // queninst as a whole process, against a service database and a system root
 // in a temporary folder.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/gate_probe.h"
+#include "platform/ports/gate_protocol.h"
+#include "platform/services/gate_driver_host.h"
 #include "platform/services/service_device.h"
+#include "sim/board.h"
 #include "tests/installer/run_queninst.h"
 #include "tests/platform/nested_file.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/system/example_board.h"
+#include "tests/system/quentor_process.h"
 
 namespace {
 
 using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
+using testing_support::WriteFile;
 
 std::string Usage(const std::string& programName) {
   return "== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\n"
@@ -50,18 +62,65 @@ std::string Snapshot(const std::string& folder) {
   return listing;
 }
 
+// A group other than nobody's, for the gate to serve.
+gid_t ServedGroup(std::string& name) {
+  for (const char* candidate : {"users", "staff", "adm", "daemon"}) {
+    if (const group* g = getgrnam(candidate); g != nullptr && g->gr_gid != 65534) {
+      name = candidate;
+      return g->gr_gid;
+    }
+  }
+  return 0;
+}
+
 class Queninst : public ::testing::Test {
  protected:
   void SetUp() override {
     chmod(dir_.Path().c_str(), 0755);  // an unprivileged child must reach the database
     setenv("QUENTOR_SCM_ROOT", Root().c_str(), 1);
     setenv("QUENTOR_SYSTEM_ROOT", dir_.File("windows").c_str(), 1);
+    // The driver the service starts: the gate, here on a simulated board,
+    // with its socket and pid file in the test's folder.
+    groupId_ = ServedGroup(groupName_);
+    WriteFile(dir_.File("board.ini"), testing_support::kExampleBoard);
+    // The kernel's regions of a machine without drivers on the sensors'
+    // ports (a container may show /proc/ioports without addresses).
+    WriteFile(dir_.File("ioports"), "0000-0cf7 : PCI Bus 0000:00\n");
+    WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") + "\ngroup = " +
+                                              groupName_ + "\nioports = " + dir_.File("ioports") +
+                                              "\n");
+    setenv("QUENTOR_GATE", Socket().c_str(), 1);
+    setenv("QUENTOR_GATE_CONFIG", dir_.File("quengate.conf").c_str(), 1);
+    setenv("QUENTOR_GATE_PROGRAM", dir_.File("sbin/quengate").c_str(), 1);
+    win::RegisterGateDriverHost();
+  }
+  void TearDown() override {
+    // A gate that a test left running ends with it.
+    std::ifstream in(gate::PidFileFor(Socket()));
+    pid_t pid = 0;
+    if (in >> pid && pid > 0 && kill(pid, SIGTERM) == 0) {
+      for (int i = 0; i < 500 && kill(pid, 0) == 0 && Exists(Socket()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    sim::Board::Remove(dir_.File("board.ini"));
+    win::SetDriverHost(win::kGateServiceName, nullptr);
+    for (const char* name : {"QUENTOR_GATE", "QUENTOR_GATE_CONFIG", "QUENTOR_GATE_PROGRAM"}) {
+      unsetenv(name);
+    }
   }
 
   std::string Root() const { return dir_.File("services"); }
   std::string Record() const { return Root() + "/QUENTOR.service"; }
-  // Where a Windows installation keeps it, in its usual mixed case.
-  void PlaceImage() const { PutNested(dir_, "windows/System32/drivers/QUENTOR.SYS", "MZ"); }
+  std::string Socket() const { return dir_.File("run/gate.sock"); }
+  // The image in place: where a Windows installation keeps it (in its usual
+  // mixed case), and the gate program that it maps to on Linux.
+  void PlaceImage() const {
+    PutNested(dir_, "windows/System32/drivers/QUENTOR.SYS", "MZ");
+    std::filesystem::create_directories(dir_.File("sbin"));
+    std::filesystem::create_symlink(std::string(QUENTOR_BIN_DIR) + "/quengate",
+                                    dir_.File("sbin/quengate"));
+  }
 
   QueninstOutcome Run(std::vector<std::string> args, bool unprivileged = false) const {
     QueninstRun run;
@@ -76,6 +135,8 @@ class Queninst : public ::testing::Test {
   }
 
   TempFolder dir_;
+  std::string groupName_;
+  gid_t groupId_ = 0;
 };
 
 TEST_F(Queninst, WithoutExactlyOneArgumentPrintsTheUsageAndEnds) {
@@ -218,6 +279,52 @@ TEST_F(Queninst, WithoutWriteAccessBothOptionsEndWithZeroAndChangeNothing) {
   EXPECT_EQ(Run({"-u"}).status, 1);
   EXPECT_FALSE(DriverRuns());
   EXPECT_FALSE(Exists(Record()));
+}
+
+// The whole road on a machine without systemd: the install starts the gate
+// as a daemon, a monitor of an ordinary user in the gate's group reads the
+// board through it, and the uninstall ends it and takes its socket away.
+TEST_F(Queninst, TheGateRunsFromInstallToUninstallAndTheMonitorReadsThroughIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs the monitor as another user";
+  ASSERT_FALSE(groupName_.empty());
+  PlaceImage();
+  ASSERT_EQ(Run({"-i"}).status, 1);
+  pid_t gatePid = 0;
+  ASSERT_TRUE(win::GateAnswers(Socket(), &gatePid));
+  EXPECT_EQ(ReadFile(gate::PidFileFor(Socket())), std::to_string(gatePid) + "\n");
+  struct stat st {};
+  ASSERT_EQ(stat(Socket().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(st.st_gid, groupId_);
+  EXPECT_TRUE(DriverRuns());
+
+  const auto monitor = [this](const std::string& name) {
+    const std::string profile = dir_.File(name + ".ini");
+    WriteFile(profile, "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n");
+    EXPECT_EQ(chown(profile.c_str(), 65534, 65534), 0);
+    return std::make_unique<testing_support::QuentorProcess>(
+        testing_support::QuentorPath(),
+        std::vector<std::string>{"--headless", "--board", "hw", "--profile", profile},
+        "queninst-" + std::to_string(getpid()) + "-" + name, dir_.File(name + ".out"),
+        dir_.File(name + ".err"), testing_support::RunAs{65534, 65534, {groupId_}});
+  };
+  auto during = monitor("during");
+  ASSERT_TRUE(during->WaitForLines(1)) << during->Err();
+  EXPECT_EQ(during->Out(), std::string(testing_support::kExampleBoardLine) + "\n");
+  during->Signal(SIGTERM);
+  EXPECT_EQ(during->Wait(), 0);
+
+  ASSERT_EQ(Run({"-u"}).status, 1);
+  EXPECT_FALSE(win::GateAnswers(Socket()));
+  EXPECT_FALSE(Exists(Socket())) << "the socket is gone";
+  EXPECT_FALSE(Exists(gate::PidFileFor(Socket())));
+  EXPECT_FALSE(win::IsGateProcess(gatePid)) << "the gate process has ended";
+  EXPECT_FALSE(DriverRuns());
+  EXPECT_TRUE(std::filesystem::is_empty(Root()));
+
+  auto after = monitor("after");
+  EXPECT_EQ(after->Wait(), 1);
+  EXPECT_EQ(after->Out(), "");
 }
 
 }  // namespace

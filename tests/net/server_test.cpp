@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -184,6 +186,52 @@ TEST_F(StatusServerTest, StopWhileWaitingIsQuietAndClosesThePort) {
   UdpPeer rebound(port_);
   EXPECT_TRUE(rebound.Ok()) << "the server's port is free again";
   server_->Stop();  // idempotent
+}
+
+TEST_F(StatusServerTest, AQueueOfRequestsIsAnsweredWholeAndInOrder) {
+  StartServer();
+  // More than the reads between two checks of the stop, mixed with junk: the
+  // server reads on while datagrams wait and answers each request once.
+  constexpr int kRequests = 150;
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_TRUE(client_.SendTo(port_, i % 3 == 2 ? Bytes{1, 1} : Bytes{static_cast<std::uint8_t>(i % 3)}));
+  }
+  int data = 0;
+  int status = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    if (i % 3 == 2) continue;
+    const auto reply = client_.Receive(kReplyWaitMs);
+    ASSERT_TRUE(reply) << "reply " << i;
+    const std::size_t expected = i % 3 == 1 ? sizeof(LMDATA) : sizeof(LMSTATUS);
+    EXPECT_EQ(reply->bytes.size(), expected) << "reply " << i;
+    (expected == sizeof(LMDATA) ? data : status)++;
+  }
+  EXPECT_EQ(data, kRequests / 3);
+  EXPECT_EQ(status, kRequests / 3);
+  EXPECT_FALSE(client_.Receive(0));
+}
+
+TEST_F(StatusServerTest, StopUnderAFloodOfRequestsIsPromptAndQuiet) {
+  StartServer();
+  // The queue never empties while the flood runs: the stop must still be seen.
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    UdpPeer peer;
+    while (flooding.load()) {
+      for (int i = 0; i < 32; ++i) peer.SendTo(port_, {1});
+    }
+  });
+  for (int i = 0; i < 2000 && host_.Messages().empty(); ++i) {
+    if (Ask({0})) break;
+  }
+  server_->Stop();
+  flooding = false;
+  flood.join();
+  EXPECT_FALSE(server_->Started());
+  EXPECT_TRUE(host_.Messages().empty());
+  EXPECT_EQ(host_.ExitRequests(), 0);
+  UdpPeer rebound(port_);
+  EXPECT_TRUE(rebound.Ok()) << "the server's port is free again";
 }
 
 constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order

@@ -47,6 +47,41 @@ TEST_F(UdpServerSocketTest, ReceiveDropsEmptyAndTooLongDatagrams) {
   EXPECT_EQ(reply->bytes, (Bytes{'o', 'k'}));
 }
 
+TEST_F(UdpServerSocketTest, NonBlockingReceiveTellsAnEmptyQueueFromAFailedRead) {
+  UdpServerSocket s;
+  const std::uint16_t port = UdpPeer::FreePort();
+  ASSERT_EQ(s.Open(port), 0);
+  ASSERT_EQ(s.SetNonBlocking(), 0);
+  char one[1];
+  EXPECT_EQ(s.Receive(s.Handle(), one, 1), UdpServerSocket::kNothingWaiting);
+  UdpPeer client;
+  ASSERT_TRUE(client.SendTo(port, {0, 1}));
+  ASSERT_TRUE(client.SendTo(port, {7}));
+  s.SetTimeout(5000);
+  ASSERT_EQ(s.Wait(), static_cast<int>(s.Handle()));
+  EXPECT_EQ(s.Receive(s.Handle(), one, 1), -1);  // too long: a failed read, not an empty queue
+  ASSERT_EQ(s.Wait(), static_cast<int>(s.Handle()));
+  EXPECT_EQ(s.Receive(s.Handle(), one, 1), 1);
+  EXPECT_EQ(one[0], 7);
+  EXPECT_EQ(s.Receive(s.Handle(), one, 1), UdpServerSocket::kNothingWaiting);
+}
+
+TEST_F(UdpServerSocketTest, IoctlsocketKnowsFionbioOnly) {
+  UdpServerSocket s;
+  ASSERT_EQ(s.Open(UdpPeer::FreePort()), 0);
+  win::u_long on = 1;
+  EXPECT_EQ(win::ioctlsocket(s.Handle(), 0x4004667F /* FIONREAD */, &on), win::SOCKET_ERROR);
+  EXPECT_EQ(win::WSAGetLastError(), win::WSAEINVAL);
+  EXPECT_EQ(win::ioctlsocket(s.Handle(), win::FIONBIO, nullptr), win::SOCKET_ERROR);
+  EXPECT_EQ(win::WSAGetLastError(), win::WSAEFAULT);
+  // Blocking again: the wait, not the read, reports the empty queue.
+  ASSERT_EQ(win::ioctlsocket(s.Handle(), win::FIONBIO, &on), 0);
+  win::u_long off = 0;
+  ASSERT_EQ(win::ioctlsocket(s.Handle(), win::FIONBIO, &off), 0);
+  s.SetTimeout(1);
+  EXPECT_EQ(s.Wait(), UdpServerSocket::kWaitTimedOut);
+}
+
 TEST_F(UdpServerSocketTest, WaitTimesOutWithMinus10AndWakesOnItsDescriptor) {
   UdpServerSocket s;
   ASSERT_EQ(s.Open(UdpPeer::FreePort()), 0);

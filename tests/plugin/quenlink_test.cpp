@@ -146,6 +146,30 @@ TEST_F(QuenlinkTest, SilentPortTimesOutAfterAboutTheTimeOut) {
   link.Destroy();
 }
 
+TEST_F(QuenlinkTest, EachCommandWaitsWithItsOwnTimeOut) {
+  // The read itself waits, with the time-out of the command at hand: one
+  // without a limit must not leave the next one waiting without a limit, nor
+  // a short one cut the next one short.
+  std::atomic<bool> answering{true};
+  FakeMonitor monitor([&](UdpPeer& self, const Datagram& req) {
+    if (answering.load()) Echo(self, req);
+  });
+  monitor.Serve();
+  QUENLINK link;
+  ASSERT_EQ(link.Create(Address(monitor.Port()).c_str()), 1);
+  LMSTATUS status;
+  ASSERT_EQ(link.Test(status, 0), 1);
+  answering = false;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(link.Test(status, 200), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(190));
+  answering = true;
+  LMDATA data;
+  ASSERT_EQ(link.Get(data, 0), 1);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&data)[0], 0x41);
+  link.Destroy();
+}
+
 TEST_F(QuenlinkTest, TimeOutZeroWaitsWithoutLimit) {
   FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow monitor

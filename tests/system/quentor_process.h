@@ -4,12 +4,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +24,23 @@ namespace testing_support {
 
 inline std::string QuentorPath() { return std::string(QUENTOR_BIN_DIR) + "/quentor"; }
 
+// The user a child process runs as (the caller must be root): uid, primary
+// group and supplementary groups, set before the exec.
+struct RunAs {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  std::vector<gid_t> groups;
+};
+
 class QuentorProcess {
  public:
   // Starts exe with args; QUENTOR_NAMESPACE=ns; output to outPath, errPath.
+  // With runAs, as that user; extraEnv ("NAME=value") is added to the
+  // caller's environment.
   QuentorProcess(const std::string& exe, const std::vector<std::string>& args,
-                 const std::string& ns, const std::string& outPath, const std::string& errPath)
+                 const std::string& ns, const std::string& outPath, const std::string& errPath,
+                 const std::optional<RunAs>& runAs = std::nullopt,
+                 const std::vector<std::string>& extraEnv = {})
       : out_(outPath), err_(errPath) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -38,6 +52,7 @@ class QuentorProcess {
       env.push_back(entry);
     }
     env.push_back("QUENTOR_NAMESPACE=" + ns);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -47,6 +62,10 @@ class QuentorProcess {
     for (std::string& a : argv0) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    if (runAs) {
+      SpawnAs(*runAs, exe, argv, envp, outPath, errPath);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -126,6 +145,27 @@ class QuentorProcess {
   }
 
  private:
+  // fork and exec, dropping to the user in between (posix_spawn cannot).
+  void SpawnAs(const RunAs& user, const std::string& exe, std::vector<char*>& argv,
+               std::vector<char*>& envp, const std::string& outPath, const std::string& errPath) {
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+      if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+          ::setuid(user.uid) != 0) {
+        ::_exit(126);
+      }
+      ::execve(exe.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    for (int fd : {in, out, err}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
   static constexpr int kRunning = -1000;
   std::string out_;
   std::string err_;

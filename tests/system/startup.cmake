@@ -10,3 +10,11 @@ quentor_add_test(system_exports_test TIER system
 if(TARGET system_exports_test)
   add_dependencies(system_exports_test quentor)
 endif()
+if(TARGET quentor_qt)
+  quentor_add_test(system_window_module_test TIER system
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_module_test.cpp
+    LIBS q_sim)
+  if(TARGET system_window_module_test)
+    add_dependencies(system_window_module_test quentor quentor_qt)
+  endif()
+endif()

@@ -172,17 +172,70 @@ TEST_F(Startup, TheCurrentVersionStartsWithoutAMessage) {
 
 TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsaved) {
   if (win::ProbeDevPort() == win::ERROR_SUCCESS) GTEST_SKIP() << "this machine grants /dev/port";
+  const std::string gate = folder_.File("no-gate.sock");
+  setenv("QUENTOR_GATE", gate.c_str(), 1);
   QuentorProcess q(QuentorPath(), {"--headless", "--board", "hw", "--profile", profile_}, ns_,
                    folder_.File("hw.out"), folder_.File("hw.err"));
+  unsetenv("QUENTOR_GATE");
   EXPECT_EQ(q.Wait(), 1);
   EXPECT_EQ(q.Out(), "");
-  EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset +
+  // Besides the box, one line with the cause of each road to the ports.
+  EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset + "quentor: no gate at " +
+                         gate + " (No such file or directory); " +
+                         win::DescribeDevPortProblem() + "\n" +
                          "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
   const std::string profile = Profile();
   EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
   EXPECT_EQ(Key(profile, "WarnDialog"), "<absent>");
   EXPECT_EQ(Key(profile, "LibLM75"), "<absent>");  // start-up ended before the sensors
   EXPECT_EQ(Key(profile, "Version"), "1.50");
+}
+
+// A chip that does not answer where the settings say is said once at
+// start-up, with a line per chip and one box; the readings are computed as
+// always (the missing LM75 reads 0.0, the missing LM78 all 0xFF).
+TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
+  const struct {
+    const char* what;
+    const char* profile;
+    const char* slaveGone;
+    std::string err;
+    const char* inLine;
+  } cases[] = {
+      {"LM75 #1 missing", "", "0x48",
+       "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
+       "[インフォメーション情報] SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
+       "PWR=0.0 "},
+      {"LM78 moved away, both LM75 switched off", "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnDialog=0\n",
+       nullptr,
+       "quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"
+       "[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n",
+       "SYS=255.0 "},
+      {"both LM75 missing", "", "both",
+       "quentor: no LM75 acknowledges at SMBus address 0x49 (host at 0xe800)\n"
+       "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
+       // one box; the headless window system prints its line breaks as " / "
+       "[インフォメーション情報] SMBus 0xe800のアドレス0x49のLM75が応答しません。 / "
+       "SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
+       "CPU=0.0 PWR=0.0 "},
+  };
+  for (const auto& c : cases) {
+    std::string board = testing_support::kExampleBoard;
+    if (c.slaveGone != nullptr && std::string(c.slaveGone) != "both") {
+      board += std::string("[LM75:") + c.slaveGone + "]\nPRESENT=0\n";
+    } else if (c.slaveGone != nullptr) {
+      board += "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n";
+    }
+    sim::Board::Remove(scenario_);
+    WriteFile(scenario_, board);
+    WriteFile(profile_, std::string(kCurrent) + c.profile);
+    auto q = Start(std::string("chips") + std::to_string(&c - cases));
+    ASSERT_TRUE(q->WaitForLines(1)) << c.what << "\n" << q->Err();
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0) << c.what;
+    EXPECT_EQ(q->Err(), c.err) << c.what;
+    EXPECT_NE(q->Out().find(c.inLine), std::string::npos) << c.what << ": " << q->Out();
+  }
 }
 
 class SignalExit : public Startup, public ::testing::WithParamInterface<int> {};
@@ -233,10 +286,11 @@ TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
                    {"--headless", "--board", "sim:" + scenario_, "--profile", profile_}, ns.Name(),
                    folder_.File("q.out"), folder_.File("q.err"));
   // The LM78 is read before the LM75 lock is asked for: the cycle now waits.
-  for (int i = 0; i < 3000 && board->Stats().lm78Scans == 0 && q.Running(); ++i) {
+  // (The first scan is start-up's check that the chip answers.)
+  for (int i = 0; i < 3000 && board->Stats().lm78Scans < 2 && q.Running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_GT(board->Stats().lm78Scans, 0u) << q.Err();
+  ASSERT_GE(board->Stats().lm78Scans, 2u) << q.Err();
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // more intervals pass
   EXPECT_EQ(q.Out(), "") << "the cycle did not wait for the lock";
   q.Signal(SIGTERM);

@@ -160,4 +160,22 @@ TEST_F(Animation, ThreadStepsAtIdlePriorityAndStopsWithTheWindow) {
   EXPECT_EQ(history.back().message, win::NIM_DELETE);
 }
 
+TEST_F(Animation, NoThreadWhereTheWindowSystemShowsNoIcons) {
+  // A terminal's headless mode: the icon is set up as always, but nothing
+  // animates it, not even a first step without a wait.
+  headless_->SetShowsNotificationIcons(false);
+  WriteProfile("[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nAnimeWait=0\nAnimeTimer=1\n");
+  StatusWindow& w = Open();
+  EXPECT_EQ(w.AnimationThreadId(), 0u);
+  EXPECT_EQ(Picture(), 136);
+  for (const win::NotifyCall& call : headless_->NotifyHistory()) EXPECT_NE(call.message, win::NIM_MODIFY);
+  Close();
+}
+
+TEST_F(Animation, TheHarnessShowsIconsAndGetsTheThread) {
+  WriteProfile("[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nAnimeWait=3600000\n");
+  StatusWindow& w = Open();
+  EXPECT_NE(w.AnimationThreadId(), 0u);
+}
+
 }  // namespace

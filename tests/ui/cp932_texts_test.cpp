@@ -58,6 +58,7 @@ std::vector<Text> ProgramTexts() {
       {"message", msg::kReadDocumentation},   {"message", msg::kWindowInfoReset},
       {"message", msg::kVersionInfoFailed},   {"message", msg::kDriverNotRunning},
       {"message", msg::kSmbusLockFailed},     {"message", msg::kThreadCreateFailed},
+      {"message", msg::kLm78NotAnswering},    {"message", msg::kLm75NotAnswering},
       {"message", msg::kPriorityFailed},      {"message", msg::kThreadSuspendFailed},
       {"message", msg::kThreadResumeFailed},  {"message", msg::kHistoryOpenFailed},
       {"message", msg::kWarningHeader},       {"message", msg::kExitQuestion},

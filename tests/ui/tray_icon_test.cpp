@@ -63,6 +63,26 @@ TEST_F(TrayIconTest, IdZeroIsReplacedByAClockId) {
   EXPECT_EQ(a.Record().uID, a.Id());
 }
 
+TEST(TrayIconMakeId, TheTimeOfAnIdIs50MsAfterTheCallOrAfterTheLastId) {
+  struct {
+    long long now, last, id;
+  } cases[] = {
+      {1000, 0, 1050},     // the first: 50 ms from now, as after a wait of 50 ms
+      {1000, 1050, 1100},  // made at once after it: 50 ms after the last one
+      {1070, 1050, 1120},  // the call came before the last id's time
+      {5000, 1100, 5050},  // long after: 50 ms from now again
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrayIcon::IdTimeMs(c.now, c.last), c.id) << c.now << " " << c.last;
+}
+
+TEST(TrayIconMakeId, TwoIdsMadeOneAfterTheOtherAreAtLeast50MsApart) {
+  const win::UINT a = TrayIcon::MakeId();
+  const win::UINT b = TrayIcon::MakeId();
+  const long long ms = static_cast<long long>(((b >> 16) - (a >> 16)) & 0xFFFFu) * 1000 + static_cast<long long>(b & 0xFFFFu) -
+                       static_cast<long long>(a & 0xFFFFu);
+  EXPECT_GE(ms, 50);
+}
+
 TEST(TrayIconMakeId, SecondsInTheHighHalfMillisecondsInTheLow) {
   EXPECT_EQ(TrayIcon::MakeIdFrom(0, 0), 0u);
   EXPECT_EQ(TrayIcon::MakeIdFrom(1, 999), 0x000103E7u);

@@ -25,6 +25,7 @@ constexpr int kWinSoSndBuf = win::SO_SNDBUF;
 constexpr int kWinSoRcvBuf = win::SO_RCVBUF;
 constexpr int kWinSoSndTimeo = win::SO_SNDTIMEO;
 constexpr int kWinSoRcvTimeo = win::SO_RCVTIMEO;
+constexpr long kWinFionbio = win::FIONBIO;
 constexpr int kWinIpprotoTcp = win::IPPROTO_TCP;
 constexpr int kWinTcpNoDelay = win::TCP_NODELAY;
 constexpr win::u_long kWinInaddrNone = win::INADDR_NONE;
@@ -543,6 +544,17 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
   }
   if (value == &intValue && !readInt()) return Fail(WSAEFAULT);
   if (::syscall(SYS_setsockopt, Fd(s), posixLevel, posixName, value, valueLen) != 0) return FailErrno();
+  return 0;
+}
+
+int ioctlsocket(SOCKET s, long cmd, u_long* argp) {
+  if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  if (cmd != kWinFionbio) return Fail(WSAEINVAL);
+  if (argp == nullptr) return Fail(WSAEFAULT);
+  const int flags = ::fcntl(Fd(s), F_GETFL);
+  if (flags < 0) return FailErrno();
+  const int wanted = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  if (wanted != flags && ::fcntl(Fd(s), F_SETFL, wanted) != 0) return FailErrno();
   return 0;
 }
 

@@ -205,8 +205,12 @@ class HeadlessBackend : public Backend {
   // The terminal mode stands for no screen at all; the harness stands for
   // one that the test reads.
   bool ShowsWindows() const override { return !terminal_; }
+  bool ShowsNotificationIcons() const override { return showsIcons_; }
 
   void SetPrintMessageBoxes(bool on, std::FILE* stream = stderr);
+  // The harness shows its icons (a test reads them back), so true by
+  // default; `quentor --headless` has no one to show them to.
+  void SetShowsNotificationIcons(bool shows) { showsIcons_ = shows; }
 
   // Windows.
   std::vector<HeadlessWindow*> Windows() const;  // live, oldest first
@@ -306,6 +310,7 @@ class HeadlessBackend : public Backend {
   std::map<UINT, size_t> postCounts_;
   bool print_;
   const bool terminal_;  // constructed for `quentor --headless`
+  bool showsIcons_ = true;
   std::FILE* stream_;
   std::deque<BoxAnswer> answers_;
   std::deque<MessageBoxRecord> boxes_;

@@ -17,6 +17,32 @@ TrayIcons::TrayIcons(BackendContext& context) : context_(context) {}
 
 TrayIcons::~TrayIcons() = default;
 
+bool TrayIcons::Changes(const Request& r) {
+  const auto key = std::make_pair(r.window, r.id);
+  const auto known = requested_.find(key);
+  if (r.message == NIM_DELETE) {
+    if (known != requested_.end()) requested_.erase(known);
+    return true;
+  }
+  if (r.message != NIM_MODIFY || known == requested_.end()) {
+    if (r.message == NIM_ADD && known == requested_.end()) requested_[key] = Shown{};
+    if (r.message != NIM_ADD) return true;  // an unknown icon or message: Apply answers it
+  }
+  Shown& shown = requested_[key];
+  Shown next = shown;
+  if ((r.flags & NIF_MESSAGE) != 0) next.callback = r.callback;
+  if ((r.flags & NIF_TIP) != 0) next.tip = r.tip;
+  if (r.hasIcon) {
+    next.hasIcon = true;
+    next.resource = r.resource;
+    next.handle = r.handle;
+  }
+  // A picture without a resource number cannot be told from another one.
+  const bool same = r.message == NIM_MODIFY && next == shown && !(r.hasIcon && r.resource == 0);
+  shown = next;
+  return !same;
+}
+
 bool TrayIcons::Notify(DWORD message, const NOTIFYICONDATA& data, bool onWindowThread) {
   Request request;
   request.message = message;
@@ -28,17 +54,28 @@ bool TrayIcons::Notify(DWORD message, const NOTIFYICONDATA& data, bool onWindowT
     request.hasIcon = true;
     if (data.hIcon != nullptr) {
       request.resource = data.hIcon->resource;
-      request.image = ImageOf(*data.hIcon);
+      request.handle = data.hIcon;
     }
   }
   if ((data.uFlags & NIF_TIP) != 0) request.tip = NotifyTipText(data);
+  // The picture is copied only for a request that changes something.
+  auto takePicture = [&] {
+    if (request.hasIcon && data.hIcon != nullptr) request.image = ImageOf(*data.hIcon);
+  };
 
   if (onWindowThread) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!Changes(request)) return true;
+    }
+    takePicture();
     Drain();
     return Apply(request);
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!Changes(request)) return true;
+    takePicture();
     queue_.push_back(std::move(request));
   }
   QMetaObject::invokeMethod(&dispatcher_, [this] { Drain(); }, Qt::QueuedConnection);
@@ -56,6 +93,13 @@ void TrayIcons::Drain() {
     }
     Apply(request);
   }
+}
+
+QIcon TrayIcons::IconFor(const Request& r) {
+  if (r.resource == 0) return QIconOf(r.image);
+  auto& slot = rendered_[r.resource];
+  if (slot.second.isNull() || slot.first != r.image) slot = {r.image, QIconOf(r.image)};
+  return slot.second;
 }
 
 TrayIcons::Entry* TrayIcons::Find(HWND window, UINT id) {
@@ -100,7 +144,7 @@ bool TrayIcons::Apply(const Request& r) {
   }
   if (r.hasIcon) {
     entry->resource = r.resource;
-    entry->icon->setIcon(QIconOf(r.image));
+    entry->icon->setIcon(IconFor(r));
   }
   // Qt refuses to show an icon without a picture (and says so on standard
   // error); such an entry appears with its first picture.

@@ -9,6 +9,10 @@
 // true at once (the outcome is not waited for: a caller that blocked here
 // while the window thread joins it would never return).
 //
+// At rest the animation repeats itself: a change that would leave an icon's
+// picture, tip and callback as they are is dropped at the call, before it
+// wakes the window thread, and each picture is turned into a Qt icon once.
+//
 // Clicks reach the icon's window as its callback message, posted, with the
 // icon id in wParam and the mouse message in lParam: WM_LBUTTONDOWN for a
 // left click, WM_RBUTTONDOWN for a right click, WM_LBUTTONDBLCLK for a
@@ -20,7 +24,9 @@
 #include <QSystemTrayIcon>
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,11 +64,26 @@ class TrayIcons {
     UINT callback = 0;
     bool hasIcon = false;
     int resource = 0;
+    const void* handle = nullptr;  // the caller's icon, for telling pictures apart
     QImage image;
     std::string tip;
   };
+  // What the requests so far have made of one icon.
+  struct Shown {
+    UINT callback = 0;
+    bool hasIcon = false;
+    int resource = 0;
+    const void* handle = nullptr;
+    std::string tip;
+    bool operator==(const Shown&) const = default;
+  };
+  // True when the request changes what its icon shows (or adds or removes
+  // it); records the result. Under mutex_.
+  bool Changes(const Request& request);
   void Drain();
   bool Apply(const Request& request);
+  // The Qt icon of the request's picture, made once per resource.
+  QIcon IconFor(const Request& request);
   Entry* Find(HWND window, UINT id);
   void Clicked(const Entry& entry, QSystemTrayIcon::ActivationReason reason);
 
@@ -71,6 +92,10 @@ class TrayIcons {
   std::mutex mutex_;
   std::deque<Request> queue_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::map<std::pair<HWND, UINT>, Shown> requested_;  // under mutex_
+  // Each picture made into a Qt icon once; by resource, the pixels kept to
+  // tell two modules' pictures of one number apart. Window thread.
+  std::map<int, std::pair<QImage, QIcon>> rendered_;
 };
 
 }  // namespace win::qt

@@ -49,6 +49,30 @@ TEST(PortBus, ForwardsToTheInstalledBackendAndFloatsHighWithoutOne) {
   EXPECT_EQ(bus->writes[0].second, 0x93);
 }
 
+// Reads that go together reach a backend without its own ReadBytes as single
+// reads in their order, and float high without a backend.
+TEST(PortBus, ReadsTogetherAreTheSingleReadsInOrder) {
+  struct OrderBus : MapBus {
+    std::vector<unsigned short> reads;
+    unsigned char ReadByte(unsigned short port) override {
+      reads.push_back(port);
+      return static_cast<unsigned char>(reads.size());
+    }
+  };
+  const unsigned short ports[3] = {0x296, 0xE805, 0x296};
+  unsigned char values[3] = {};
+  {
+    ScopedPortBus scoped(nullptr);
+    win::ReadPortBytes(ports, values, 3);
+    EXPECT_EQ(std::vector<unsigned char>(values, values + 3), std::vector<unsigned char>(3, 0xFF));
+  }
+  auto bus = std::make_shared<OrderBus>();
+  ScopedPortBus scoped(bus);
+  win::ReadPortBytes(ports, values, 3);
+  EXPECT_EQ(bus->reads, std::vector<unsigned short>(ports, ports + 3));
+  EXPECT_EQ(std::vector<unsigned char>(values, values + 3), (std::vector<unsigned char>{1, 2, 3}));
+}
+
 TEST(DevPortBus, ReadsAndWritesTheByteAtOffsetPort) {
   TempFolder folder;
   const std::string path = folder.File("port");

@@ -1,0 +1,23 @@
+# quengate, the port-access service: its parts in a library (for the tests
+# and the fuzz target of the request parser), and the program.
+include(GNUInstallDirs)
+add_library(q_gate STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/gate_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ioports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/allow_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/request_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lock_arbiter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_bus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/peer_credentials.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/client_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pid_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gate_options.cpp)
+target_include_directories(q_gate PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_gate PUBLIC q_sim Threads::Threads)
+
+add_executable(quengate ${CMAKE_CURRENT_LIST_DIR}/quengate_main.cpp)
+target_link_libraries(quengate PRIVATE q_gate q_version)
+install(TARGETS quengate RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})

@@ -1,0 +1,190 @@
+#include "gate/gate_config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace gate {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ParsePort(std::string_view text, std::uint16_t& port) {
+  text = Trim(text);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty() || text.size() > 6) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+  }
+  if (value > 0xFFFF) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+bool ParseRange(std::string_view text, PortRange& range, std::string& why) {
+  const std::size_t dash = text.find('-');
+  const bool ok = dash == std::string_view::npos
+                      ? ParsePort(text, range.first) && ParsePort(text, range.last)
+                      : ParsePort(text.substr(0, dash), range.first) &&
+                            ParsePort(text.substr(dash + 1), range.last);
+  if (!ok) {
+    why = "not a port or FIRST-LAST range: \"" + std::string(text) + "\"";
+    return false;
+  }
+  if (range.last < range.first) {
+    why = "range ends before it begins: \"" + std::string(text) + "\"";
+    return false;
+  }
+  if (range.last - range.first + 1 > kMaxRangePorts) {
+    why = "range " + FormatPortRange(range) + " spans more than " +
+          std::to_string(kMaxRangePorts) + " ports";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, GateConfig& config,
+               std::string& why) {
+  if (key == "bus") {
+    if (value != "devport" && (value.substr(0, 4) != "sim:" || value.size() == 4)) {
+      why = "bus must be devport or sim:FILE";
+      return false;
+    }
+    config.bus = std::string(value);
+    return true;
+  }
+  // Keys whose value is one word of text.
+  const struct {
+    const char* key;
+    std::string GateConfig::*field;
+    const char* what;
+  } texts[] = {{"group", &GateConfig::group, "a name"}, {"ioports", &GateConfig::ioports, "a file"}};
+  for (const auto& t : texts) {
+    if (key != t.key) continue;
+    if (value.empty()) {
+      why = std::string(t.key) + " needs " + t.what;
+      return false;
+    }
+    config.*t.field = std::string(value);
+    return true;
+  }
+  if (key == "allow" || key == "serve-despite-driver") {
+    PortRange range;
+    if (!ParseRange(value, range, why)) return false;
+    std::vector<PortRange>& list = key == "allow" ? config.allow : config.despiteDriver;
+    if (key == "allow" && !allowSeen) {
+      list.clear();
+      allowSeen = true;
+    }
+    if (list.size() >= kMaxRanges) {
+      why = "more than " + std::to_string(kMaxRanges) + " ranges";
+      return false;
+    }
+    list.push_back(range);
+    return true;
+  }
+  why = "unknown key \"" + std::string(key) + "\"";
+  return false;
+}
+
+}  // namespace
+
+std::string FormatPortRange(const PortRange& range) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%x-0x%x", range.first, range.last);
+  return text;
+}
+
+std::vector<PortRange> GateConfig::DefaultAllowList() { return {{0x295, 0x296}, {0xE800, 0xE80F}}; }
+
+bool ParseGateConfig(std::string_view text, GateConfig& config, std::string& error) {
+  bool allowSeen = false;
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+    }
+    line = Trim(line);
+    if (line.empty()) continue;
+    const std::size_t eq = line.find('=');
+    std::string why;
+    if (eq == std::string_view::npos) {
+      why = "expected key = value";
+    } else if (ApplyLine(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), allowSeen, config,
+                         why)) {
+      continue;
+    }
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  }
+  for (const PortRange& r : config.despiteDriver) {
+    bool allowed = false;
+    for (const PortRange& a : config.allow) allowed = allowed || a == r;
+    if (!allowed) {
+      error = "serve-despite-driver " + FormatPortRange(r) + " is not one of the allow ranges";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool LoadGateConfig(const std::string& path, bool mustExist, GateConfig& config,
+                    std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT && !mustExist) return true;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) error = path + ": not a regular file";
+  if (ok && ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+    error = path + ": must belong to root and be writable by nobody else";
+    ok = false;
+  }
+  char buffer[4096];
+  ssize_t n = 0;
+  while (ok && (n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text.size() > 64 * 1024) {
+      error = path + (n < 0 ? ": " + std::string(std::strerror(errno)) : ": too large");
+      ok = false;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (!ok) return false;
+  if (!ParseGateConfig(text, config, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gate

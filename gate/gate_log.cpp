@@ -1,0 +1,34 @@
+#include "gate/gate_log.h"
+
+#include <syslog.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace gate {
+namespace {
+
+std::atomic<bool> g_syslog{false};
+
+}  // namespace
+
+void LogToSyslog() {
+  openlog("quengate", LOG_PID, LOG_DAEMON);
+  g_syslog = true;
+}
+
+void Log(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (g_syslog) {
+    syslog(LOG_NOTICE, "%s", line);
+  } else {
+    std::fprintf(stderr, "quengate: %s\n", line);
+  }
+}
+
+}  // namespace gate

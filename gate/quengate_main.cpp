@@ -1,0 +1,202 @@
+// quengate: the port-access service. Runs as root (under systemd with
+// CAP_SYS_RAWIO alone), holds the right to the ports, and does the port
+// operations of its clients on the sensor chips' ports only.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gate/allow_list.h"
+#include "gate/client_session.h"
+#include "gate/gate_bus.h"
+#include "gate/gate_config.h"
+#include "gate/gate_log.h"
+#include "gate/gate_options.h"
+#include "gate/gate_server.h"
+#include "gate/gate_socket.h"
+#include "gate/ioports.h"
+#include "gate/pid_file.h"
+#include "platform/ports/gate_protocol.h"
+#include "quentor_version.h"
+
+namespace {
+
+using namespace gate;
+
+bool ResolveGroup(const std::string& name, gid_t& gid, std::string& why) {
+  struct group entry {};
+  struct group* found = nullptr;
+  char buffer[16384];
+  if (getgrnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+    why = "group " + name + " does not exist (create it with groupadd --system " + name +
+          ", or name another with --group)";
+    return false;
+  }
+  gid = found->gr_gid;
+  return true;
+}
+
+bool ReadIoports(const std::string& path, std::vector<IoRegion>& regions, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = path + ": " + std::strerror(errno) +
+          " (the gate serves no port without knowing which ones the kernel's drivers hold)";
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  regions = ParseIoports(text);
+  if (AddressesHidden(regions)) {
+    why = path + " shows no addresses (reading them needs CAP_SYS_ADMIN); the gate cannot tell "
+          "which ports the kernel's drivers hold (give it a copy with --ioports FILE)";
+    return false;
+  }
+  return true;
+}
+
+// The signals that end the gate, read from a descriptor by the accept loop.
+int StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &set, SFD_CLOEXEC);
+}
+
+// The daemon's side of the start: the parent waits on report until the child
+// serves (an empty message) or has failed (the reason), and exits with it.
+int WaitForDaemon(int report) {
+  std::string message;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = read(report, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) message.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (message == "ok") return 0;
+  std::fprintf(stderr, "quengate: %s\n", message.empty() ? "the daemon ended" : message.c_str());
+  return 1;
+}
+
+void Report(int report, const std::string& message) {
+  if (report < 0) {
+    std::fprintf(stderr, "quengate: %s\n", message.c_str());
+    return;
+  }
+  [[maybe_unused]] ssize_t n = write(report, message.data(), message.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GateOptions options;
+  std::string why;
+  if (!ParseGateOptions(argc, argv, options, why)) {
+    std::fprintf(stderr, "quengate: %s\n%s", why.c_str(), GateUsage());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(GateUsage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quengate %s\n", QUENTOR_VERSION_TEXT);
+    return 0;
+  }
+
+  GateConfig config;
+  const std::string configPath = options.config.empty() ? kDefaultConfigPath : options.config;
+  if (!LoadGateConfig(configPath, !options.config.empty(), config, why)) {
+    std::fprintf(stderr, "quengate: %s\n", why.c_str());
+    return 1;
+  }
+  if (!options.bus.empty()) config.bus = options.bus;
+  if (!options.group.empty()) config.group = options.group;
+  if (!options.ioports.empty()) config.ioports = options.ioports;
+  const std::string socketPath = options.socket.empty() ? kDefaultSocket : options.socket;
+
+  gid_t group = 0;
+  std::vector<IoRegion> regions;
+  if (!ResolveGroup(config.group, group, why) ||
+      !ReadIoports(config.ioports.empty() ? kProcIoports : config.ioports, regions, why)) {
+    std::fprintf(stderr, "quengate: %s\n", why.c_str());
+    return 1;
+  }
+  std::vector<std::string> warnings;
+  const AllowList allow(config, regions, warnings);
+  std::unique_ptr<GateBus> bus = OpenGateBus(config.bus, why);
+  if (!bus) {
+    std::fprintf(stderr, "quengate: %s\n", why.c_str());
+    return 1;
+  }
+  const int stopFd = StopSignals();
+
+  // A daemon creates its socket itself: a client's SO_PEERCRED then names the
+  // process that serves it, which is how "the gate runs" is checked.
+  int report = -1;
+  if (!options.foreground) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+      std::perror("quengate: pipe");
+      return 1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+      std::perror("quengate: fork");
+      return 1;
+    }
+    if (child > 0) {
+      close(pipeFds[1]);
+      return WaitForDaemon(pipeFds[0]);
+    }
+    close(pipeFds[0]);
+    report = pipeFds[1];
+    setsid();
+    if (chdir("/") != 0) {
+      Report(report, std::string("chdir /: ") + std::strerror(errno));
+      return 1;
+    }
+  }
+
+  const int listenFd = ListenGateSocket(socketPath, group, why);
+  if (listenFd < 0 || (report >= 0 && !WritePidFile(PidFileFor(socketPath), why))) {
+    Report(report, why);
+    if (listenFd >= 0) unlink(socketPath.c_str());
+    return 1;
+  }
+  if (report >= 0) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    if (null > 2) close(null);
+    LogToSyslog();
+    Report(report, "ok");
+    close(report);
+  }
+
+  for (const std::string& warning : warnings) Log("warning: %s", warning.c_str());
+  for (const AllowedRange& r : allow.Ranges()) {
+    if (r.served) continue;
+    Log("not serving %s: the kernel driver %s holds it; use quentor --board hwmon, or "
+        "serve-despite-driver in %s",
+        FormatPortRange(r.range).c_str(), r.driver.c_str(), configPath.c_str());
+  }
+  Log("serving %s for group %s on %s", socketPath.c_str(), config.group.c_str(),
+      config.bus.c_str());
+
+  LockArbiter lock;
+  GateContext context{*bus, allow, lock, configPath, {}};
+  RunGateServer(listenFd, stopFd, group, context);
+  close(listenFd);
+  unlink(socketPath.c_str());
+  if (report >= 0) unlink(PidFileFor(socketPath).c_str());
+  Log("stopped");
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Interface of the platform layer: code above the layer may include this header.
+// The driver of the service QUENTOR on Linux: the port-access service
+// quengate. Its image SYSTEM32\DRIVERS\QUENTOR.SYS maps to the gate program.
+//
+// Start: with systemd running (/run/systemd/system exists), "systemctl start
+// quengate.service"; otherwise the gate program is run as a daemon of its
+// own ("quengate --socket SOCKET [--config FILE]"), which returns once it
+// serves, with its pid file beside the socket. Stop: "systemctl stop
+// quengate.service", or SIGTERM to the process of the pid file (only when
+// that process is a quengate), waiting until it has ended and its socket is
+// gone. Running: a live gate process serves the socket and answers it.
+//
+// Where things are:
+//   socket   $QUENTOR_GATE, default /run/quentor/gate.sock
+//   program  $QUENTOR_GATE_PROGRAM, else quengate in the folder of the
+//            running program, else in ../sbin from there (the installed
+//            layout), else /usr/sbin/quengate
+//   config   $QUENTOR_GATE_CONFIG, else the gate's own default
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/services/driver_host.h"
+
+namespace win {
+
+constexpr const char* kGateServiceName = "QUENTOR";
+constexpr const char* kGateUnit = "quengate.service";
+
+std::shared_ptr<DriverHost> MakeGateDriverHost();
+
+// SetDriverHost(kGateServiceName, MakeGateDriverHost()).
+void RegisterGateDriverHost();
+
+// Whether pid is a live quengate process (not a zombie, and not another
+// program that has since got the number of a gate gone long ago).
+bool IsGateProcess(pid_t pid);
+
+// The gate program that a start runs, or "" when none is found.
+std::string GateProgramPath();
+
+}  // namespace win

@@ -1,0 +1,58 @@
+#include "platform/window/qt/qt_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace win {
+namespace {
+
+std::string ProgramDir() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string file(path, static_cast<std::size_t>(n));
+  const std::string::size_type slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+std::string QtModulePathBeside(const std::string& programDir) { return programDir + "/" + kQtModuleFile; }
+
+std::string QtModulePathInstalled(const std::string& programDir) {
+  return programDir + "/../lib/quentor/" + kQtModuleFile;
+}
+
+std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& error) {
+  const std::string dir = ProgramDir();
+  std::string path = QtModulePathBeside(dir);
+  if (!Exists(path) && Exists(QtModulePathInstalled(dir))) path = QtModulePathInstalled(dir);
+  if (!Exists(path)) {
+    error = "the Qt window module " + std::string(kQtModuleFile) + " is missing (looked for " +
+            QtModulePathBeside(dir) + " and " + QtModulePathInstalled(dir) + ")";
+    return nullptr;
+  }
+  // RTLD_LOCAL: Qt's names stay out of the program's global scope. The
+  // handle is never closed: the backend's code and Qt's must outlive every
+  // window, and a process that opened Qt keeps it to its end anyway.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* why = dlerror();
+    error = "the Qt window module " + path + " cannot be loaded: " + (why != nullptr ? why : "unknown error");
+    return nullptr;
+  }
+  using Entry = Backend* (*)(int*, char**);
+  auto create = reinterpret_cast<Entry>(dlsym(module, kQtModuleEntry));
+  if (create == nullptr) {
+    error = "the Qt window module " + path + " lacks its entry point " + kQtModuleEntry;
+    return nullptr;
+  }
+  return std::unique_ptr<Backend>(create(&argc, argv));
+}
+
+}  // namespace win

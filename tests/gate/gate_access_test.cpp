@@ -1,0 +1,246 @@
+// quengate end to end: the gate as root on the simulated board, monitors as
+// unprivileged users reading through it; who may connect; the allow-list;
+// the ranges a kernel driver holds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/gate/gate_test.h"
+#include "tests/system/example_board.h"
+
+namespace {
+
+using testing_support::GateTest;
+using testing_support::RawGateClient;
+using testing_support::WriteFile;
+
+const std::string kBoardLine = std::string(testing_support::kExampleBoardLine) + "\n";
+const std::string kDriverBox = "[インフォメーション情報] 補助デバイスドライバが動作していません。\n";
+
+using GateAccess = GateTest;
+
+TEST_F(GateAccess, AMemberOfTheGroupReadsTheLineOfDirectAccessByteForByte) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  // One after the other: a monitor on the board directly does not take the
+  // gate's SMBus lock, and the two would spoil each other's transactions.
+  auto direct = StartDirect("direct");
+  ASSERT_TRUE(direct->WaitForLines(1)) << direct->Err();
+  direct->Signal(SIGTERM);
+  EXPECT_EQ(direct->Wait(), 0);
+  auto member = StartMonitorAs("member", Member(65534));
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  EXPECT_EQ(member->Out(), kBoardLine);
+  EXPECT_EQ(member->Out(), direct->Out());
+  EXPECT_EQ(member->Err(), "");
+  member->Signal(SIGTERM);
+  EXPECT_EQ(member->Wait(), 0);
+  EXPECT_TRUE(gate_->Running());
+}
+
+TEST_F(GateAccess, AUserOutsideTheGroupIsRefusedAndToldWhy) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  auto outsider = StartMonitorAs("outsider", Outsider(65534));
+  EXPECT_EQ(outsider->Wait(), 1);
+  EXPECT_EQ(outsider->Out(), "");
+  const std::string err = outsider->Err();
+  EXPECT_NE(err.find("quentor: not in group " + groupName_ + ", which the gate at " + socket_ +
+                     " serves; /dev/port: "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find(kDriverBox), std::string::npos) << err;
+}
+
+// The socket's mode keeps outsiders out; the gate checks the credentials
+// itself as well, and logs whom it refused.
+TEST_F(GateAccess, TheGateRefusesAndLogsAnOutsiderThatReachesItsSocket) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  ASSERT_EQ(::chmod(socket_.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(65533) != 0) _exit(10);
+    RawGateClient client(socket_);
+    if (!client.Connected()) _exit(11);
+    client.Send({gate::kHello, 0, gate::kVersion, gate::kMagic});
+    const auto answer = client.Read();
+    _exit(answer && answer->type == gate::kRefused && client.ClosedByGate() ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(GateLog().find("refused uid 65533"), std::string::npos) << GateLog();
+  EXPECT_NE(GateLog().find("neither root nor in the gate's group"), std::string::npos);
+  // A member still gets in.
+  auto member = StartMonitorAs("member", Member(65534));
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  EXPECT_EQ(member->Out(), kBoardLine);
+}
+
+// An LM78 configured at 0x2A0, outside the allow-list: the gate answers 0xFF
+// as an empty port would, which is what direct access finds there too, and
+// both sides say which port was refused.
+TEST_F(GateAccess, PortsOutsideTheAllowListReadFFAndAreReported) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  const std::string profile = std::string(testing_support::kOneCycleProfile) + "PortLM78=0x2a0\n";
+  auto direct = StartDirect("direct", profile);
+  ASSERT_TRUE(direct->WaitForLines(1)) << direct->Err();
+  direct->Signal(SIGTERM);
+  EXPECT_EQ(direct->Wait(), 0);
+  auto member = StartMonitorAs("member", Member(65534), profile);
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  EXPECT_EQ(member->Out(), direct->Out());
+  EXPECT_NE(member->Out().find("SYS=255.0"), std::string::npos) << member->Out();
+  const std::string err = member->Err();
+  for (const std::string& line :
+       {"quentor: the gate refused the write of port 0x2a0: it is not in the allow-list in " +
+            config_ + " (reads give 0xFF, writes are dropped)\n",
+        "quentor: the gate refused the read of port 0x2a1: it is not in the allow-list in " +
+            config_ + " (reads give 0xFF, writes are dropped)\n",
+        std::string("quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"),
+        std::string("[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n")}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << "in:\n" << err;
+  }
+  // Once per port: the window is read many times, refused once each.
+  EXPECT_EQ(err.find("port 0x2a1", err.find("port 0x2a1") + 1), std::string::npos) << err;
+  EXPECT_NE(GateLog().find("read of port 0x2a1 refused: outside the allow-list of " + config_),
+            std::string::npos)
+      << GateLog();
+  EXPECT_NE(GateLog().find("write of port 0x2a0 refused"), std::string::npos);
+}
+
+// The same board with the LM78 moved: a config that lists its pair serves it.
+TEST_F(GateAccess, TheConfigNamesTheRangesServed) {
+  WriteFile(config_, "# a board with its LM78 at 0x2a0\nallow = 0x2a0-0x2a1\nallow = 0xE800-0xE80F\n");
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient client(socket_);
+  ASSERT_TRUE(client.Connected());
+  EXPECT_EQ(client.Hello(),
+            "config " + config_ + "\nserve 0x2a0 0x2a1\nserve 0xe800 0xe80f\n");
+  // Not served any more: the default pair.
+  ASSERT_TRUE(client.Send({gate::kRead, 0, 0x296, 0}));
+  const auto notice = client.Read();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->type, gate::kNotice);
+  EXPECT_EQ(notice->port, 0x296);
+  const auto value = client.Read();
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->type, gate::kValue);
+  EXPECT_EQ(value->value, 0xFF);
+}
+
+TEST_F(GateAccess, ABadConfigStopsTheGateWithTheLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"allow = 0x0-0xffff\n", "line 1: range 0x0-0xffff spans more than 16 ports"},
+      {"\nports = 1\n", "line 2: unknown key \"ports\""},
+      {"allow = 0x296-0x295\n", "line 1: range ends before it begins"},
+      {"serve-despite-driver = 0x300-0x301\n", "is not one of the allow ranges"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(config_, c.text);
+    EXPECT_FALSE(StartGate()) << c.text;
+    EXPECT_EQ(gate_->Wait(), 1);
+    EXPECT_NE(GateLog().find(c.error), std::string::npos) << GateLog();
+  }
+  WriteFile(config_, "allow = 0x295-0x296\n");
+  ASSERT_EQ(::chmod(config_.c_str(), 0666), 0);
+  EXPECT_FALSE(StartGate());
+  EXPECT_NE(GateLog().find("must belong to root and be writable by nobody else"), std::string::npos)
+      << GateLog();
+}
+
+// /proc/ioports as a reader without CAP_SYS_ADMIN sees it: the gate cannot
+// tell what the drivers hold, so it does not start.
+TEST_F(GateAccess, AnIoportsViewWithoutAddressesStopsTheGate) {
+  WriteFile(ioports_, "0000-0000 : PCI Bus 0000:00\n  0000-0000 : piix4_smbus\n");
+  EXPECT_FALSE(StartGate());
+  EXPECT_EQ(gate_->Wait(), 1);
+  EXPECT_NE(GateLog().find(ioports_ + " shows no addresses (reading them needs CAP_SYS_ADMIN)"),
+            std::string::npos)
+      << GateLog();
+}
+
+constexpr const char kPiix4Claimed[] =
+    "0000-0cf7 : PCI Bus 0000:00\n"
+    "  0070-0071 : rtc_cmos\n"
+    "0d00-ffff : PCI Bus 0000:00\n"
+    "  e800-e80f : 0000:00:07.3\n"
+    "    e800-e807 : piix4_smbus\n";
+
+TEST_F(GateAccess, ARangeThatAKernelDriverHoldsIsNotServedAndTheMonitorSaysWhich) {
+  WriteFile(ioports_, kPiix4Claimed);
+  ASSERT_TRUE(StartGate()) << GateLog();
+  EXPECT_NE(GateLog().find("not serving 0xe800-0xe80f: the kernel driver piix4_smbus holds it"),
+            std::string::npos)
+      << GateLog();
+  auto member = StartMonitorAs("member", Member(65534));
+  EXPECT_EQ(member->Wait(), 1);
+  EXPECT_EQ(member->Out(), "");
+  EXPECT_EQ(member->Err(),
+            "quentor: the gate at " + socket_ +
+                " does not serve ports 0xe800-0xe80f: the kernel driver piix4_smbus holds them; "
+                "quentor --board hwmon reads the chips through the kernel's drivers\n" +
+                kDriverBox);
+}
+
+TEST_F(GateAccess, TheConfigMayServeARangeDespiteItsDriverWithAWarning) {
+  WriteFile(ioports_, kPiix4Claimed);
+  WriteFile(config_, "serve-despite-driver = 0xe800-0xe80f\n");
+  ASSERT_TRUE(StartGate()) << GateLog();
+  EXPECT_NE(GateLog().find("warning: serving 0xe800-0xe80f although the kernel driver piix4_smbus "
+                           "holds it"),
+            std::string::npos)
+      << GateLog();
+  auto member = StartMonitorAs("member", Member(65534));
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  EXPECT_EQ(member->Out(), kBoardLine);
+  EXPECT_EQ(member->Err(), "");
+}
+
+// The gate goes away under a running monitor and comes back: the monitor
+// says so once, reads nothing invented meanwhile (0xFF, as an empty bus),
+// and reads the board again through the new gate.
+TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  auto member = StartMonitorAs("member", Member(65534),
+                               "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nWarnDialog=0\n");
+  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+  gate_->Signal(SIGTERM);
+  ASSERT_EQ(gate_->Wait(), 0);
+  ASSERT_TRUE(member->WaitForError("quentor: lost the connection to the gate at " + socket_ +
+                                   "; ports read 0xFF\n"));
+  ASSERT_TRUE(StartGate()) << GateLog();
+  ASSERT_TRUE(member->WaitForError("quentor: connected to the gate at " + socket_ + " again\n"));
+  // The first full cycle after the new connection reads the board again.
+  const auto lines = [&] {
+    const std::string out = member->Out();
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+  };
+  const int seen = lines();
+  ASSERT_TRUE(member->WaitForLines(seen + 2)) << member->Err();
+  const std::string out = member->Out();
+  const std::size_t last = out.rfind('\n', out.size() - 2);
+  EXPECT_EQ(out.substr(last + 1), kBoardLine);
+  EXPECT_NE(out.find("SYS=255.0"), std::string::npos) << "while the gate was away: " << out;
+  const std::string err = member->Err();
+  EXPECT_EQ(err.find("lost the connection", err.find("lost the connection") + 1), std::string::npos)
+      << "said once: " << err;
+}
+
+TEST_F(GateAccess, SigtermEndsTheGateAndRemovesItsSocket) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient idle(socket_);  // a connected client does not hold it up
+  ASSERT_TRUE(idle.Hello());
+  gate_->Signal(SIGTERM);
+  EXPECT_EQ(gate_->Wait(std::chrono::seconds(10)), 0);
+  struct stat st {};
+  EXPECT_NE(::lstat(socket_.c_str(), &st), 0) << "the socket is gone";
+  EXPECT_TRUE(idle.ClosedByGate());
+  EXPECT_EQ(gate_->Out(), "") << "the gate writes nothing but its log";
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// What ships with quengate beside the program: its systemd unit (checked by
+// systemd-analyze, and hardened as it promises) and its man page (mdoc,
+// clean for man --warnings); and the program's own command line manners.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // what the command line leaves on its standard output
+};
+
+// Runs a shell command line built from fixed words and test paths.
+Outcome Shell(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+const std::string kUnit = std::string(QUENTOR_SOURCE_DIR) + "/dist/systemd/quengate.service";
+const std::string kManPage = std::string(QUENTOR_SOURCE_DIR) + "/dist/man/quengate.8";
+const std::string kGate = std::string(QUENTOR_BIN_DIR) + "/quengate";
+
+TEST(GateFiles, TheUnitVerifiesWithItsManPage) {
+  TempFolder dir;
+  // As installed, the unit names /usr/sbin/quengate; here it runs the build's.
+  std::string unit = ReadFile(kUnit);
+  const std::string installed = "ExecStart=/usr/sbin/quengate ";
+  const std::size_t at = unit.find(installed);
+  ASSERT_NE(at, std::string::npos);
+  unit.replace(at, installed.size(), "ExecStart=" + kGate + " ");
+  WriteFile(dir.File("quengate.service"), unit);
+  ASSERT_EQ(Shell("mkdir -p '" + dir.File("man/man8") + "' && cp '" + kManPage + "' '" +
+                dir.File("man/man8") + "'").status, 0);
+  const Outcome verify =
+      Shell("MANPATH='" + dir.File("man") + "' systemd-analyze verify '" + dir.File("quengate.service") + "' 2>&1");
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_EQ(verify.out, "");
+}
+
+TEST(GateFiles, TheUnitKeepsCapSysRawioAloneWithoutNetworkOnAReadOnlySystem) {
+  const std::string unit = ReadFile(kUnit);
+  for (const char* line : {"\nCapabilityBoundingSet=CAP_SYS_RAWIO\n", "\nAmbientCapabilities=\n",
+                           "\nNoNewPrivileges=yes\n", "\nProtectSystem=strict\n",
+                           "\nPrivateNetwork=yes\n", "\nRuntimeDirectory=quentor\n",
+                           "\nDevicePolicy=closed\n", "\nDeviceAllow=/dev/port rw\n",
+                           "\nRestrictAddressFamilies=AF_UNIX\n", "\nGroup=quentor\n",
+                           "\nExecStart=/usr/sbin/quengate --foreground --ioports /run/quentor/ioports\n",
+                           "\nExecStartPre=+/usr/bin/cp /proc/ioports /run/quentor/ioports\n"}) {
+    EXPECT_NE(unit.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(GateFiles, TheManPageHasNoWarnings) {
+  const Outcome man = Shell("MANWIDTH=80 man --warnings -l '" + kManPage + "' 2>&1 > /dev/null");
+  EXPECT_EQ(man.status, 0);
+  EXPECT_EQ(man.out, "");
+}
+
+TEST(GateFiles, HelpVersionAndABadOption) {
+  const Outcome help = Shell("'" + kGate + "' --help 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quengate [OPTION]...\n", 0), 0u) << help.out;
+  EXPECT_EQ(Shell("'" + kGate + "' --help 2>&1 >/dev/null").out, "") << "help goes to stdout";
+
+  const Outcome version = Shell("'" + kGate + "' --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quengate 1.50\n");
+
+  for (const char* bad : {"--frobnicate", "--socket", "stray"}) {
+    const Outcome wrong = Shell("'" + kGate + "' " + bad + " 2>&1 >/dev/null");
+    EXPECT_EQ(wrong.status, 2) << bad;
+    const std::size_t firstLine = wrong.out.find('\n');
+    ASSERT_NE(firstLine, std::string::npos) << bad;
+    EXPECT_EQ(wrong.out.rfind("quengate: ", 0), 0u) << wrong.out;
+    EXPECT_EQ(wrong.out.substr(firstLine + 1, 28), "Usage: quengate [OPTION]...\n") << wrong.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The gate's SMBus lock between monitors of different users: no two SMBus
+// transactions interleave on the board (its own count), and a monitor killed
+// while it holds the lock gives it up to the next waiter, who is told so.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "sim/board.h"
+#include "tests/gate/gate_test.h"
+#include "tests/system/example_board.h"
+
+namespace {
+
+using testing_support::GateTest;
+using testing_support::RawGateClient;
+
+const std::string kBoardLine = std::string(testing_support::kExampleBoardLine) + "\n";
+
+// Each LM75 module is read 81 times per cycle, about half a second under the
+// lock, and a cycle is due every second: two such monitors want the SMBus all
+// the time, so without a common lock their transactions must meet.
+constexpr const char kBusyProfile[] = "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nRetryLM75=80\n";
+
+// Waits until the board has run at least n SMBus transactions since the
+// counters were cleared.
+bool WaitForTransactions(sim::Board& board, std::uint64_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (board.Stats().smbusTransactions >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  return lines;
+}
+
+using GateLock = GateTest;
+
+TEST_F(GateLock, TwoMonitorsOfTwoUsersThroughOneGateNeverInterleave) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  std::string error;
+  std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+  ASSERT_TRUE(board) << error;
+  auto first = StartMonitorAs("first", Member(65534), kBusyProfile);
+  auto second = StartMonitorAs("second", Member(65533), kBusyProfile);
+  ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
+  ASSERT_TRUE(second->WaitForLines(1)) << second->Err();
+  board->ResetStats();
+  ASSERT_TRUE(WaitForTransactions(*board, 4 * 81));
+  EXPECT_EQ(board->Stats().smbusInterleaved, 0u);
+  EXPECT_EQ(board->Stats().smbusDeviceErrors, 0u);
+  for (auto* monitor : {first.get(), second.get()}) {
+    monitor->Signal(SIGTERM);
+    EXPECT_EQ(monitor->Wait(), 0);
+    for (const std::string& line : Lines(monitor->Out())) EXPECT_EQ(line, kBoardLine);
+    EXPECT_EQ(monitor->Err(), "");
+  }
+}
+
+// The control: the same two monitors on the board directly, each with a
+// named mutex of its own namespace, so that nothing keeps them apart. The
+// board's count sees it; the count above is not zero for want of contention.
+TEST_F(GateLock, WithoutACommonLockTheBoardCountsInterleavings) {
+  std::string error;
+  std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+  ASSERT_TRUE(board) << error;
+  auto first = StartDirect("first", kBusyProfile);
+  auto second = StartDirect("second", kBusyProfile);
+  ASSERT_TRUE(first->WaitForLines(1)) << first->Err();
+  ASSERT_TRUE(second->WaitForLines(1)) << second->Err();
+  board->ResetStats();
+  ASSERT_TRUE(WaitForTransactions(*board, 4 * 81));
+  EXPECT_GT(board->Stats().smbusInterleaved, 0u);
+}
+
+TEST_F(GateLock, AMonitorKilledWhileHoldingTheLockGivesItToTheNextWaiter) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  // About 2.4 s under the lock per module: long enough to catch it there.
+  auto holder = StartMonitorAs("holder", Member(65534),
+                               "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nRetryLM75=400\n");
+  RawGateClient waiter(socket_);
+  ASSERT_TRUE(waiter.Hello());
+  // Until the monitor holds the lock for its long read: a wait of 0 times
+  // out twice, 50 ms apart (its start-up check holds it for one transaction).
+  int timeouts = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (timeouts < 2 && std::chrono::steady_clock::now() < deadline && holder->Running()) {
+    ASSERT_TRUE(waiter.Send({gate::kLock, 0, 0, 0}));
+    const auto result = waiter.Read();
+    ASSERT_TRUE(result);
+    if (result->value == gate::kLockTimeout) {
+      ++timeouts;
+    } else {
+      timeouts = 0;
+      ASSERT_TRUE(waiter.Send({gate::kUnlock, 0, 0, 0}));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeouts == 1 ? 50 : 5));
+  }
+  const bool held = timeouts == 2;
+  ASSERT_TRUE(held) << holder->Err();
+  ASSERT_TRUE(waiter.Send({gate::kLock, 0, 0, 20000}));
+  holder->Signal(SIGKILL);
+  EXPECT_EQ(holder->Wait(), 128 + SIGKILL);
+  const auto result = waiter.Read(20000);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->type, gate::kLockResult);
+  EXPECT_EQ(result->value, gate::kLockAbandoned);
+  ASSERT_TRUE(waiter.Send({gate::kUnlock, 0, 0, 0}));
+
+  // The next monitor reads as if nothing had happened.
+  auto next = StartMonitorAs("next", Member(65533));
+  ASSERT_TRUE(next->WaitForLines(1)) << next->Err();
+  EXPECT_EQ(next->Out(), kBoardLine);
+}
+
+// One batch of a client: the LM78's index, then reads of its data port. The
+// values, or an empty list when an answer is missing or of another kind.
+std::vector<int> IndexedReads(RawGateClient& client, unsigned char index, int reads) {
+  std::vector<gate::Record> batch{{gate::kWrite, index, 0x295, 0}};
+  for (int i = 0; i < reads; ++i) batch.push_back({gate::kRead, 0, 0x296, 0});
+  if (!client.SendBytes(batch.data(), batch.size() * sizeof(gate::Record))) return {};
+  std::vector<int> values;
+  for (int i = 0; i < reads; ++i) {
+    const auto answer = client.Read();
+    if (!answer || answer->type != gate::kValue) return {};
+    values.push_back(answer->value);
+  }
+  return values;
+}
+
+// Two clients address the LM78 through its one index register: each batch,
+// the index and the reads that follow it, runs whole, or one client would
+// read at the other's index.
+TEST_F(GateTest, ABatchOfIndexAndDataRunsWholeBetweenClients) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient values(socket_), divisors(socket_);
+  ASSERT_TRUE(values.Hello());
+  ASSERT_TRUE(divisors.Hello());
+  const std::vector<int> window = IndexedReads(values, 0x60, 11);  // the value registers
+  const std::vector<int> fanDivisor = IndexedReads(divisors, 0x47, 1);
+  ASSERT_EQ(window.size(), 11u);
+  ASSERT_EQ(fanDivisor.size(), 1u);
+  std::atomic<int> mixedDivisorReads{0};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done) {
+      if (IndexedReads(divisors, 0x47, 1) != fanDivisor) ++mixedDivisorReads;
+    }
+  });
+  int mixedWindows = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (IndexedReads(values, 0x60, 11) != window) ++mixedWindows;
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(mixedWindows, 0);
+  EXPECT_EQ(mixedDivisorReads.load(), 0);
+}
+
+}  // namespace

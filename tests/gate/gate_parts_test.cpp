@@ -1,0 +1,145 @@
+// The gate's parts as pure code: its configuration, /proc/ioports and the
+// allow-list built from both, and the SMBus lock between connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "gate/allow_list.h"
+#include "gate/gate_config.h"
+#include "gate/ioports.h"
+#include "gate/lock_arbiter.h"
+
+namespace {
+
+using namespace gate;
+
+TEST(GateConfig, KeysRangesAndTheirLimits) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::vector<PortRange> allow;
+    const char* error;
+  } cases[] = {
+      {"", true, {{0x295, 0x296}, {0xE800, 0xE80F}}, ""},
+      {"# only a comment\n\n", true, {{0x295, 0x296}, {0xE800, 0xE80F}}, ""},
+      {"allow = 0x290-0x291\nallow=59392 - 59407 # decimal\n", true, {{0x290, 0x291}, {0xE800, 0xE80F}}, ""},
+      {"allow = 0x2A0\n", true, {{0x2A0, 0x2A0}}, ""},
+      {"allow = 0x290-0x2a0\n", false, {}, "line 1: range 0x290-0x2a0 spans more than 16 ports"},
+      {"allow = 0x10000\n", false, {}, "line 1: not a port or FIRST-LAST range"},
+      {"allow = -1\n", false, {}, "line 1: not a port or FIRST-LAST range"},
+      {"allow 0x295\n", false, {}, "line 1: expected key = value"},
+      {"bus = disk\n", false, {}, "line 1: bus must be devport or sim:FILE"},
+      {"group =\n", false, {}, "line 1: group needs a name"},
+  };
+  for (const auto& c : cases) {
+    GateConfig config;
+    std::string error;
+    EXPECT_EQ(ParseGateConfig(c.text, config, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(config.allow, c.allow) << c.text;
+    } else {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+    }
+  }
+  std::string many;
+  for (int i = 0; i < 17; ++i) many += "allow = " + std::to_string(0x300 + 2 * i) + "\n";
+  GateConfig config;
+  std::string error;
+  EXPECT_FALSE(ParseGateConfig(many, config, error));
+  EXPECT_EQ(error, "line 17: more than 16 ranges");
+}
+
+TEST(GateConfig, BusAndGroup) {
+  GateConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n", config,
+                              error))
+      << error;
+  EXPECT_EQ(config.bus, "sim:/tmp/board.ini");
+  EXPECT_EQ(config.group, "wheel");
+  EXPECT_EQ(config.ioports, "/run/x");
+}
+
+TEST(Ioports, DriversAreToldFromTheContainersThatHoldThem) {
+  const std::vector<IoRegion> regions = ParseIoports(
+      "0000-0cf7 : PCI Bus 0000:00\n"
+      "  0290-0297 : pnp 00:05\n"
+      "    0295-0296 : lm78\n"
+      "0d00-ffff : PCI Bus 0000:00\n"
+      "  e800-e80f : 0000:00:07.3\n"
+      "    e800-e807 : piix4_smbus\n"
+      "  f000-f0ff : ACPI PM1a_EVT_BLK\n"
+      "garbage line\n"
+      "  zzzz-0001 : broken\n");
+  ASSERT_EQ(regions.size(), 7u);
+  EXPECT_EQ(DriverHolding(regions, {0x295, 0x296}), "lm78");
+  EXPECT_EQ(DriverHolding(regions, {0xE800, 0xE80F}), "piix4_smbus");
+  EXPECT_EQ(DriverHolding(regions, {0xE808, 0xE80F}), "") << "inside the PCI device only";
+  EXPECT_EQ(DriverHolding(regions, {0xF000, 0xF00F}), "");
+  EXPECT_EQ(DriverHolding(regions, {0x290, 0x291}), "");
+}
+
+TEST(Ioports, AViewWithoutAddressesIsToldApart) {
+  EXPECT_TRUE(AddressesHidden(ParseIoports("0000-0000 : PCI Bus 0000:00\n  0000-0000 : piix4_smbus\n")));
+  EXPECT_FALSE(AddressesHidden(ParseIoports("0000-0cf7 : PCI Bus 0000:00\n  0000-0000 : x\n")));
+  EXPECT_FALSE(AddressesHidden({})) << "an empty table hides nothing";
+}
+
+TEST(AllowList, ServesTheConfiguredRangesBarThoseADriverHolds) {
+  GateConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseGateConfig("allow = 0x295-0x296\nallow = 0xE800-0xE80F\nallow = 0x2a0-0x2a1\n"
+                              "serve-despite-driver = 0x2a0-0x2a1\n",
+                              config, error));
+  const std::vector<IoRegion> regions =
+      ParseIoports("e800-e807 : piix4_smbus\n02a0-02a1 : it87\n");
+  std::vector<std::string> warnings;
+  const AllowList allow(config, regions, warnings);
+  EXPECT_EQ(allow.State(0x295), PortState::kServed);
+  EXPECT_EQ(allow.State(0x294), PortState::kNotAllowed);
+  EXPECT_EQ(allow.State(0x297), PortState::kNotAllowed);
+  EXPECT_EQ(allow.State(0xE80F), PortState::kHeldByDriver);
+  EXPECT_EQ(allow.State(0x2A1), PortState::kServed);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("0x2a0-0x2a1 although the kernel driver it87"), std::string::npos);
+  EXPECT_EQ(allow.WelcomeText("/etc/q.conf"),
+            "config /etc/q.conf\nserve 0x295 0x296\nrefuse 0xe800 0xe80f piix4_smbus\n"
+            "serve 0x2a0 0x2a1\n");
+}
+
+TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
+  LockArbiter lock;
+  EXPECT_EQ(lock.Acquire(1, 0), kLockObtained);
+  EXPECT_EQ(lock.Acquire(1, 0), kLockObtained) << "recursive";
+  EXPECT_EQ(lock.Acquire(2, 0), kLockTimeout);
+  lock.Release(2);  // not the owner: nothing
+  lock.Release(1);
+  EXPECT_EQ(lock.Acquire(2, 0), kLockTimeout) << "one level still held";
+  lock.Release(1);
+  EXPECT_EQ(lock.Acquire(2, 0), kLockObtained);
+  lock.Release(2);
+
+  // A waiter gets it when the owner's connection ends, and is told so; the
+  // one after that is not.
+  ASSERT_EQ(lock.Acquire(1, 0), kLockObtained);
+  LockResult waited = kLockFailed;
+  std::thread waiter([&] { waited = lock.Acquire(2, 0xFFFFFFFFu); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  lock.Abandon(1);
+  waiter.join();
+  EXPECT_EQ(waited, kLockAbandoned);
+  lock.Release(2);
+  EXPECT_EQ(lock.Acquire(3, 0), kLockObtained);
+  lock.Abandon(2);  // not the owner: nothing
+  EXPECT_EQ(lock.Owner(), 3u);
+
+  // Stop wakes every waiter.
+  std::thread stopped([&] { waited = lock.Acquire(4, 0xFFFFFFFFu); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  lock.Stop();
+  stopped.join();
+  EXPECT_EQ(waited, kLockFailed);
+}
+
+}  // namespace
