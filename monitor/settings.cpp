@@ -153,21 +153,27 @@ void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log) {
 }
 
 bool SaveSettings(Settings& s, win::PrivateProfile& profile, bool force, bool iconic,
-                  const win::Rect& normal) {
+                  const std::optional<win::Rect>& normal) {
   bool ok = profile.WriteInt(kSettingsSection, "NoSave", s.NoSave);
   s.Iconic = iconic ? 1 : 0;
   if (s.NoSave != 0 && !force) return ok;
-  s.Left = normal.left;
-  s.Top = normal.top;
-  s.Right = normal.right;
-  s.Bottom = normal.bottom;
+  if (normal) {
+    s.Left = normal->left;
+    s.Top = normal->top;
+    s.Right = normal->right;
+    s.Bottom = normal->bottom;
+  }
   const std::pair<const char*, const std::atomic<int>&> keys[] = {
       {"WarnDialog", s.WarnDialog}, {"TaskBar", s.TaskBar}, {"Top", s.Top},
       {"Left", s.Left},             {"Right", s.Right},     {"Bottom", s.Bottom},
       {"Style", s.Style},           {"Iconic", s.Iconic},   {"TopMost", s.TopMost},
       {"HighMonitor", s.HighMonitor},
   };
-  for (const auto& [key, value] : keys) ok = profile.WriteInt(kSettingsSection, key, value) && ok;
+  for (const auto& [key, value] : keys) {
+    const bool edge = &value == &s.Top || &value == &s.Left || &value == &s.Right || &value == &s.Bottom;
+    if (edge && !normal) continue;
+    ok = profile.WriteInt(kSettingsSection, key, value) && ok;
+  }
   return ok;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -99,10 +100,11 @@ unsigned char ReadLogDateTime(const win::PrivateProfile& profile);
 // Writes NoSave; sets Iconic from iconic; then, unless NoSave is nonzero and
 // force is false, takes Left/Top/Right/Bottom from normal (the window's
 // restored rectangle) and writes WarnDialog, TaskBar, Top, Left, Right,
-// Bottom, Style, Iconic, TopMost, HighMonitor in decimal. False when a write
-// failed (the others are still tried).
+// Bottom, Style, Iconic, TopMost, HighMonitor in decimal. Without normal (no
+// window on a screen) the four edges are left as the profile has them.
+// False when a write failed (the others are still tried).
 bool SaveSettings(Settings& s, win::PrivateProfile& profile, bool force, bool iconic,
-                  const win::Rect& normal);
+                  const std::optional<win::Rect>& normal);
 
 // The window placement keys, for OnInitDialog: Top, Left, Right, Bottom (each
 // defaulting to that edge of current, the template's rectangle), TaskBar (1),

@@ -1,5 +1,6 @@
 // The settings operations of the status window over monitor/settings*.
 #include <mutex>
+#include <optional>
 
 #include "monitor/settings.h"
 #include "monitor/settings_reload.h"
@@ -15,10 +16,15 @@ void StatusWindow::LoadSettings() {
 
 void StatusWindow::SaveSettings(bool force) {
   const bool iconic = GetSafeHwnd() != nullptr && IsIconic();
-  const win::Rect normal = GetSafeHwnd() != nullptr
-                               ? GetNormalRect()
-                               : win::Rect{settings_.Left.load(), settings_.Top.load(),
-                                           settings_.Right.load(), settings_.Bottom.load()};
+  std::optional<win::Rect> normal;
+  // A window that no screen showed (quentor --headless) has no placement to
+  // store: its rectangle comes from stand-in metrics, and a later run with a
+  // display would take it for the user's.
+  if (win::GetBackend().ShowsWindows()) {
+    normal = GetSafeHwnd() != nullptr ? GetNormalRect()
+                                      : win::Rect{settings_.Left.load(), settings_.Top.load(),
+                                                  settings_.Right.load(), settings_.Bottom.load()};
+  }
   ::SaveSettings(settings_, app_.Profile(), force, iconic, normal);
 }
 

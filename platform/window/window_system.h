@@ -128,6 +128,11 @@ class Backend {
   // True on the thread that runs the windows.
   virtual bool IsWindowThread() const = 0;
 
+  // False when no window of this backend is on any screen (quentor
+  // --headless): its rectangles come from stand-in metrics, not from a
+  // place the user has seen.
+  virtual bool ShowsWindows() const { return true; }
+
   // False when no one sees the notification-area icons (a terminal without
   // a display): a program may then leave out the work of animating them.
   virtual bool ShowsNotificationIcons() const { return true; }

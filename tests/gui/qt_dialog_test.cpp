@@ -106,13 +106,16 @@ TEST(QtDialog, CaptionBarGoesAndComesBackWithoutMovingTheClientArea) {
   p.dialog.ModifyStyle(WS_CAPTION | WS_SYSMENU, WS_DLGFRAME);
   r.top += caption;
   p.dialog.MoveWindow(r);
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);  // read back at once
   ASSERT_TRUE(PumpUntil([&] {
     const auto e = Session().FrameExtents(p.dialog.XId());
     return e && (*e)[2] != titled[2];
   }));
+  // The window manager moves the client while it re-frames it, and back
+  // when the move queued behind reaches it; Qt learns each step afterwards.
   ASSERT_TRUE(PumpUntil([&] {
     const XRect now = Client(p.dialog);
-    return now.x == before.x && now.y == before.y;
+    return now.x == before.x && now.y == before.y && p.dialog.GetWindowRect() == r;
   })) << "client moved to " << Client(p.dialog).x << "," << Client(p.dialog).y;
   const auto bordered = *Session().FrameExtents(p.dialog.XId());
   // SM_CYCAPTION is exactly what the window manager's caption bar adds.
@@ -126,10 +129,11 @@ TEST(QtDialog, CaptionBarGoesAndComesBackWithoutMovingTheClientArea) {
   p.dialog.ModifyStyle(WS_DLGFRAME, WS_CAPTION | WS_SYSMENU);
   r.top -= caption;
   p.dialog.MoveWindow(r);
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);
   ASSERT_TRUE(PumpUntil([&] {
     const auto e = Session().FrameExtents(p.dialog.XId());
     const XRect now = Client(p.dialog);
-    return e && (*e)[2] == titled[2] && now.x == before.x && now.y == before.y;
+    return e && (*e)[2] == titled[2] && now.x == before.x && now.y == before.y && p.dialog.GetWindowRect() == r;
   }));
   EXPECT_EQ(p.dialog.GetWindowRect(), r);
 }
@@ -140,12 +144,16 @@ TEST(QtDialog, WithoutAnyFrameTheWindowRectangleIsTheClientArea) {
   p.dialog.ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_DLGFRAME | WS_BORDER, 0);
   const Rect r{before.x, before.y, before.x + before.width, before.y + before.height};
   p.dialog.MoveWindow(r);
-  ASSERT_TRUE(PumpUntil([&] { return FrameIs(p.dialog, qt::FrameMargins{}); }));
-  EXPECT_EQ(p.dialog.GetWindowRect(), r);
-  ASSERT_TRUE(PumpUntil([&] {
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);  // read back at once, before the window manager acts
+  // The window manager moves the client while it takes the frame away and
+  // back when the move queued behind reaches it: wait for all of it.
+  EXPECT_TRUE(PumpUntil([&] {
     const XRect now = Client(p.dialog);
-    return now.x == before.x && now.y == before.y;
+    return FrameIs(p.dialog, qt::FrameMargins{}) && now.x == before.x && now.y == before.y &&
+           p.dialog.GetWindowRect() == r;
   }));
+  EXPECT_EQ(p.dialog.GetWindowRect(), r);
+  EXPECT_TRUE(FrameIs(p.dialog, qt::FrameMargins{}));
 }
 
 TEST(QtDialog, MouseAndKeysArriveAsWindowMessages) {

@@ -74,12 +74,18 @@ TEST(QtTrayIcon, ShowsItsPictureAndTipAndReportsClicksWithItsId) {
 
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, Record(d.GetSafeHwnd(), red, "温度 45.5℃")));
   EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, Record(d.GetSafeHwnd(), red, "twice")));  // the id is taken
-  ASSERT_TRUE(PumpUntil([] {
-    const auto t = Tray();
-    return t && t->visible && t->rect.width > 0 && CentrePixel(*t) == 0xFF0000u;
+  // The picture on screen and the state report are two views that catch up
+  // separately: wait for both, then check what each says.
+  std::optional<TrayLine> shown;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = Tray();
+    return shown && shown->visible && shown->rect.width > 0 && CentrePixel(*shown) == 0xFF0000u &&
+           shown->tip == "温度 45.5℃" && shown->resource == kRedIcon;
   }));
-  EXPECT_EQ(Tray()->tip, "温度 45.5℃");
-  EXPECT_EQ(Tray()->resource, kRedIcon);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CentrePixel(*shown), 0xFF0000u);
+  EXPECT_EQ(shown->tip, "温度 45.5℃");
+  EXPECT_EQ(shown->resource, kRedIcon);
   Session().Screenshot(ScreenshotDir() + "/qt-tray-icon.png");
 
   // Changed by another thread, as the animation does; the caller's icon may
@@ -91,16 +97,17 @@ TEST(QtTrayIcon, ShowsItsPictureAndTipAndReportsClicksWithItsId) {
   });
   animation.join();
   DestroyIcon(transient);
-  // The report follows the screen within a tenth of a second: wait for both.
-  ASSERT_TRUE(PumpUntil([] {
-    const auto t = Tray();
-    return t && CentrePixel(*t) == 0x0000FFu && t->tip == "青" && t->resource == kBlueIcon;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = Tray();
+    return shown && CentrePixel(*shown) == 0x0000FFu && shown->tip == "青" && shown->resource == kBlueIcon;
   }));
-  EXPECT_EQ(Tray()->tip, "青");
-  EXPECT_EQ(Tray()->resource, kBlueIcon);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CentrePixel(*shown), 0x0000FFu);
+  EXPECT_EQ(shown->tip, "青");
+  EXPECT_EQ(shown->resource, kBlueIcon);
 
   // Clicks: the callback message with the icon id and the mouse message.
-  const TrayLine t = *Tray();
+  const TrayLine t = *shown;
   const std::string x = std::to_string(t.rect.x + t.rect.width / 2), y = std::to_string(t.rect.y + t.rect.height / 2);
   ASSERT_TRUE(Session().Xdotool({"mousemove", x, y, "click", "1"}));
   ASSERT_TRUE(PumpUntil([&] { return Clicked(d, WM_LBUTTONDOWN); }));

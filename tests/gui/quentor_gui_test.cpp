@@ -4,10 +4,15 @@
 // test leaves screenshots in <build>/gui-screenshots.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "tests/gui/quentor_on_screen.h"
+#include "tests/gui/x_session.h"
 
 namespace guitest {
 namespace {
@@ -47,18 +52,101 @@ class QuentorGui : public ::testing::Test {
   int RedPixelsOfTheIcon() { return PixelsOfTheIcon(true); }
 
   // The icon's place once the notification area has taken it in: until then
-  // Qt reports the unmapped icon window at the screen's corner.
+  // Qt reports the unmapped icon window at the screen's corner, and the
+  // notification area moves its icons when the task bar changes (a window
+  // hidden or shown), so the X server must show the icon's window exactly
+  // at the reported place.
   XRect IconOnScreen() {
     EXPECT_TRUE(WaitUntil([&] {
       const auto t = Tray();
-      return t && t->Named("visible") == "1" && PixelsOfTheIcon(false) > 10;
+      if (!t || t->Named("visible") != "1") return false;
+      const XRect box = ParseBox(t->fields[4]);
+      const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+      const std::optional<XRect> shown = q_.Session().WindowAt(x, y);
+      // The icon's own window, not the notification area's frame around it.
+      const bool ours = q_.Session().ClassOf(q_.Session().WindowIdAt(x, y)).find("quentor") != std::string::npos;
+      return ours && shown && shown->x == box.x && shown->y == box.y && shown->width == box.width &&
+             shown->height == box.height && PixelsOfTheIcon(false) > 10;
     }, kWaitMs));
     const auto t = Tray();
     return t ? ParseBox(t->fields[4]) : XRect{};
   }
 
+  // Chooses an item of the tray menu (opened with a right click on the icon).
+  // The menu is on screen where the report says when the X server shows the
+  // menu's window there.
+  void ChooseFromTrayMenu(const char* id) {
+    const XRect icon = IconOnScreen();
+    // Two presses of one button within the double-click time are a double
+    // click, which the icon does not take as a right click.
+    q_.WaitOutDoubleClick();
+    ASSERT_TRUE(q_.Click(icon, 3));
+    XRect item;
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto menu = q_.Find("menu", "popup");
+      const auto entry = q_.Find("item", id);
+      if (!menu || !entry) return false;
+      item = ParseBox(entry->fields[4]);
+      const XRect box = ParseBox(menu->fields[1]);
+      const std::optional<XRect> shown = q_.Session().WindowAt(item.x + item.width / 2, item.y + item.height / 2);
+      seen = menu->fields[1] + " shown " +
+             (shown ? std::to_string(shown->x) + "," + std::to_string(shown->y) + "," + std::to_string(shown->width) +
+                          "," + std::to_string(shown->height)
+                    : std::string("nothing"));
+      return shown && shown->x == box.x && shown->y == box.y && shown->width == box.width &&
+             shown->height == box.height;
+    }, kWaitMs)) << seen;
+    ASSERT_TRUE(q_.Click(item));
+    ASSERT_TRUE(WaitUntil([&] { return !q_.Find("menu").has_value(); }, kWaitMs));
+
+  }
+
+  // The X windows of the shown version dialogs, oldest first.
+  std::vector<std::uint32_t> VersionDialogs() const {
+    std::vector<std::uint32_t> shown;
+    for (const ReportRecord& r : q_.WindowsOf(100)) {
+      if (r.Named("visible") == "1") shown.push_back(QuentorOnScreen::XWindowOf(r));
+    }
+    return shown;
+  }
+
+  // What the X server says of a modal window over its owner: transient for
+  // it, stacked above it, and the window that has the keyboard.
+  bool OnTopWithTheFocus(std::uint32_t window, std::uint32_t owner) const {
+    XSession& x = const_cast<QuentorOnScreen&>(q_).Session();
+    return window != 0 && x.TransientFor(window) == owner && x.StackedAbove(window, owner) &&
+           x.ActiveWindow() == window && x.WmState(window) == 1;
+  }
+
+  // What the X server says of the windows, for a failure message.
+  std::string XView(const std::vector<std::uint32_t>& windows) {
+    std::string out = "active " + std::to_string(q_.Session().ActiveWindow()) + ", stacking";
+    for (std::uint32_t w : q_.Session().Stacking()) out += " " + std::to_string(w);
+    for (std::uint32_t w : windows) {
+      out += "; " + std::to_string(w) + ": transient for " + std::to_string(q_.Session().TransientFor(w)) +
+             ", WM_STATE " + std::to_string(q_.Session().WmState(w));
+    }
+    return out;
+  }
+
+  // WM_STATE of the status window and what the report says of it.
+  bool MainWindowIs(int wmState, const char* visible, const char* iconic) {
+    const std::uint32_t xid = q_.MainXWindow();
+    const auto w = q_.MainWindow();
+    return xid != 0 && w && q_.Session().WmState(xid) == wmState && w->Named("visible") == visible &&
+           w->Named("iconic") == iconic;
+  }
+
   QuentorOnScreen q_;
 };
+
+std::size_t LinesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
 
 TEST_F(QuentorGui, FirstStartShowsTheNoticesThenTheWindowAtTheTemplatePlaceWithTheReadings) {
   // No profile: a first start. The two notices come before the window.
@@ -336,6 +424,205 @@ TEST_F(QuentorGui, RightDoubleClickMinimisesWithTheTemperaturesAsTitleAndTip) {
     return w && w->Named("iconic") == "0" && Unescape(w->Named("title")) == "VANTRELL" && t &&
            Unescape(t->fields.back()) == "VANTRELL" && q_.Session().IsViewable(xid);
   }, kWaitMs));
+}
+
+TEST_F(QuentorGui, MeasurementsLeaveTheWindowTheUserTypesInActiveAndOnTop) {
+  const std::string history = q_.Session().Dir() + "/history.log";
+  q_.WriteProfile("MonitorTimer=2\nLogFile=" + history + "\n");
+  StartAndWaitForReadings();
+  const std::uint32_t monitor = q_.MainXWindow();
+  ASSERT_NE(monitor, 0u);
+  // The monitor comes forward as it starts, as a program does; the user then
+  // turns to a terminal.
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(1, "1", "0") && q_.Session().ActiveWindow() == monitor; },
+                        kWaitMs));
+
+  // A terminal over the monitor, where the user is typing.
+  const pid_t xterm = Spawn({"xterm", "-T", "terminal", "-geometry", "40x8+20+20"}, {}, "");
+  ASSERT_GT(xterm, 0);
+  std::uint32_t terminal = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::uint32_t> found = q_.Session().WindowsTitled("terminal");
+    terminal = found.empty() ? 0 : found.front();
+    return terminal != 0 && q_.Session().WmState(terminal) == 1;
+  }, kWaitMs));
+  ASSERT_TRUE(q_.Session().Xdotool({"windowactivate", std::to_string(terminal)}));
+  ASSERT_TRUE(WaitUntil([&] {
+    return q_.Session().ActiveWindow() == terminal && q_.Session().StackedAbove(terminal, monitor);
+  }, kWaitMs));
+
+  // Three measurement passes (each writes its history line after showing
+  // the window with ApplyTaskBar(1)).
+  const std::size_t before = LinesOf(history);
+  std::string changes;  // when the keyboard went elsewhere, for the failure message
+  std::uint32_t last = terminal;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::uint32_t now = q_.Session().ActiveWindow();
+    if (now != last) changes += " to " + std::to_string(now) + " after " + std::to_string(LinesOf(history) - before);
+    last = now;
+    return LinesOf(history) >= before + 3;
+  }, 30000));
+  EXPECT_EQ(q_.Session().ActiveWindow(), terminal) << "active changed" << changes;
+  EXPECT_TRUE(q_.Session().StackedAbove(terminal, monitor));
+  EXPECT_TRUE(MainWindowIs(1, "1", "0"));
+  kill(xterm, SIGTERM);
+  waitpid(xterm, nullptr, 0);
+}
+
+TEST_F(QuentorGui, VersionDialogAndExitQuestionOpenAboveTheirOwnerWithTheFocusAndAnswerTheKeys) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  const std::uint32_t monitor = q_.MainXWindow();
+
+  // From the tray menu: transient for the status window, above it, with the
+  // keyboard, so that Escape closes it.
+  ChooseFromTrayMenu("32780");
+  std::vector<std::uint32_t> dialogs;
+  auto onlyOneAbove = [&](std::uint32_t owner) {
+    dialogs = VersionDialogs();
+    return dialogs.size() == 1 && OnTopWithTheFocus(dialogs[0], owner);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor); }, kWaitMs)) << XView(dialogs);
+  const std::uint32_t first = dialogs[0];
+
+  // Chosen again while it is open: the second dialog belongs to the first
+  // and opens above it, never out of sight.
+  ChooseFromTrayMenu("32780");
+  ASSERT_TRUE(WaitUntil([&] {
+    dialogs = VersionDialogs();
+    return dialogs.size() == 2 && dialogs[0] == first && OnTopWithTheFocus(dialogs[1], first);
+  }, kWaitMs)) << XView(dialogs);
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor) && dialogs[0] == first; }, kWaitMs))
+      << XView(dialogs) << "\n" << q_.ReadReportText();
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(WaitUntil([&] { return VersionDialogs().empty() && q_.MainWindow()->Named("enabled") == "1"; }, kWaitMs));
+
+  // From the window menu; Enter answers its default button, OK.
+  const std::optional<XRect> label = q_.LabelBox("Fan2");
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(q_.Click(*label, 3));
+  ASSERT_TRUE(WaitUntil([&] { return q_.Find("item", "16").has_value(); }, kWaitMs));
+  ASSERT_TRUE(q_.Click(ParseBox(q_.Find("item", "16")->fields[4])));
+  ASSERT_TRUE(WaitUntil([&] { return onlyOneAbove(monitor); }, kWaitMs)) << XView(dialogs);
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Return"}));
+  ASSERT_TRUE(WaitUntil([&] { return VersionDialogs().empty(); }, kWaitMs));
+
+  // The exit question, the same way: Escape is Cancel, Enter is OK.
+  auto question = [&] {
+    const auto box = q_.Find("box");
+    return box ? QuentorOnScreen::XWindowOf(*box) : 0u;
+  };
+  ChooseFromTrayMenu("32781");
+  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs)) << XView({question()});
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(WaitUntil([&] { return !q_.Find("box").has_value(); }, kWaitMs));
+  EXPECT_TRUE(q_.Running());
+  ChooseFromTrayMenu("32781");
+  ASSERT_TRUE(WaitUntil([&] { return OnTopWithTheFocus(question(), monitor); }, kWaitMs)) << XView({question()});
+  ASSERT_TRUE(q_.Session().Xdotool({"key", "Return"}));
+  EXPECT_EQ(q_.WaitForExit(), 0) << q_.Log();
+}
+
+TEST_F(QuentorGui, IconicOneStartsTheWindowMinimisedAndTheExitKeepsIt) {
+  q_.WriteProfile("Iconic=1\n");
+  ASSERT_TRUE(q_.Start());
+  const std::string temperatures = "52.5℃/41.0℃/33.0℃";
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    const auto t = Tray();
+    return MainWindowIs(3, "1", "1") && !q_.Session().IsViewable(q_.MainXWindow()) &&
+           Unescape(w->Named("title")) == temperatures && t && Unescape(t->fields.back()) == temperatures;
+  }, kWaitMs)) << "WM_STATE " << q_.Session().WmState(q_.MainXWindow()) << "; " << q_.ReadReportText();
+  q_.Signal(SIGTERM);
+  EXPECT_EQ(q_.WaitForExit(), 0) << q_.Log();
+  EXPECT_EQ(q_.ProfileValue("Iconic"), "1");
+}
+
+TEST_F(QuentorGui, HiddenAndShownAgainTheWindowComesBackInTheStateItHad) {
+  q_.WriteProfile("");
+  StartAndWaitForReadings();
+  const std::uint32_t xid = q_.MainXWindow();
+  const std::optional<XRect> label = q_.LabelBox("SYS");
+  ASSERT_TRUE(label);
+  // Minimised by a right double click, restored from the task bar.
+  ASSERT_TRUE(q_.Click(*label, 3, 2));
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(3, "1", "1"); }, kWaitMs));
+  ASSERT_TRUE(q_.Session().Xdotool({"windowactivate", std::to_string(xid)}));
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(1, "1", "0") && q_.Session().IsViewable(xid); }, kWaitMs));
+
+  // "ウィンドウを隠す" twice: hidden, then back restored.
+  struct Step {
+    int wmState;
+    const char* visible;
+    const char* iconic;
+  };
+  auto hideAndShow = [&](const Step& back) {
+    ChooseFromTrayMenu("32775");
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(0, "0", back.iconic); }, kWaitMs));
+    ChooseFromTrayMenu("32775");
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(back.wmState, back.visible, back.iconic); }, kWaitMs))
+        << "WM_STATE " << q_.Session().WmState(xid) << "\n" << q_.ReadReportText() << q_.Log();
+  };
+  hideAndShow({1, "1", "0"});
+  EXPECT_TRUE(q_.Session().IsViewable(xid));
+  EXPECT_EQ(Unescape(q_.MainWindow()->Named("title")), "VANTRELL");
+
+  // Hidden while minimised, it comes back minimised.
+  ASSERT_TRUE(q_.Click(*q_.LabelBox("SYS"), 3, 2));
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowIs(3, "1", "1"); }, kWaitMs));
+  hideAndShow({3, "1", "1"});
+  q_.Signal(SIGTERM);
+  EXPECT_EQ(q_.WaitForExit(), 0) << q_.Log();
+  EXPECT_EQ(q_.ProfileValue("Iconic"), "1");
+}
+
+TEST_F(QuentorGui, AHeadlessRunBeforeTheWindowRunLeavesEveryControlOnScreen) {
+  // README's order on a fresh profile: first in a terminal, then with the
+  // display.
+  ASSERT_EQ(q_.RunHeadless(), 0) << q_.HeadlessLog();
+  for (const char* key : {"Left", "Top", "Right", "Bottom"}) EXPECT_FALSE(q_.ProfileValue(key).has_value()) << key;
+
+  auto everyControlOnScreen = [&] {
+    const auto w = q_.MainWindow();
+    const std::uint32_t xid = q_.MainXWindow();
+    if (!w || xid == 0 || !q_.Session().IsViewable(xid)) return false;
+    const XRect client = *q_.Session().ClientGeometry(xid);
+    const std::vector<int> units = ParseNumbers(w->Named("units"));
+    if (client.width != (138 * units[0] + 2) / 4 || client.height != (107 * units[1] + 4) / 8) return false;
+    int controls = 0;
+    for (const ReportRecord& r : q_.Report()) {
+      if (r.kind != "control" || r.fields[0] != w->fields[0]) continue;
+      const XRect c = ParseBox(r.fields[3]);
+      if (c.x < client.x || c.y < client.y || c.x + c.width > client.x + client.width ||
+          c.y + c.height > client.y + client.height) {
+        return false;
+      }
+      ++controls;
+    }
+    return controls > 0;
+  };
+  StartAndWaitForReadings();
+  ASSERT_TRUE(WaitUntil(everyControlOnScreen, kWaitMs)) << q_.ReadProfile();
+  const std::vector<int> shown = ParseNumbers(q_.MainWindow()->Named("rect"));
+  q_.Signal(SIGTERM);
+  ASSERT_EQ(q_.WaitForExit(), 0) << q_.Log();
+  EXPECT_EQ(q_.ProfileValue("Right"), std::to_string(shown[2]));
+  EXPECT_EQ(q_.ProfileValue("Bottom"), std::to_string(shown[3]));
+
+  // Another run in the terminal keeps the placement that the window stored.
+  ASSERT_EQ(q_.RunHeadless(), 0) << q_.HeadlessLog();
+  const char* edges[] = {"Left", "Top", "Right", "Bottom"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(q_.ProfileValue(edges[i]), std::to_string(shown[i])) << edges[i];
+
+  // A stored rectangle too small for the template (an older run's) opens
+  // the window large enough for it all the same.
+  q_.WriteProfile("Left=40\nTop=30\nRight=249\nBottom=193\n");
+  StartAndWaitForReadings();
+  EXPECT_TRUE(WaitUntil(everyControlOnScreen, kWaitMs));
+  const std::vector<int> grown = ParseNumbers(q_.MainWindow()->Named("rect"));
+  EXPECT_EQ(grown[0], 40);
+  EXPECT_EQ(grown[1], 30);
 }
 
 }  // namespace

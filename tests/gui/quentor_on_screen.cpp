@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace guitest {
 namespace {
@@ -72,16 +74,40 @@ std::optional<std::string> QuentorOnScreen::ProfileValue(const std::string& key)
   return std::nullopt;
 }
 
-bool QuentorOnScreen::Start() {
-  const std::string ns = "gui-" + std::to_string(getpid()) + "-" + std::to_string(gInstance++);
+std::vector<std::string> QuentorOnScreen::Command(bool headless) const {
   // Network stays off (the default), but the port is the test's own anyway.
   const std::string port = std::to_string(20000 + getpid() % 20000);
-  pid_ = Spawn({std::string(QUENTOR_BIN_DIR) + "/quentor", "--board", "sim:" + scenario_, "--profile", ProfilePath(),
-                "--udp-port", port},
-               {"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
-                "XDG_CONFIG_HOME=" + session_.Dir() + "/config"},
-               session_.Dir() + "/quentor.log");
+  std::vector<std::string> argv{std::string(QUENTOR_BIN_DIR) + "/quentor", "--board", "sim:" + scenario_,
+                                "--profile", ProfilePath(), "--udp-port", port};
+  if (headless) argv.insert(argv.begin() + 1, "--headless");
+  return argv;
+}
+
+std::vector<std::string> QuentorOnScreen::Environment() const {
+  const std::string ns = "gui-" + std::to_string(getpid()) + "-" + std::to_string(gInstance++);
+  return {"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
+          "XDG_CONFIG_HOME=" + session_.Dir() + "/config"};
+}
+
+bool QuentorOnScreen::Start() {
+  pid_ = Spawn(Command(false), Environment(), session_.Dir() + "/quentor.log");
   return pid_ > 0;
+}
+
+int QuentorOnScreen::RunHeadless() {
+  const std::string log = session_.Dir() + "/headless.log";
+  std::remove(log.c_str());  // only this run's output counts
+  const pid_t pid = Spawn(Command(true), Environment(), log);
+  if (pid <= 0) return -1;
+  const bool read = WaitUntil([&] { return HeadlessLog().find(kBoardTexts[0].text) != std::string::npos; }, 15000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return read && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool QuentorOnScreen::Running() {
@@ -93,6 +119,10 @@ bool QuentorOnScreen::Running() {
     return false;
   }
   return true;
+}
+
+void QuentorOnScreen::Signal(int sig) {
+  if (Running()) kill(pid_, sig);
 }
 
 int QuentorOnScreen::WaitForExit(int timeoutMs) {
@@ -144,23 +174,42 @@ std::optional<XRect> QuentorOnScreen::LabelBox(const std::string& text) const {
   return std::nullopt;
 }
 
+std::vector<ReportRecord> QuentorOnScreen::WindowsOf(int templateId) const {
+  std::vector<ReportRecord> found;
+  for (const ReportRecord& r : Report()) {
+    if (r.kind == "window" && r.Named("template") == std::to_string(templateId)) found.push_back(r);
+  }
+  return found;
+}
+
 std::uint32_t QuentorOnScreen::MainXWindow() {
-  // xdotool finds the client window by its title; the report has no id.
-  const std::string out = session_.Dir() + "/xdotool-search";
-  const std::string cmd = "xdotool search --name '^VANTRELL$' > '" + out + "'";
-  if (RunProgram({"sh", "-c", cmd}) != 0) return 0;
-  std::ifstream in(out);
-  std::uint32_t id = 0;
-  in >> id;
-  return id;
+  const std::optional<ReportRecord> w = MainWindow();
+  return w ? XWindowOf(*w) : 0;
+}
+
+std::uint32_t QuentorOnScreen::XWindowOf(const ReportRecord& r) {
+  const std::string xid = r.Named("xid");
+  return xid.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(xid));
+}
+
+void QuentorOnScreen::WaitOutDoubleClick() const {
+  std::this_thread::sleep_until(lastClick_ + std::chrono::milliseconds(600));
 }
 
 bool QuentorOnScreen::Click(const XRect& r, int button, int times) {
+  lastClick_ = std::chrono::steady_clock::now();
   return session_.Xdotool({"mousemove", std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2),
                            "click", "--repeat", std::to_string(times), "--delay", "80", std::to_string(button)});
 }
 
 void QuentorOnScreen::Screenshot(const std::string& name) { session_.Screenshot(ScreenshotDir() + "/" + name + ".png"); }
+
+std::string QuentorOnScreen::HeadlessLog() const {
+  std::ifstream in(session_.Dir() + "/headless.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string QuentorOnScreen::Log() const {
   std::ifstream in(session_.Dir() + "/quentor.log");

@@ -6,6 +6,9 @@
 
 #include <sys/types.h>
 
+#include <fstream>
+#include <iterator>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +41,20 @@ class QuentorOnScreen {
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
   bool Start();
+  // Runs `quentor --headless` on the same board and profile until it has
+  // shown its first readings, then ends it with SIGTERM, as a user in a
+  // terminal would; its exit status, or -1.
+  int RunHeadless();
+  std::string HeadlessLog() const;
   // Waits for the program to end; its exit status, or -1 after the time-out.
   int WaitForExit(int timeoutMs = 15000);
   bool Running();
+  void Signal(int sig);
 
+  std::string ReadReportText() const {
+    std::ifstream in(session_.Dir() + "/state");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   std::vector<ReportRecord> Report() const { return ReadReport(session_.Dir() + "/state"); }
   // The first record of a kind whose fields satisfy a filter.
   std::optional<ReportRecord> Find(const std::string& kind, const std::string& firstField = "") const;
@@ -52,20 +65,31 @@ class QuentorOnScreen {
   std::string ControlText(int id, int templateId = 102) const;
   std::optional<XRect> ControlBox(int id) const;
   std::optional<XRect> LabelBox(const std::string& text) const;
-  // The X window id of the status window.
+  // The windows of a template (the version dialog, 100), oldest first.
+  std::vector<ReportRecord> WindowsOf(int templateId) const;
+  // The X window id of the status window, and of a window or box record.
   std::uint32_t MainXWindow();
+  static std::uint32_t XWindowOf(const ReportRecord& r);
 
   bool Click(const XRect& r, int button = 1, int times = 1);
+  // Waits until a click now cannot make a double click with the last one
+  // (Qt's double-click time, 400 ms, and some to spare).
+  void WaitOutDoubleClick() const;
   void Screenshot(const std::string& name);
   std::string Log() const;
 
  private:
+  // The command line and environment of every start on this session.
+  std::vector<std::string> Command(bool headless) const;
+  std::vector<std::string> Environment() const;
+
   XSession session_;
   bool started_ = false;
   std::string error_;
   std::string scenario_;
   pid_t pid_ = -1;
   int status_ = -1;
+  std::chrono::steady_clock::time_point lastClick_{};
 };
 
 }  // namespace guitest

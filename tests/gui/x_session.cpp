@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -288,17 +289,93 @@ int XSession::WmState(std::uint32_t window) const {
   return state;
 }
 
-std::uint32_t XSession::ActiveWindow() const {
+std::vector<std::uint32_t> XSession::WindowList(std::uint32_t window, const char* property) const {
   xcb_connection_t* c = Conn(connection_);
-  const xcb_atom_t active = Intern(c, "_NET_ACTIVE_WINDOW");
+  const xcb_atom_t atom = Intern(c, property);
   xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, Root(c), active, XCB_ATOM_WINDOW, 0, 1), nullptr);
-  std::uint32_t id = 0;
-  if (r != nullptr && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
-    id = *static_cast<const uint32_t*>(xcb_get_property_value(r));
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+  std::vector<std::uint32_t> ids;
+  if (r != nullptr && r->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+    ids.assign(v, v + xcb_get_property_value_length(r) / 4);
   }
   std::free(r);
-  return id;
+  return ids;
+}
+
+std::uint32_t XSession::ActiveWindow() const {
+  const std::vector<std::uint32_t> active = WindowList(Root(Conn(connection_)), "_NET_ACTIVE_WINDOW");
+  return active.empty() ? 0 : active.front();
+}
+
+std::vector<std::uint32_t> XSession::Stacking() const {
+  return WindowList(Root(Conn(connection_)), "_NET_CLIENT_LIST_STACKING");
+}
+
+bool XSession::StackedAbove(std::uint32_t upper, std::uint32_t lower) const {
+  const std::vector<std::uint32_t> order = Stacking();
+  const auto u = std::find(order.begin(), order.end(), upper);
+  const auto l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u > l;
+}
+
+std::uint32_t XSession::WindowIdAt(int x, int y) const {
+  xcb_connection_t* c = Conn(connection_);
+  xcb_window_t at = Root(c);
+  for (;;) {
+    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, Root(c), at, static_cast<int16_t>(x), static_cast<int16_t>(y)), nullptr);
+    const xcb_window_t child = t != nullptr ? t->child : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    std::free(t);
+    if (child == XCB_WINDOW_NONE) break;
+    at = child;
+  }
+  return at == Root(c) ? 0 : at;
+}
+
+std::optional<XRect> XSession::WindowAt(int x, int y) const {
+  const std::uint32_t at = WindowIdAt(x, y);
+  if (at == 0) return std::nullopt;
+  return ClientGeometry(at);
+}
+
+std::string XSession::ClassOf(std::uint32_t window) const {
+  xcb_connection_t* c = Conn(connection_);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+  std::string out;
+  if (r != nullptr) {
+    out.assign(static_cast<const char*>(xcb_get_property_value(r)),
+               static_cast<size_t>(xcb_get_property_value_length(r)));
+    std::replace(out.begin(), out.end(), '\0', ' ');
+  }
+  std::free(r);
+  return out;
+}
+
+std::uint32_t XSession::TransientFor(std::uint32_t window) const {
+  const std::vector<std::uint32_t> owner = WindowList(window, "WM_TRANSIENT_FOR");
+  return owner.empty() ? 0 : owner.front();
+}
+
+std::vector<std::uint32_t> XSession::WindowsTitled(const std::string& title) const {
+  xcb_connection_t* c = Conn(connection_);
+  // _NET_WM_NAME where the client sets it (Qt), the ICCCM WM_NAME otherwise.
+  const xcb_atom_t names[] = {Intern(c, "_NET_WM_NAME"), XCB_ATOM_WM_NAME};
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t w : WindowList(Root(c), "_NET_CLIENT_LIST")) {
+    for (xcb_atom_t name : names) {
+      xcb_get_property_reply_t* r =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+      const bool set = r != nullptr && xcb_get_property_value_length(r) > 0;
+      const bool match = set && std::string(static_cast<const char*>(xcb_get_property_value(r)),
+                                            static_cast<size_t>(xcb_get_property_value_length(r))) == title;
+      std::free(r);
+      if (match) found.push_back(w);
+      if (set) break;
+    }
+  }
+  return found;
 }
 
 std::vector<std::uint32_t> XSession::PixelsIn(const XRect& r) const {

@@ -55,12 +55,29 @@ class XSession {
   int WmState(std::uint32_t window) const;
   // _NET_ACTIVE_WINDOW of the root window, 0 for none.
   std::uint32_t ActiveWindow() const;
+  // _NET_CLIENT_LIST_STACKING of the root window: the managed client
+  // windows, bottom-most first.
+  std::vector<std::uint32_t> Stacking() const;
+  // True when both windows are managed and upper is stacked above lower.
+  bool StackedAbove(std::uint32_t upper, std::uint32_t lower) const;
+  // The innermost window that shows the screen point, and its place.
+  std::optional<XRect> WindowAt(int x, int y) const;
+  // Its id (0 for the root window) and WM_CLASS (instance and class).
+  std::uint32_t WindowIdAt(int x, int y) const;
+  std::string ClassOf(std::uint32_t window) const;
+  // WM_TRANSIENT_FOR of a window, 0 for none.
+  std::uint32_t TransientFor(std::uint32_t window) const;
+  // The client windows whose title (_NET_WM_NAME) is exactly this text.
+  std::vector<std::uint32_t> WindowsTitled(const std::string& title) const;
   // The colour (0xRRGGBB) of one screen pixel, and of all in a rectangle
   // (row by row).
   std::optional<std::uint32_t> PixelAt(int x, int y) const;
   std::vector<std::uint32_t> PixelsIn(const XRect& r) const;
 
  private:
+  // A property of WINDOW values (up to 1024) of a window.
+  std::vector<std::uint32_t> WindowList(std::uint32_t window, const char* property) const;
+
   pid_t xvfb_ = -1;
   pid_t wm_ = -1;
   std::string display_;

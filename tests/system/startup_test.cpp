@@ -121,7 +121,9 @@ TEST_F(Startup, FirstRunWithoutAProfile) {
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
   EXPECT_EQ(Key(Profile(), "NoSave"), "0");
-  EXPECT_EQ(Key(Profile(), "Top"), "0");  // where the template places the window
+  // No window was on a screen: the placement stays as the profile had it
+  // (here: none), for the next run with a display.
+  EXPECT_EQ(Key(Profile(), "Top"), "<absent>");
 }
 
 TEST_F(Startup, Version15IsAnotherVersion) {
@@ -251,9 +253,23 @@ TEST_P(SignalExit, RunsTheNormalShutdownAndSavesTheSettings) {
       {"NoSave", "0"}, {"WarnDialog", "1"}, {"TaskBar", "1"}, {"Style", "1"},
       {"Iconic", "0"}, {"TopMost", "0"},    {"HighMonitor", "0"}};
   for (const auto& [key, value] : keys) EXPECT_EQ(Key(saved, key), value) << key;
+  // A headless run shows no window, so it stores no placement of one.
   for (const char* key : {"Top", "Left", "Right", "Bottom"}) {
-    EXPECT_NE(Key(saved, key), "<absent>") << key;
+    EXPECT_EQ(Key(saved, key), "<absent>") << key;
   }
+}
+
+// A placement that a run with a display stored outlives a headless run.
+TEST_F(Startup, AHeadlessRunKeepsTheStoredPlacement) {
+  WriteFile(profile_, std::string(kCurrent) + "Left=40\nTop=30\nRight=251\nBottom=227\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  const std::string saved = Profile();
+  const std::pair<const char*, const char*> edges[] = {
+      {"Left", "40"}, {"Top", "30"}, {"Right", "251"}, {"Bottom", "227"}};
+  for (const auto& [key, value] : edges) EXPECT_EQ(Key(saved, key), value) << key;
 }
 
 // Another program holds the SMBus lock and never lets go: the cycle waits for

@@ -48,6 +48,7 @@ HeadlessBackend::HeadlessBackend(bool printMessageBoxes, std::FILE* stream)
     : windowThread_(std::this_thread::get_id()),
       windowTid_(static_cast<DWORD>(gettid())),
       print_(printMessageBoxes),
+      terminal_(printMessageBoxes),
       stream_(stream) {}
 
 HeadlessBackend::~HeadlessBackend() = default;

@@ -202,6 +202,9 @@ class HeadlessBackend : public Backend {
   Point GetCursorPos() const override;
   int GetSystemMetrics(int index) const override;
   bool IsWindowThread() const override { return std::this_thread::get_id() == windowThread_; }
+  // The terminal mode stands for no screen at all; the harness stands for
+  // one that the test reads.
+  bool ShowsWindows() const override { return !terminal_; }
   bool ShowsNotificationIcons() const override { return showsIcons_; }
 
   void SetPrintMessageBoxes(bool on, std::FILE* stream = stderr);
@@ -306,6 +309,7 @@ class HeadlessBackend : public Backend {
   std::deque<PostedMessage> postLog_;
   std::map<UINT, size_t> postCounts_;
   bool print_;
+  const bool terminal_;  // constructed for `quentor --headless`
   bool showsIcons_ = true;
   std::FILE* stream_;
   std::deque<BoxAnswer> answers_;

@@ -178,7 +178,7 @@ void DialogWidget::changeEvent(QEvent* e) {
     const bool now = isMinimized();
     if (now && !was) {
       window_->Deliver(WM_SIZE, SIZE_MINIMIZED, 0);
-    } else if (was && !now) {
+    } else if (was && !now && !(e->spontaneous() && window_->TakeUnaskedRestore())) {
       window_->Deliver(WM_SIZE, SIZE_RESTORED, MakePointLParam(width(), height()));
     }
   }

@@ -1,11 +1,13 @@
 #include "platform/window/qt/message_box.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -43,6 +45,12 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
   QMessageBox box(IconOf(type), QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::NonModal);
+  // Transient for its owner (WM_TRANSIENT_FOR), so that the window manager
+  // keeps it above the window that it disables.
+  if (owner != nullptr && owner->Widget() != nullptr && owner->Widget()->windowHandle() != nullptr) {
+    box.winId();
+    box.windowHandle()->setTransientParent(owner->Widget()->windowHandle());
+  }
   // The button texts of a Japanese Windows.
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
@@ -73,7 +81,12 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
                       context.boxes.end());
   if (owner != nullptr) {
     const auto& all = context.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+    // The box hides itself before it reports the answer; while it had the
+    // keyboard, no other window of the program has it yet.
+    const QWidget* active = QApplication::activeWindow();
+    if (std::find(all.begin(), all.end(), owner) != all.end()) {
+      owner->ReturnFromModal(active == &box || active == nullptr);
+    }
   }
   return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
 }

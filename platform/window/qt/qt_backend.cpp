@@ -94,11 +94,13 @@ class QtBackend final : public Backend {
 
     if (qt::OnX11()) {
       if (const auto titled = qt::ProbeTitledFrame()) context_.frames.SetTitledPrediction(*titled);
-      watch_ = std::make_unique<qt::FrameExtentsWatch>([this](std::uint32_t window, std::uint32_t sequence) {
-        for (qt::QtWindow* w : context_.windows) {
-          if (w->Widget() != nullptr && w->Widget()->internalWinId() == window) w->FrameExtentsChanged(sequence);
-        }
-      });
+      watch_ = std::make_unique<qt::FrameExtentsWatch>(
+          [this](std::uint32_t window, std::uint32_t sequence) {
+            if (qt::QtWindow* w = WindowOf(window)) w->FrameExtentsChanged(sequence);
+          },
+          [this](std::uint32_t window) {
+            if (qt::QtWindow* w = WindowOf(window)) w->WmStateChanged();
+          });
     }
     trays_ = std::make_unique<qt::TrayIcons>(context_);
     context_.trays = trays_.get();
@@ -124,6 +126,7 @@ class QtBackend final : public Backend {
     // DoModal makes it: it stays above that window, is placed relative to
     // its client area and keeps it disabled while it runs.
     auto* ownerWindow = dynamic_cast<qt::QtWindow*>(parent != nullptr ? parent : AfxGetMainWnd());
+    if (parent == nullptr) ownerWindow = LastModalOf(ownerWindow);
     return std::make_unique<qt::QtWindow>(context_, owner, tmpl, ownerWindow);
   }
 
@@ -166,6 +169,30 @@ class QtBackend final : public Backend {
   bool IsWindowThread() const override { return std::this_thread::get_id() == windowThread_; }
 
  private:
+  qt::QtWindow* WindowOf(std::uint32_t xid) const {
+    for (qt::QtWindow* w : context_.windows) {
+      if (w->Widget() != nullptr && w->Widget()->internalWinId() == xid) return w;
+    }
+    return nullptr;
+  }
+
+  // MFC's default owner (CWnd::GetSafeOwner) is the main window's last
+  // active popup: while a modal dialog of the main window runs, a second one
+  // belongs to the first and so opens above it, not behind it.
+  qt::QtWindow* LastModalOf(qt::QtWindow* owner) const {
+    for (bool deeper = owner != nullptr; deeper;) {
+      deeper = false;
+      for (auto it = context_.windows.rbegin(); it != context_.windows.rend(); ++it) {
+        if ((*it)->OwnerWindow() == owner && (*it)->RunningModal() && (*it)->IsVisible()) {
+          owner = *it;
+          deeper = true;
+          break;
+        }
+      }
+    }
+    return owner;
+  }
+
   std::thread::id windowThread_;
   std::unique_ptr<QApplication> app_;
   qt::BackendContext context_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -71,7 +72,9 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   style_ = tmpl.style & ~WS_VISIBLE;
   decoration_ = DecorationFor(style_);
 
-  widget_->setWindowFlags(kBaseFlags);
+  // An owned window is a dialog to X11 as well: Qt gives only dialogs a
+  // WM_TRANSIENT_FOR, which keeps them above their owner.
+  widget_->setWindowFlags(parent_ != nullptr ? (kBaseFlags & ~Qt::WindowType_Mask) | Qt::Dialog : kBaseFlags);
   // The native window exists from here on, so the hints reach the window
   // manager before the first map and the frame is right from the start.
   widget_->winId();
@@ -81,6 +84,7 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   ApplyDecoration();
 
   const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy);
+  templateClient_ = client.size();
   const QRect origin = MapDialogRect(units_, tmpl.x, tmpl.y, 0, 0);
   const FrameMargins m = Margins();
   const int width = client.width() + m.left + m.right;
@@ -171,28 +175,44 @@ void QtWindow::Show(int swCommand) {
   if (widget_ == nullptr) return;
   switch (swCommand) {
     case SW_HIDE:
+      if (widget_->isVisible()) hiddenIconic_ = widget_->isMinimized();
       widget_->hide();
       return;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
+      if (!widget_->isVisible()) iconicAtMap_ = true;
       widget_->showMinimized();
       return;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
-      if (widget_->isMinimized()) {
-        widget_->showNormal();
-      } else {
-        widget_->show();
+      // The commands that Windows restores and activates with.
+      iconicAtMap_ = false;
+      unaskedRestore_ = false;
+      widget_->showNormal();
+      Activate();
+      return;
+    default:
+      // SW_SHOW and the other showing commands: a shown window stays as it
+      // is, neither raised nor activated nor restored (the measurement pass
+      // shows the window this way every cycle); a hidden one comes back in
+      // the state it had when it was hidden.
+      if (widget_->isVisible()) return;
+      if (hiddenIconic_) {
+        iconicAtMap_ = true;
+        widget_->showMinimized();
+        return;
       }
-      break;
-    default:  // SW_SHOW and the other showing commands keep the state
-      widget_->show();
-      break;
+      iconicAtMap_ = false;
+      widget_->showNormal();
+      Activate();
+      return;
   }
-  if (!widget_->isMinimized()) {
-    widget_->raise();
-    widget_->activateWindow();
-  }
+}
+
+void QtWindow::Activate() {
+  if (widget_ == nullptr || widget_->isMinimized()) return;
+  widget_->raise();
+  widget_->activateWindow();
 }
 
 bool QtWindow::IsVisible() const { return widget_ != nullptr && widget_->isVisible(); }
@@ -215,8 +235,11 @@ Rect QtWindow::GetNormalRect() const { return GetWindowRect(); }
 
 void QtWindow::PlaceClient(const Rect& r) {
   const FrameMargins m = Margins();
-  const int width = std::max(1, r.Width() - m.left - m.right);
-  const int height = std::max(1, r.Height() - m.top - m.bottom);
+  // Never smaller than the template in the dialog units of this font: a
+  // rectangle stored by a run with other metrics (a smaller font, the
+  // headless stand-in) would cut off the bottom controls.
+  const int width = std::max({1, templateClient_.width(), r.Width() - m.left - m.right});
+  const int height = std::max({1, templateClient_.height(), r.Height() - m.top - m.bottom});
   widget_->setFixedSize(width, height);
   widget_->setGeometry(r.left + m.left, r.top + m.top, width, height);
   if (widget_->isVisible()) RequestClientPosition(widget_->windowHandle(), r.left + m.left, r.top + m.top);
@@ -275,14 +298,15 @@ void QtWindow::SetIcon(HICON bigIcon) {
 
 bool QtWindow::SetForeground() {
   if (widget_ == nullptr || !widget_->isVisible()) return false;
-  widget_->raise();
-  widget_->activateWindow();
+  Activate();
   return true;
 }
 
 void QtWindow::SetFocus() {
   if (widget_ == nullptr || !widget_->isVisible()) return;
-  widget_->activateWindow();
+  // Activating a minimised window would restore it on X11; on Windows the
+  // focus goes to a minimised window without restoring it.
+  if (!widget_->isMinimized()) widget_->activateWindow();
   widget_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -314,7 +338,11 @@ int QtWindow::RunModal() {
   if (owner != nullptr) {
     // The owner may have gone meanwhile; it is still registered if not.
     const auto& all = context_.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) owner->EnableInput();
+    if (std::find(all.begin(), all.end(), owner) != all.end()) {
+      const bool hadFocus = widget_ != nullptr && widget_->isActiveWindow();
+      if (widget_ != nullptr) widget_->hide();  // DoModal destroys it next
+      owner->ReturnFromModal(hadFocus);
+    }
   }
   return result_;
 }
@@ -334,6 +362,16 @@ void QtWindow::DisableInput() { ++disabled_; }
 
 void QtWindow::EnableInput() {
   if (disabled_ > 0) --disabled_;
+}
+
+void QtWindow::ReturnFromModal(bool hadFocus) {
+  EnableInput();
+  // Through the window manager, after the modal window has gone: it would
+  // otherwise choose the next window itself when that one unmaps.
+  if (hadFocus && widget_ != nullptr && widget_->isVisible() && !widget_->isMinimized()) {
+    widget_->raise();
+    if (!RequestActivation(widget_->windowHandle())) widget_->activateWindow();
+  }
 }
 
 void QtWindow::OpenSystemMenu(QPoint at) {
@@ -376,8 +414,30 @@ void QtWindow::OpenSystemMenu(QPoint at) {
 
 void QtWindow::AboutToMap() {
   SetAbove(widget_->windowHandle(), topMost_, false);
+  SetInitialState(widget_->windowHandle(), widget_->isMinimized());
   placement_ = GetWindowRect();
   checkFirstFrame_ = true;
+}
+
+void QtWindow::WmStateChanged() {
+  if (widget_ == nullptr || !iconicAtMap_) return;
+  const int state = ReadWmState(widget_->windowHandle());
+  if (state == 0) return;  // not managed yet
+  iconicAtMap_ = false;
+  constexpr int kNormalState = 1;
+  // Minimised again once Qt has taken in the restore (TakeUnaskedRestore).
+  unaskedRestore_ = state == kNormalState;
+}
+
+bool QtWindow::TakeUnaskedRestore() {
+  const bool was = unaskedRestore_;
+  unaskedRestore_ = false;
+  if (was && widget_ != nullptr) {
+    QTimer::singleShot(0, widget_, [w = widget_] {
+      if (w != nullptr && w->isVisible() && !w->isMinimized()) w->showMinimized();
+    });
+  }
+  return was;
 }
 
 void QtWindow::FrameExtentsChanged(std::uint32_t sequence) {

@@ -61,6 +61,9 @@ class QtWindow final : public Window {
 
   // --- for the widget, the backend and the state report -------------------
   DialogBase& Owner() const { return owner_; }
+  // The window that owns this one (transient for it), or nullptr.
+  QtWindow* OwnerWindow() const { return parent_; }
+  bool RunningModal() const { return loop_ != nullptr; }
   QWidget* Widget() const;
   int TemplateId() const { return templateId_; }
   Decoration CurrentDecoration() const { return decoration_; }
@@ -76,8 +79,19 @@ class QtWindow final : public Window {
   void DisableInput();
   void EnableInput();
   bool InputDisabled() const { return disabled_ > 0; }
+  // Raises the window and asks for the keyboard (not while minimised).
+  void Activate();
+  // A modal window or box of this one has ended: its input comes back, and
+  // the keyboard too when the one that ended had it (Windows activates the
+  // owner of a closed owned window).
+  void ReturnFromModal(bool hadFocus);
   // The window manager has set new frame extents on this window.
   void FrameExtentsChanged(std::uint32_t sequence);
+  // The window manager has changed WM_STATE of this window.
+  void WmStateChanged();
+  // True (once) when the window manager restored a window that was to open
+  // minimised; it is minimised again, and the restore is not reported.
+  bool TakeUnaskedRestore();
   // Called by the widget when it is about to be mapped.
   void AboutToMap();
   struct ControlInfo {
@@ -113,6 +127,7 @@ class QtWindow final : public Window {
   QFont font_;
   QString fontFamily_;
   DialogBaseUnits units_;
+  QSize templateClient_;  // the template's client area in pixels
   std::vector<ControlInfo> controls_;
   std::map<int, QWidget*> byId_;
   std::string title_;
@@ -122,6 +137,13 @@ class QtWindow final : public Window {
   bool topMost_ = false;
   std::vector<SystemMenuEntry> systemMenu_;
   int disabled_ = 0;
+  // Minimised when it was last hidden: SW_SHOW brings it back so.
+  bool hiddenIconic_ = false;
+  // Minimised while withdrawn: the window manager must map it iconic. Not
+  // every one honours the initial state of a window that was never shown
+  // (icewm maps the first one normal), so it is minimised again then.
+  bool iconicAtMap_ = false;
+  bool unaskedRestore_ = false;
   // The placement asked for before the first map; made good once the window
   // manager reports the frame it really drew, if the prediction was off.
   bool checkFirstFrame_ = false;

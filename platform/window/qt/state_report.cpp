@@ -86,7 +86,8 @@ std::string StateReport::Render() const {
         widget->isVisible() ? ReadFrameExtents(widget->windowHandle()) : std::nullopt;
     char style[16];
     std::snprintf(style, sizeof style, "0x%08x", static_cast<unsigned>(w.GetStyle()));
-    out << "window\t" << i << "\ttemplate=" << w.TemplateId() << "\tvisible=" << w.IsVisible()
+    out << "window\t" << i << "\ttemplate=" << w.TemplateId() << "\txid=" << widget->internalWinId()
+        << "\tvisible=" << w.IsVisible()
         << "\ticonic=" << w.IsIconic() << "\ttopmost=" << w.IsTopMost() << "\tenabled=" << !w.InputDisabled()
         << "\tstyle=" << style << "\tdecoration=" << DecorationName(w.CurrentDecoration()) << "\trect=" << r.left
         << "," << r.top << "," << r.right << "," << r.bottom << "\tclient=" << Box(widget->geometry())
@@ -109,7 +110,8 @@ std::string StateReport::Render() const {
   }
   for (const QPointer<QMessageBox>& box : context_.boxes) {
     if (box == nullptr) continue;
-    out << "box\t" << Box(box->frameGeometry()) << "\ticon=" << static_cast<int>(box->icon())
+    out << "box\t" << Box(box->frameGeometry()) << "\txid=" << box->internalWinId()
+        << "\ticon=" << static_cast<int>(box->icon())
         << "\ttitle=" << Escaped(box->windowTitle()) << "\ttext=" << Escaped(box->text()) << "\n";
     for (QAbstractButton* b : box->buttons()) {
       const auto* push = qobject_cast<QPushButton*>(b);

@@ -7,14 +7,14 @@
 // One record per line, fields separated by tabs; texts last, with "\\",
 // tab and line end written as \\ \t \n. Coordinates are screen pixels.
 //   metrics  caption=N  titled=L,T,R,B  bordered=L,T,R,B
-//   window   N  template=ID  visible=0|1  iconic=0|1  topmost=0|1
+//   window   N  template=ID  xid=X11-WINDOW  visible=0|1  iconic=0|1  topmost=0|1
 //            enabled=0|1  style=0xXXXXXXXX  decoration=titled|bordered|none
 //            rect=L,T,R,B  client=X,Y,W,H  frame=L,T,R,B|unknown
 //            font=FAMILY  units=X,Y  title=TEXT
 //   control  N  ID  KIND  X,Y,W,H  TEXT      (KIND label|value|group|button|icon)
 //   menu     popup|system  X,Y,W,H
 //   item     ID  checked=0|1  separator=0|1  enabled=0|1  X,Y,W,H  TEXT
-//   box      X,Y,W,H  icon=N  title=TITLE  text=TEXT
+//   box      X,Y,W,H  xid=X11-WINDOW  icon=N  title=TITLE  text=TEXT
 //   button   X,Y,W,H  default=0|1  TEXT      (of the box above)
 //   tray     ID  window=N  resource=N  visible=0|1  X,Y,W,H  TIP
 // Windows are numbered in creation order (N), the menu and box records

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -190,10 +191,59 @@ void SetAbove(QWindow* window, bool above, bool managed) {
     std::free(reply);
     std::erase(atoms, aboveAtom);
     if (above) atoms.push_back(aboveAtom);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
-                        atoms.data());
+    // No states is no property: a window manager takes an empty
+    // _NET_WM_STATE as the state to map in and would ignore the initial
+    // iconic state of WM_HINTS (icewm does).
+    if (atoms.empty()) {
+      xcb_delete_property(c, id, state);
+    } else {
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                          static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    }
   }
   xcb_flush(c);
+}
+
+void SetInitialState(QWindow* window, bool iconic) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return;
+  // WM_HINTS as ICCCM 4.1.2.4 lays it out: flags, input, initial_state,
+  // icon pixmap, icon window, icon x and y, icon mask, window group.
+  constexpr std::uint32_t kStateHint = 1u << 1;
+  constexpr std::uint32_t kNormalState = 1;
+  constexpr std::uint32_t kIconicState = 3;
+  std::uint32_t hints[9] = {};
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+  if (reply != nullptr && reply->format == 32) {
+    const int n = std::min(9, xcb_get_property_value_length(reply) / 4);
+    std::memcpy(hints, xcb_get_property_value(reply), static_cast<std::size_t>(n) * 4);
+  }
+  std::free(reply);
+  hints[0] |= kStateHint;
+  hints[2] = iconic ? kIconicState : kNormalState;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  xcb_flush(c);
+}
+
+bool RequestActivation(QWindow* window) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return false;
+  static const xcb_atom_t active = Intern(c, "_NET_ACTIVE_WINDOW");
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!WindowManagerSupports(c, screen->root, active)) return false;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window->winId());
+  event.type = active;
+  event.data.data32[0] = 1;  // from a normal application
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+  return true;
 }
 
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window) {
@@ -203,9 +253,25 @@ std::optional<FrameMargins> ReadFrameExtents(QWindow* window) {
   return ReadExtents(c, static_cast<xcb_window_t>(window->winId()), extents);
 }
 
-FrameExtentsWatch::FrameExtentsWatch(Callback callback) : callback_(std::move(callback)) {
+int ReadWmState(QWindow* window) {
+  xcb_connection_t* c = QtConnection();
+  if (c == nullptr || window == nullptr) return 0;
+  static const xcb_atom_t wmState = Intern(c, "WM_STATE");
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), wmState, wmState, 0, 2), nullptr);
+  int state = 0;
+  if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+    state = static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
+  }
+  std::free(reply);
+  return state;
+}
+
+FrameExtentsWatch::FrameExtentsWatch(Callback callback, StateCallback stateCallback)
+    : callback_(std::move(callback)), stateCallback_(std::move(stateCallback)) {
   if (xcb_connection_t* c = QtConnection()) {
     extentsAtom_ = Intern(c, "_NET_FRAME_EXTENTS");
+    wmStateAtom_ = Intern(c, "WM_STATE");
     qGuiApp->installNativeEventFilter(this);
   }
 }
@@ -221,6 +287,8 @@ bool FrameExtentsWatch::nativeEventFilter(const QByteArray& eventType, void* mes
   const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
   if (notify->atom == extentsAtom_ && notify->state == XCB_PROPERTY_NEW_VALUE) {
     callback_(notify->window, event->full_sequence);
+  } else if (notify->atom == wmStateAtom_ && stateCallback_) {
+    stateCallback_(notify->window);
   }
   return false;  // Qt sees the event as well
 }

@@ -40,21 +40,41 @@ void RequestClientPosition(QWindow* window, int x, int y);
 // map, where Qt keeps what it finds.
 void SetAbove(QWindow* window, bool above, bool managed);
 
+// The state a withdrawn window asks for at its next map (WM_HINTS
+// initial_state): iconic or normal. Qt sets it when the program minimises
+// the window but leaves it when the window manager restores it, so a window
+// hidden after a restore from the task bar would come back minimised.
+void SetInitialState(QWindow* window, bool iconic);
+
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW, as a
+// normal application). Qt itself sets the input focus directly, without the
+// window manager, when the window owns the one that has the focus; the
+// window manager then decides again when that one closes. False when not on
+// an EWMH window manager under X11.
+bool RequestActivation(QWindow* window);
+
 // _NET_FRAME_EXTENTS of a window, when the window manager has set it.
 std::optional<FrameMargins> ReadFrameExtents(QWindow* window);
 
+// WM_STATE as the window manager set it: 1 normal, 3 iconic, 0 withdrawn
+// (or none).
+int ReadWmState(QWindow* window);
+
 // Reports changes of _NET_FRAME_EXTENTS on any window of the process with
-// the full sequence number of the event.
+// the full sequence number of the event, and changes of WM_STATE.
 class FrameExtentsWatch final : public QAbstractNativeEventFilter {
  public:
   using Callback = std::function<void(std::uint32_t window, std::uint32_t sequence)>;
-  explicit FrameExtentsWatch(Callback callback);
+  using StateCallback = std::function<void(std::uint32_t window)>;
+  FrameExtentsWatch(Callback callback, StateCallback stateCallback);
   ~FrameExtentsWatch() override;
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   Callback callback_;
+  StateCallback stateCallback_;
   std::uint32_t extentsAtom_ = 0;
+  std::uint32_t wmStateAtom_ = 0;
 };
 
 }  // namespace win::qt
