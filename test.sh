@@ -2,11 +2,16 @@
 # Builds everything from scratch and runs every test tier, then the unit and
 # sim tiers again under AddressSanitizer + UndefinedBehaviorSanitizer, the
 # threaded tests under ThreadSanitizer, and the fuzz targets for a short
-# fixed number of runs.
+# fixed number of runs, and last the package tier (scripts/package-test.sh).
+#   ./test.sh           everything
+#   ./test.sh package   the package tier alone
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
+if [ "${1:-}" = package ]; then
+  exec scripts/package-test.sh
+fi
 
 echo "== build (warnings as errors)"
 rm -rf build
@@ -38,4 +43,6 @@ if command -v clang++ >/dev/null; then
   cmake --build build-fuzz -j"$jobs"
   ctest --test-dir build-fuzz --output-on-failure -L '^fuzz$'
 fi
+echo "== package tier: Debian packages, lintian, the installed programs"
+scripts/package-test.sh
 echo "== all tests passed"

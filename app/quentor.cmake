@@ -7,7 +7,7 @@ add_library(q_app_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/quentor_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cpp)
 target_include_directories(q_app_program PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_app_program PUBLIC Threads::Threads)
+target_link_libraries(q_app_program PUBLIC Threads::Threads q_command_line)
 
 # The post-build step that stamps quentor with the checksum of its own file.
 add_executable(quentor_stamp ${CMAKE_CURRENT_LIST_DIR}/integrity_stamp_tool.cpp)
@@ -30,3 +30,15 @@ add_dependencies(quentor quentor_stamp)
 add_custom_command(TARGET quentor POST_BUILD
   COMMAND quentor_stamp $<TARGET_FILE:quentor>
   COMMENT "Stamping quentor with the checksum of its file")
+
+install(TARGETS quentor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The stamp covers the whole file, so it must be written after the last change
+# to it: `cmake --install --strip` strips the copy above, and the stamp is
+# written into the installed file again here. A Debian build strips later
+# still (dh_strip) and stamps after that (debian/rules).
+install(CODE "
+  set(_quentor \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quentor\")
+  execute_process(COMMAND \"$<TARGET_FILE:quentor_stamp>\" \"\${_quentor}\" RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR \"cannot stamp \${_quentor}\")
+  endif()")

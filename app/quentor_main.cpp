@@ -89,15 +89,8 @@ int main(int argc, char** argv) {
   BlockExitSignals();
 
   QuentorOptions options;
+  if (const auto status = ParseQuentorOptions(argc, argv, options)) return *status;
   std::string error;
-  if (!ParseQuentorOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "quentor: %s\n%s", error.c_str(), QuentorUsage());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(QuentorUsage(), stdout);
-    return 0;
-  }
   const bool installed = hwmon::IsHwmonBoard(options.board)
                              ? hwmon::InstallHwmonBoard(options.board, error)
                              : sim::InstallBoard(options.board, error);
@@ -120,17 +113,27 @@ int main(int argc, char** argv) {
   app.SetUdpPort(options.udpPort);
   app.SetIntegrityCheck(VerifyRunningProgram);
   if (headless) {
-    app.SetWindowHook([](StatusWindow& window) { window.SetValuesListener(PrintValues); });
+    app.SetWindowHook([](StatusWindow& window) {
+      window.SetValuesListener(PrintValues);
+      window.ThrottleWarnings([] { std::fputs("quentor: the warning has cleared\n", stderr); });
+    });
   }
 
   {
     ExitSignalWatcher signals([&app] { return app.RequestExit(); });
     app.InitInstance();
   }
-  // The window ends silently, as the first monitor is left alone; in a
-  // terminal one line says why.
-  if (headless && app.FoundRunningMonitor()) PrintRunningMonitor();
-  const int status = app.StartupFailed() ? 1 : 0;
+  // A daemon's manners: a failed start (or a run that had to end) gives
+  // status 1 and one plain line with the cause, after the box that said it
+  // in the program's words. For a second monitor only a terminal hears of
+  // it: the window ends silently, as the first is left alone.
+  const std::string& cause = app.FailureCause();
+  if (app.FoundRunningMonitor()) {
+    if (headless) PrintRunningMonitor();
+  } else if (!cause.empty()) {
+    std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+  }
+  const int status = app.StartupFailed() || !cause.empty() ? 1 : 0;
   win::SetBackend(nullptr);
   return status;
 }

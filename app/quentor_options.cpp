@@ -1,6 +1,8 @@
 #include "app/quentor_options.h"
 
 #include <charconv>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,65 +15,69 @@ bool ParsePort(const std::string& text, unsigned short& port) {
   return true;
 }
 
-}  // namespace
+enum OptionId { kBoard = 256, kProfile, kHeadless, kUdpPort };
+constexpr cli::Option kOptions[] = {
+    {"board", true, kBoard},
+    {"profile", true, kProfile},
+    {"headless", false, kHeadless},
+    {"udp-port", true, kUdpPort},
+};
 
-bool ParseQuentorOptions(const std::vector<std::string>& args, QuentorOptions& options,
-                         std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-      hasValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--headless" && !hasValue) {
+// An empty text, or what is wrong with the option's value.
+std::string TakeOption(QuentorOptions& options, int id, const std::string& value) {
+  switch (id) {
+    case kHeadless:
       options.headless = true;
-    } else if (arg == "--board") {
-      if (!takeValue()) return false;
+      return {};
+    case kBoard:
       if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 && value != "hwmon" &&
           value.rfind("hwmon:", 0) != 0) {
-        error = "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
-        return false;
+        return "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
       }
       options.board = value;
-    } else if (arg == "--profile") {
-      if (!takeValue()) return false;
-      if (value.empty()) {
-        error = "--profile needs a file name";
-        return false;
-      }
+      return {};
+    case kProfile:
+      if (value.empty()) return "--profile needs a file name";
       options.profile = value;
-    } else if (arg == "--udp-port") {
-      if (!takeValue()) return false;
+      return {};
+    case kUdpPort:
       if (!ParsePort(value, options.udpPort)) {
-        error = "--udp-port takes a port number from 1 to 65535, not '" + value + "'";
-        return false;
+        return "--udp-port takes a port number from 1 to 65535, not '" + value + "'";
       }
-    } else {
-      error = "unknown option '" + args[i] + "'";
-      return false;
-    }
+      return {};
   }
-  return true;
+  return "unknown option";
+}
+
+}  // namespace
+
+const cli::Program& QuentorProgram() {
+  static const cli::Program program{"quentor", QuentorUsage(), QuentorHelp()};
+  return program;
+}
+
+std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& options) {
+  std::vector<std::string> operands;
+  auto handle = [&options](int id, const char* value) {
+    return TakeOption(options, id, value != nullptr ? value : "");
+  };
+  if (auto status = cli::Parse(argc, argv, QuentorProgram(), kOptions, handle, operands)) {
+    return status;
+  }
+  if (!operands.empty()) {
+    return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
+  }
+  return std::nullopt;
 }
 
 const char* QuentorUsage() {
   return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
          "               [--udp-port N]\n"
-         "\n"
+         "       quentor --help | --version\n";
+}
+
+const char* QuentorHelp() {
+  return "\n"
          "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
          "\n"
          "  --board hw        read the real mainboard through /dev/port (the default;\n"
@@ -87,6 +93,7 @@ const char* QuentorUsage() {
          "                    measurement; messages on standard error\n"
          "  --udp-port N      port of the status server when Network=1 (default 10005)\n"
          "  --help            this text\n"
+         "  --version         the program's version\n"
          "\n"
          "Without a reachable display the monitor runs headless. SIGINT and SIGTERM end it\n"
          "with the normal shutdown, settings saved. Exit status: 0 after a normal run,\n"

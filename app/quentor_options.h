@@ -1,22 +1,26 @@
 // The command line of the quentor program:
-//   quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N] [--help]
+//   quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]
+//   quentor --help | --version
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "tools/command_line.h"
 
 struct QuentorOptions {
   std::string board = "hw";  // as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
   std::string profile;       // empty: the default profile path
   bool headless = false;
   unsigned short udpPort = 10005;
-  bool help = false;
 };
 
-// Parses argv[1..]; false with a message in error for an unknown option or a
-// bad value. Both "--opt VALUE" and "--opt=VALUE" are accepted.
-bool ParseQuentorOptions(const std::vector<std::string>& args, QuentorOptions& options,
-                         std::string& error);
+// Parses argv[1..] (getopt_long). Nothing when the monitor is to run; else
+// the status to exit with at once: 0 after --help or --version (printed),
+// 2 after a bad option or value (the message printed).
+std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& options);
 
-// The --help text.
+// The usage lines, and the rest of the --help text.
 const char* QuentorUsage();
+const char* QuentorHelp();
+const cli::Program& QuentorProgram();

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       std::fputs(exporter::ExporterUsage().c_str(), stdout);
       return 0;
     case exporter::OptionsOutcome::kVersion:
-      std::printf("quenexporter %s\n", QUENTOR_VERSION_TEXT);
+      std::printf("quenexporter (QUENTOR) %s\n", QUENTOR_VERSION_TEXT);  // as every program says it
       return 0;
     case exporter::OptionsOutcome::kBad:
       Say(error);

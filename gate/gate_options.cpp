@@ -5,7 +5,7 @@
 namespace gate {
 
 const char* GateUsage() {
-  return "Usage: quengate [OPTION]...\n"
+  return "usage: quengate [OPTION]...\n"
          "Serve the sensor chips' I/O ports to the members of one group.\n"
          "\n"
          "  --socket PATH        listen on PATH (default /run/quentor/gate.sock)\n"

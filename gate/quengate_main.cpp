@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("quengate %s\n", QUENTOR_VERSION_TEXT);
+    std::printf("quengate (QUENTOR) %s\n", QUENTOR_VERSION_TEXT);  // as every program says it
     return 0;
   }
 

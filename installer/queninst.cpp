@@ -11,6 +11,7 @@
 #include "platform/services/gate_driver_host.h"
 #include "platform/services/service_device.h"
 #include "platform/services/service_manager.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -32,6 +33,17 @@ void PrintUsage(const char* programName) {
   std::printf("   -i ... Install device driver.\n");
   std::printf("   -u ... Uninstall device driver.\n");
 }
+
+constexpr char kUsage[] =
+    "usage: queninst -i | -u\n"
+    "       queninst --help | --version\n";
+constexpr char kHelp[] =
+    "\n"
+    "Registers and starts the port-access driver service QUENTOR (-i), or stops it and\n"
+    "removes its registration (-u). Any single argument other than -u installs.\n"
+    "The service records are under $QUENTOR_SCM_ROOT (default /var/lib/quentor/services).\n"
+    "Exit status: 1 when the service manager was opened, 0 when it was refused (not\n"
+    "root), 255 without exactly one argument.\n";
 
 // Each step opens what it needs by name and closes it again; no step looks at
 // the outcome of the one before, and none reports its own.
@@ -77,6 +89,9 @@ void DeleteDriverService(SC_HANDLE manager) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the rule that any other single word installs.
+  static const cli::Program program{"queninst", kUsage, kHelp};
+  if (const auto status = cli::AnswerHelpOrVersion(argc, argv, program)) return *status;
   if (argc != 2) {
     PrintUsage(argc > 0 ? argv[0] : "queninst");
     return -1;

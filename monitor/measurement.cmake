@@ -6,7 +6,8 @@ add_library(q_monitor_texts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/text_format.cpp)
 target_include_directories(q_monitor_texts PUBLIC ${PROJECT_SOURCE_DIR})
 
-add_library(q_monitor_warnings STATIC ${CMAKE_CURRENT_LIST_DIR}/warnings.cpp)
+add_library(q_monitor_warnings STATIC ${CMAKE_CURRENT_LIST_DIR}/warnings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warning_throttle.cpp)
 target_link_libraries(q_monitor_warnings PUBLIC q_monitor_texts)
 
 add_library(q_monitor_snapshot STATIC ${CMAKE_CURRENT_LIST_DIR}/network_snapshot.cpp)

@@ -1,6 +1,14 @@
 #include "net/dispatch.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "quentor_version.h"
+
+// The wire carries the program's version; the public header spells it out so
+// that it needs no generated file, and the build keeps the two the same.
+static_assert(std::string_view(LM_VERSION_TEXT) == QUENTOR_VERSION_TEXT,
+              "LM_VERSION_TEXT in net/lm_wire.h must match project(VERSION) in CMakeLists.txt");
 
 DispatchPlan PlanRequest(const unsigned char* datagram, std::size_t length, const MonitorState& before) {
   DispatchPlan plan;

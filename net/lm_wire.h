@@ -15,7 +15,8 @@
 // The monitor's server port (an IPv4 UDP port on the any-address).
 constexpr unsigned short LM_PORT = 10005;
 
-// The monitor's version text, sent in LMSTATUS and shown in the version dialog.
+// The monitor's version text, sent in LMSTATUS and shown in the version dialog;
+// the build checks it against project(VERSION) (net/dispatch.cpp).
 constexpr char LM_VERSION_TEXT[] = "1.50";
 
 // Request codes. The byte on the wire is signed: 128 to 255 arrive as -128 to -1.

@@ -9,7 +9,7 @@ add_library(q_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/server_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_server.cpp)
 target_include_directories(q_net PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_net PUBLIC q_net_access q_platform_wsock32 q_platform_thread)
+target_link_libraries(q_net PUBLIC q_net_access q_platform_wsock32 q_platform_thread q_version)
 
 # The access policy (pure code, no sockets): address lists, the rate limiter,
 # the policy's parser and the gate; also for its fuzz target.
@@ -22,3 +22,4 @@ target_include_directories(q_net_access PUBLIC ${PROJECT_SOURCE_DIR})
 # The pure dispatch alone, for the fuzz target.
 add_library(q_net_dispatch STATIC ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp)
 target_include_directories(q_net_dispatch PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_net_dispatch PRIVATE q_version)

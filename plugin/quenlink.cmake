@@ -24,7 +24,23 @@ target_link_options(quenlink PRIVATE -Wl,--version-script=${_quenlink_map} -Wl,-
 # The socket library is a run-time companion: build it with the plug-in.
 add_dependencies(quenlink wsock32)
 
-install(TARGETS quenlink wsock32 LIBRARY DESTINATION lib)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/quenlink.h DESTINATION include/quentor/plugin)
-install(FILES ${PROJECT_SOURCE_DIR}/net/lm_wire.h DESTINATION include/quentor/net)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/sockets/winsock_types.h DESTINATION include/quentor/platform)
+# libquenlink.so.1 (the binary interface of the class QUENLINK is version 1);
+# the unversioned link and the headers are the development part.
+set_target_properties(quenlink PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+install(TARGETS quenlink LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        NAMELINK_COMPONENT development COMPONENT runtime)
+# libwsock32.so is a Windows stand-in for the plug-in alone: it goes to a
+# private folder that no other program finds on the library path, and the
+# plug-in finds it there from its own folder (platform/sockets/module_loader.h).
+install(TARGETS wsock32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quentor NAMELINK_SKIP
+        COMPONENT runtime)
+set(_quenlink_includedir ${CMAKE_INSTALL_INCLUDEDIR}/quentor)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quenlink.h DESTINATION ${_quenlink_includedir}/plugin
+        COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/net/lm_wire.h DESTINATION ${_quenlink_includedir}/net
+        COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/sockets/winsock_types.h
+        DESTINATION ${_quenlink_includedir}/platform/sockets COMPONENT development)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quenlink.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quenlink.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quenlink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)

@@ -13,6 +13,7 @@ packages=(
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
   libcpp-httplib-dev prometheus curl
+  debhelper lintian man-db systemd desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "sim/install_board.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/ports/hardware_port_bus.h"
@@ -11,7 +14,13 @@ namespace sim {
 std::string DefaultScenarioPath() {
   const char* env = std::getenv("QUENSIM_SCENARIO");
   if (env != nullptr && *env != '\0') return env;
-  return QUENSIM_EXAMPLE_SCENARIO;
+  // Beside the running program, as installed (/usr/bin/../share/quentor) and
+  // as built (build/bin/../share/quentor).
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(".");
+  folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+  return (folder.empty() ? std::string(".") : folder) + "/" + QUENSIM_EXAMPLE_FROM_PROGRAM;
 }
 
 bool InstallBoard(std::string_view choice, std::string& error) {

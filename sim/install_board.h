@@ -15,7 +15,9 @@ namespace sim {
 //   "sim:FILE"  the simulated board of scenario FILE (sim/board.h); $QUENGATE
 //               opens unless the board says [DRIVER] PRESENT=0.
 //   "sim"       the same with the default scenario: $QUENSIM_SCENARIO when
-//               set, otherwise the example scenario of the source tree.
+//               set, otherwise the example scenario found from the running
+//               program's folder: ../share/quentor/example.ini, where the
+//               build tree and an installation both keep it.
 // Returns false with a message in error (and installs nothing) for an
 // unknown choice or a scenario that cannot be read.
 bool InstallBoard(std::string_view choice, std::string& error);

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plugin/quenlink.h"
+#include "tools/command_line.h"
 #include "tools/quenctl_json.h"
 #include "tools/quenctl_records.h"
 
@@ -17,16 +19,26 @@ namespace {
 
 constexpr unsigned int kDefaultTimeoutMs = 3000;
 
-void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: quenctl [--timeout MS] [--json] HOST[:PORT] test|get|start|stop|low|high\n"
-               "  HOST   the monitor's host name or IPv4 address; PORT defaults to %u\n"
-               "  --timeout MS  wait at most MS milliseconds for the reply (default %u, 0: no limit)\n"
-               "  --json        print the reply as one JSON object (readings as numbers, null\n"
-               "                before the first measurement, with running, warning and time)\n"
-               "exit status: 0 reply read, 1 no reply, 2 bad arguments\n",
-               static_cast<unsigned>(LM_PORT), kDefaultTimeoutMs);
-}
+constexpr char kUsage[] =
+    "usage: quenctl [--timeout MS] [--json] HOST[:PORT] test|get|start|stop|low|high\n"
+    "       quenctl --help | --version\n";
+constexpr char kHelp[] =
+    "\n"
+    "Asks a running QUENTOR monitor over UDP (through libquenlink.so).\n"
+    "\n"
+    "  HOST           the monitor's host name or IPv4 address; PORT defaults to 10005\n"
+    "  --timeout MS   wait at most MS milliseconds for the reply (default 3000, 0: no limit)\n"
+    "  --json         print the reply as one JSON object (readings as numbers, null\n"
+    "                 before the first measurement, with running, warning and time)\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Exit status: 0 reply read, 1 no reply, 2 bad arguments.\n";
+const cli::Program kProgram{"quenctl", kUsage, kHelp};
+static_assert(LM_PORT == 10005 && kDefaultTimeoutMs == 3000, "the help text names the defaults");
+
+enum OptionId { kTimeout = 256, kJson };
+constexpr cli::Option kOptions[] = {{"timeout", true, kTimeout}, {"json", false, kJson}};
 
 bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value) {
   if (text == nullptr || *text == '\0') return false;
@@ -76,45 +88,30 @@ void PrintStatus(const LMSTATUS& s) {
 int main(int argc, char** argv) {
   unsigned long timeout = kDefaultTimeoutMs;
   bool json = false;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-    const std::string opt = argv[i];
-    if (opt == "--help") {
-      Usage(stdout);
-      return 0;
-    }
-    if (opt == "--json") {
+  std::vector<std::string> operands;
+  auto handle = [&](int id, const char* value) -> std::string {
+    if (id == kJson) {
       json = true;
-    } else if (opt == "--timeout") {
-      if (i + 1 >= argc || !ParseUnsigned(argv[i + 1], 0xFFFFFFFFul, timeout)) {
-        std::fprintf(stderr, "quenctl: --timeout needs a number of milliseconds\n");
-        return 2;
-      }
-      ++i;
-    } else {
-      std::fprintf(stderr, "quenctl: unknown option %s\n", opt.c_str());
-      Usage(stderr);
-      return 2;
+    } else if (!ParseUnsigned(value, 0xFFFFFFFFul, timeout)) {
+      return std::string("--timeout takes a number of milliseconds, not '") + value + "'";
     }
+    return {};
+  };
+  if (auto status = cli::Parse(argc, argv, kProgram, kOptions, handle, operands)) return *status;
+  if (operands.size() != 2) {
+    return cli::BadUsage(kProgram, operands.size() < 2 ? "HOST and a command are needed"
+                                                       : "unexpected argument '" + operands[2] + "'");
   }
-  if (argc - i != 2) {
-    Usage(stderr);
-    return 2;
-  }
-  const std::string host = argv[i];
-  const std::string command = argv[i + 1];
+  const std::string host = operands[0];
+  const std::string command = operands[1];
   int code = -1;
   for (int c = 0; c < LM_COMMAND_COUNT; ++c) {
     std::string name = LmCommandName(c);
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (name == command) code = c;
   }
-  if (code < 0 || !ValidHost(host)) {
-    if (code < 0) std::fprintf(stderr, "quenctl: unknown command %s\n", command.c_str());
-    if (!ValidHost(host)) std::fprintf(stderr, "quenctl: bad host %s\n", host.c_str());
-    Usage(stderr);
-    return 2;
-  }
+  if (code < 0) return cli::BadUsage(kProgram, "unknown command '" + command + "'");
+  if (!ValidHost(host)) return cli::BadUsage(kProgram, "bad host '" + host + "'");
 
   QUENLINK link;
   if (link.Create(host.c_str()) != 1) {

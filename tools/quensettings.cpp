@@ -6,28 +6,50 @@
 // output can be pasted into a profile.
 //
 //   quensettings [--profile FILE]
+//   quensettings --help | --version
 //
 // Against an empty configuration folder it shows what a first start of the
 // monitor writes:  XDG_CONFIG_HOME=$(mktemp -d) quensettings
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "monitor/logfile.h"
 #include "monitor/settings.h"
 #include "monitor/settings_keys.h"
 #include "platform/profile/profile.h"
+#include "tools/command_line.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quensettings [--profile FILE]\n"
+    "       quensettings --help | --version\n";
+constexpr char kHelp[] =
+    "\n"
+    "Loads the monitor's settings as a start of quentor does (writing back the values it\n"
+    "fixes) and prints the profile's path and every setting, one Key=value line each.\n"
+    "\n"
+    "  --profile FILE  the profile (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n";
+const cli::Program kProgram{"quensettings", kUsage, kHelp};
+constexpr cli::Option kOptions[] = {{"profile", true, 'p'}};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string path;
-  if (argc == 3 && std::strcmp(argv[1], "--profile") == 0 && argv[2][0] != '\0') {
-    path = argv[2];
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: quensettings [--profile FILE]\n");
-    return 2;
-  } else {
-    path = win::DefaultProfilePath();
+  std::vector<std::string> operands;
+  auto handle = [&path](int, const char* value) {
+    path = value;
+    return path.empty() ? std::string("--profile needs a file name") : std::string();
+  };
+  if (auto status = cli::Parse(argc, argv, kProgram, kOptions, handle, operands)) return *status;
+  if (!operands.empty()) {
+    return cli::BadUsage(kProgram, "unexpected argument '" + operands.front() + "'");
   }
+  if (path.empty()) path = win::DefaultProfilePath();
   win::PrivateProfile profile(path);
   if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
     std::fprintf(stderr, "quensettings: %s\n", notice.c_str());

@@ -4,6 +4,7 @@
 //   quensim FILE set SECTION.KEY=VALUE ...    change values while programs run
 //   quensim FILE reset                        reload the board from FILE
 //   quensim FILE remove                       delete the shared board of FILE
+//   quensim --help | --version
 //
 // Exit status: 0 done, 1 the board cannot be opened or removed, 2 bad usage
 // or a bad key or value (nothing is changed then).
@@ -12,28 +13,47 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "tools/command_line.h"
 
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: quensim FILE get\n"
+    "       quensim FILE set SECTION.KEY=VALUE ...\n"
+    "       quensim FILE reset\n"
+    "       quensim FILE remove\n"
+    "       quensim --help | --version\n";
+constexpr char kHelp[] =
+    "\n"
+    "Reads and changes the simulated mainboard of the scenario FILE while programs use it.\n"
+    "\n"
+    "  get      the board's values and counters, one SECTION.KEY=VALUE line each\n"
+    "  set      change values (all or nothing)\n"
+    "  reset    reload the board from FILE\n"
+    "  remove   delete the shared board of FILE\n"
+    "\n"
+    "Exit status: 0 done, 1 the board cannot be opened or removed, 2 bad usage or a\n"
+    "bad key or value (nothing is changed then).\n";
+// Options end at FILE: the words after it are the command's own.
+const cli::Program kProgram{"quensim", kUsage, kHelp, true};
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: quensim FILE get\n"
-               "       quensim FILE set SECTION.KEY=VALUE ...\n"
-               "       quensim FILE reset\n"
-               "       quensim FILE remove\n");
-  return kUsage;
+  std::fputs(kUsage, stderr);
+  return cli::kBadUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  const std::string file = argv[1];
-  const std::string command = argv[2];
-  const std::vector<std::string> rest(argv + 3, argv + argc);
+  std::vector<std::string> operands;
+  const auto noOptions = [](int, const char*) { return std::string("unknown option"); };
+  if (auto status = cli::Parse(argc, argv, kProgram, {}, noOptions, operands)) return *status;
+  if (operands.size() < 2) return Usage();
+  const std::string file = operands[0];
+  const std::string command = operands[1];
+  const std::vector<std::string> rest(operands.begin() + 2, operands.end());
 
   if (command == "remove") {
     if (!rest.empty()) return Usage();
@@ -59,13 +79,13 @@ int main(int argc, char** argv) {
   if (command == "set") {
     if (!board->Set(rest, error)) {
       std::fprintf(stderr, "quensim: %s (nothing changed)\n", error.c_str());
-      return kUsage;
+      return cli::kBadUsage;
     }
     return 0;
   }
   if (!board->Reset(error)) {
     std::fprintf(stderr, "quensim: %s (board unchanged)\n", error.c_str());
-    return kUsage;
+    return cli::kBadUsage;
   }
   return 0;
 }

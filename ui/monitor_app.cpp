@@ -30,6 +30,7 @@ bool MonitorApp::InitInstance() {
   if (windowHook_) windowHook_(*window);
   const int result = window->DoModal();
   startupFailed_ = result == -1 || window->StartupFailed() != 0;
+  failureCause_ = window->FailureCause();
   foundRunningMonitor_ = window->FoundRunningMonitor();
   {
     std::lock_guard<std::mutex> hold(windowLock_);

@@ -47,6 +47,10 @@ class MonitorApp : public win::AppBase {
 
   // After InitInstance: true when the status window's start-up failed.
   bool StartupFailed() const { return startupFailed_; }
+  // After InitInstance: why start-up failed or the run had to end, in plain
+  // words (StatusWindow::RecordFailure); empty after a normal run.
+  const std::string& FailureCause() const { return failureCause_; }
+
   // The exit request from outside the window (SIGINT, SIGTERM): the status
   // window's RequestExit. False while there is no window to close (before it
   // is created, after it is gone); the caller may try again. Any thread.
@@ -62,6 +66,7 @@ class MonitorApp : public win::AppBase {
   std::function<void(StatusWindow&)> windowHook_;
   unsigned short udpPort_ = 10005;
   bool startupFailed_ = false;
+  std::string failureCause_;
   bool foundRunningMonitor_ = false;
   std::mutex windowLock_;           // guards window_ against RequestExit
   StatusWindow* window_ = nullptr;  // while InitInstance runs it

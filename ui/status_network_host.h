@@ -2,6 +2,8 @@
 // Every call comes from the server thread.
 #pragma once
 
+#include <string>
+
 #include "net/server_host.h"
 
 class StatusWindow;
@@ -19,4 +21,5 @@ class StatusNetworkHost : public ServerHost {
 
  private:
   StatusWindow& window_;
+  std::string lastError_;  // the failure shown last, which an exit request follows
 };

@@ -45,6 +45,7 @@
 #include "monitor/network_snapshot.h"
 #include "monitor/settings.h"
 #include "monitor/temperature_stats.h"
+#include "monitor/warning_throttle.h"
 #include "platform/sync/thread.h"
 #include "platform/window/window_system.h"
 #include "sensors/lm75_sensor.h"
@@ -104,6 +105,12 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // SMBus lock (the module then counts as not read). False when the post
   // failed (no window yet, or no more).
   bool RequestExit();
+  // Why start-up failed or the run had to end (no port access, the UDP port
+  // taken, a thread not created), in plain words for the program's status
+  // line; the first cause recorded counts. Any thread. (A second monitor is
+  // told apart by FoundRunningMonitor.)
+  void RecordFailure(const std::string& cause);
+  std::string FailureCause() const;
 
   // --- Window behaviour (ui/status_window_frame.cpp) -----------------------
   void CycleDisplayMode();
@@ -182,6 +189,11 @@ class StatusWindow : public win::DialogBase, public MonitorView {
     valuesListener_ = std::move(listener);
   }
 
+  // Without a window: warnings are printed when they begin or change and at
+  // most every ten minutes while they last (monitor/warning_throttle.h), and
+  // onCleared runs once when one ends. Set before the window is created.
+  void ThrottleWarnings(std::function<void()> onCleared);
+
   // MonitorView: writes one value field.
   void ShowValue(int controlId, const std::string& text) override;
 
@@ -258,4 +270,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::unique_ptr<NetworkServer> server_;
   std::optional<AccessPolicy> LoadAccessPolicy();
   std::function<void(const DisplayTexts&)> valuesListener_;
+  mutable std::mutex failureLock_;
+  std::string failureCause_;  // under failureLock_
+  std::unique_ptr<WarningThrottle> warningThrottle_;  // headless only
+  std::function<void()> warningCleared_;
 };

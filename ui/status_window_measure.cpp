@@ -29,6 +29,7 @@ void StatusWindow::StartMeasurement() {
   });
   if (thread == nullptr) {
     ShowMessage(msg::kThreadCreateFailed, MessageKind::Error);
+    RecordFailure("cannot start: the measurement thread cannot be created");
     RequestExit();
     return;
   }
@@ -80,8 +81,27 @@ void StatusWindow::CheckWarnings() {
   limits.fan1 = settings_.WarnFan1.load() != 0;
   limits.fan2 = settings_.WarnFan2.load() != 0;
   limits.fan3 = settings_.WarnFan3.load() != 0;
-  ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
-                  warningState_, *this);
+  if (!warningThrottle_) {
+    ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
+                    warningState_, *this);
+    return;
+  }
+  // Headless: the check runs as always (the warning state included), and the
+  // throttle decides whether its text is printed this time.
+  ThrottledView view(*this, *warningThrottle_);
+  const unsigned char conditions =
+      ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
+                      warningState_, view);
+  if (conditions == 0 &&
+      warningThrottle_->Next("", WarningThrottle::Clock::now()) == WarningThrottle::Action::kCleared &&
+      warningCleared_) {
+    warningCleared_();
+  }
+}
+
+void StatusWindow::ThrottleWarnings(std::function<void()> onCleared) {
+  warningThrottle_ = std::make_unique<WarningThrottle>();
+  warningCleared_ = std::move(onCleared);
 }
 
 void StatusWindow::ShowWarning(unsigned char conditions) {

@@ -85,7 +85,25 @@ int StatusNetworkHost::SetPaused(bool paused) { return window_.SetPaused(paused)
 void StatusNetworkHost::SetHighMonitor(bool high) { window_.SetHighMonitor(high); }
 
 void StatusNetworkHost::ShowError(const std::string& text) {
+  lastError_ = text;
   window_.ShowMessage(text, MessageKind::Error);
 }
 
-void StatusNetworkHost::RequestExit() { window_.RequestExit(); }
+// The server asks for the exit only after a failure it has just shown.
+void StatusNetworkHost::RequestExit() {
+  const std::string port = std::to_string(window_.App().UdpPort());
+  std::string cause = "the UDP status server failed";
+  if (lastError_ == kMsgBindFailed) {
+    cause = "cannot start: UDP port " + port +
+            " cannot be bound (another program uses it, or NetworkBind names no address of "
+            "this machine)";
+  } else if (lastError_ == kMsgSocketInitFailed) {
+    cause = "cannot start: the socket library of the UDP status server cannot be started";
+  } else if (lastError_ == kMsgThreadCreateFailed) {
+    cause = "cannot start: the UDP status server's thread cannot be created";
+  } else if (lastError_ == kMsgSelectFailed) {
+    cause = "the UDP status server on port " + port + " stopped: waiting for requests failed";
+  }
+  window_.RecordFailure(cause);
+  window_.RequestExit();
+}

@@ -43,7 +43,10 @@ int StatusWindow::OnCreate() {
   CheckProfileVersion();
 
   bool probeDevice = false;
-  if (!CheckOperatingSystem(probeDevice)) return fail();
+  if (!CheckOperatingSystem(probeDevice)) {
+    RecordFailure("cannot start: the operating system cannot be identified");
+    return fail();
+  }
   if (probeDevice && !ProbePortAccess()) return fail();
 
   ConfigureSensors();
@@ -101,9 +104,18 @@ bool StatusWindow::ProbePortAccess() {
   auto device = win::CreateFileA(win::kQuengatePath, win::GENERIC_READ, 0, nullptr,
                                  win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (device == nullptr) {
-    // The box is the program's word; the cause is for whoever fixes it.
+    // The box is the program's word; the cause is for whoever fixes it: the
+    // roads to the ports as the port bus found them, else (a simulated board
+    // without its driver, the hwmon backend, which said its own) the
+    // program's one line when it ends.
     const std::string cause = win::PortAccessProblem();
-    if (!cause.empty()) std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+    if (!cause.empty()) {
+      std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+    } else {
+      RecordFailure(
+          "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
+          "running)");
+    }
     ShowMessage(msg::kDriverNotRunning, MessageKind::Information);
     return false;
   }
@@ -143,6 +155,16 @@ void StatusWindow::OnDestroy() {
     SaveSettings(false);
     instanceMutex_.reset();
   }
+}
+
+void StatusWindow::RecordFailure(const std::string& cause) {
+  std::lock_guard<std::mutex> hold(failureLock_);
+  if (failureCause_.empty()) failureCause_ = cause;
+}
+
+std::string StatusWindow::FailureCause() const {
+  std::lock_guard<std::mutex> hold(failureLock_);
+  return failureCause_;
 }
 
 bool StatusWindow::RequestExit() {

@@ -37,6 +37,7 @@ void StatusWindow::StartAnimation() {
   });
   if (thread == nullptr) {
     ShowMessage(msg::kThreadCreateFailed, MessageKind::Error);
+    RecordFailure("cannot start: the animation thread cannot be created");
     RequestExit();
     return;
   }

@@ -30,13 +30,26 @@ std::string ModuleFilePath(const std::string& name, const std::string& callerDir
   return callerDir + "/lib" + stem + ".so";
 }
 
+std::vector<std::string> ModuleFileCandidates(const std::string& name,
+                                              const std::string& callerDir) {
+  if (name.find('/') != std::string::npos) return {name};
+  const std::string beside = ModuleFilePath(name, callerDir);
+  const std::string file = beside.substr(callerDir.size());  // "/libwsock32.so"
+  return {callerDir + "/quentor" + file, beside};
+}
+
 // noinline: the return address must be in the caller's object.
 __attribute__((noinline)) HMODULE LoadLibraryA(const char* name) {
   if (name == nullptr || *name == '\0') return nullptr;
-  const std::string path = ModuleFilePath(name, DirectoryOf(__builtin_return_address(0)));
-  // RTLD_LOCAL: the module's names never join the process's global scope, so
-  // a Windows "socket" or "select" never stands in for the C library's.
-  return static_cast<HMODULE>(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  for (const std::string& path :
+       ModuleFileCandidates(name, DirectoryOf(__builtin_return_address(0)))) {
+    // RTLD_LOCAL: the module's names never join the process's global scope,
+    // so a Windows "socket" or "select" never stands in for the C library's.
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      return static_cast<HMODULE>(module);
+    }
+  }
+  return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {

@@ -76,12 +76,12 @@ TEST(GateFiles, TheManPageHasNoWarnings) {
 TEST(GateFiles, HelpVersionAndABadOption) {
   const Outcome help = Shell("'" + kGate + "' --help 2>/dev/null");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quengate [OPTION]...\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: quengate [OPTION]...\n", 0), 0u) << help.out;
   EXPECT_EQ(Shell("'" + kGate + "' --help 2>&1 >/dev/null").out, "") << "help goes to stdout";
 
   const Outcome version = Shell("'" + kGate + "' --version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "quengate 1.50\n");
+  EXPECT_EQ(version.out, "quengate (QUENTOR) 1.50\n");
 
   for (const char* bad : {"--frobnicate", "--socket", "stray"}) {
     const Outcome wrong = Shell("'" + kGate + "' " + bad + " 2>&1 >/dev/null");
@@ -89,7 +89,7 @@ TEST(GateFiles, HelpVersionAndABadOption) {
     const std::size_t firstLine = wrong.out.find('\n');
     ASSERT_NE(firstLine, std::string::npos) << bad;
     EXPECT_EQ(wrong.out.rfind("quengate: ", 0), 0u) << wrong.out;
-    EXPECT_EQ(wrong.out.substr(firstLine + 1, 28), "Usage: quengate [OPTION]...\n") << wrong.out;
+    EXPECT_EQ(wrong.out.substr(firstLine + 1, 28), "usage: quengate [OPTION]...\n") << wrong.out;
   }
 }
 

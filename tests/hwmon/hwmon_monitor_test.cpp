@@ -119,7 +119,9 @@ TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
             "address 0x48); libsensors found k10temp-pci-00c3\n"
             "quentor: hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing "
             "to show\n"
-            "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
+            "[インフォメーション情報] 補助デバイスドライバが動作していません。\n"
+            "quentor: cannot start: the sensor chips cannot be reached (the auxiliary device "
+            "driver is not running)\n");
 }
 
 TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {

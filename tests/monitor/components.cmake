@@ -5,6 +5,9 @@ quentor_add_test(monitor_text_format_test TIER unit
 quentor_add_test(monitor_warnings_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/warnings_test.cpp
   LIBS q_monitor_warnings)
+quentor_add_test(monitor_warning_throttle_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/warning_throttle_test.cpp
+  LIBS q_monitor_warnings)
 quentor_add_test(monitor_measurement_thread_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/measurement_thread_test.cpp
   LIBS q_monitor_thread

@@ -7,12 +7,17 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <link.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include "plugin/quenlink.h"
 #include "tests/plugin/fake_monitor.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -93,6 +98,47 @@ TEST(QuenlinkHostTest, SocketLibraryWithoutSetsockoptDoesNotLoad) {
   api.destroy(link);
   api.destruct(link);
   EXPECT_EQ(api.loadCount(), 0u);
+}
+
+void UnloadSocketLibrary(QuenlinkApi& api) {
+  void (*unload)() = nullptr;
+  ASSERT_TRUE(api.Bind(unload, "_Z17WS32LIB_UnloadDLLv"));
+  unload();
+  EXPECT_EQ(api.loadCount(), 0u);
+}
+
+// The installed layout: libquenlink.so in the library folder, libwsock32.so
+// in its private folder quentor/ below it, found from where the plug-in was
+// loaded; a libwsock32.so beside the plug-in comes second.
+TEST(QuenlinkHostTest, TheSocketLibraryComesFromThePrivateFolderBelowThePlugIn) {
+  namespace fs = std::filesystem;
+  testing_support::TempFolder root;
+  const fs::path lib = fs::path(root.Path()) / "lib";
+  fs::create_directories(lib / "quentor");
+  fs::copy_file(fs::path(QUENTOR_LIB_DIR) / "libquenlink.so", lib / "libquenlink.so.1");
+  fs::copy_file(fs::path(QUENTOR_LIB_DIR) / "libwsock32.so", lib / "quentor" / "libwsock32.so");
+  // Beside it, the build that lacks setsockopt: loading it would fail.
+  fs::copy_file(fs::path(QUENTOR_NOSETSOCKOPT_DIR) / "libwsock32.so", lib / "libwsock32.so");
+
+  QuenlinkApi api;
+  ASSERT_TRUE(api.Load((lib / "libquenlink.so.1").string())) << dlerror();
+  ASSERT_EQ(api.loadDll(), 0);
+  link_map* loaded = nullptr;
+  ASSERT_EQ(dlinfo(api.dllHandle(), RTLD_DI_LINKMAP, &loaded), 0);
+  EXPECT_EQ(std::string(loaded->l_name), (lib / "quentor" / "libwsock32.so").string());
+  UnloadSocketLibrary(api);
+
+  // Without the private folder the plug-in falls back to its own folder.
+  QuenlinkApi alone;
+  const fs::path other = fs::path(root.Path()) / "other";
+  fs::create_directories(other);
+  fs::copy_file(fs::path(QUENTOR_LIB_DIR) / "libquenlink.so", other / "libquenlink.so.1");
+  fs::copy_file(fs::path(QUENTOR_LIB_DIR) / "libwsock32.so", other / "libwsock32.so");
+  ASSERT_TRUE(alone.Load((other / "libquenlink.so.1").string())) << dlerror();
+  ASSERT_EQ(alone.loadDll(), 0);
+  ASSERT_EQ(dlinfo(alone.dllHandle(), RTLD_DI_LINKMAP, &loaded), 0);
+  EXPECT_EQ(std::string(loaded->l_name), (other / "libwsock32.so").string());
+  UnloadSocketLibrary(alone);
 }
 
 TEST(QuenlinkHostTest, ANameWithThreeAddressesOpensTowardsTheLast) {

@@ -185,7 +185,12 @@ TEST(InstallBoard, BadSpecsInstallNothing) {
 
 TEST(InstallBoard, BareSimNamesTheDefaultScenario) {
   ::unsetenv("QUENSIM_SCENARIO");
-  EXPECT_EQ(sim::DefaultScenarioPath(), QUENTOR_SOURCE_DIR "/sim/scenarios/example.ini");
+  // Found from this program's own folder (build/tests), where the build keeps
+  // a copy of the example: no path of the build machine is compiled in.
+  const std::string example = sim::DefaultScenarioPath();
+  EXPECT_EQ(example, std::string(QUENTOR_BUILD_DIR) + "/tests/../share/quentor/example.ini");
+  EXPECT_EQ(testing_support::ReadFile(example),
+            testing_support::ReadFile(QUENTOR_SOURCE_DIR "/sim/scenarios/example.ini"));
   ScenarioBoard scenario;
   ::setenv("QUENSIM_SCENARIO", scenario.Path().c_str(), 1);
   ScopedPortBus keep(nullptr);

@@ -279,7 +279,7 @@ TEST_F(ExporterSystemTest, CommandLineManners) {
   EXPECT_EQ(help.second.rfind("usage: quenexporter --listen ADDR:PORT", 0), 0u) << help.second;
   const auto version = Shell(exe + " --version");
   EXPECT_EQ(version.first, 0);
-  EXPECT_EQ(version.second, "quenexporter " + std::string(LM_VERSION_TEXT) + "\n");
+  EXPECT_EQ(version.second, "quenexporter (QUENTOR) " + std::string(LM_VERSION_TEXT) + "\n");
   const auto bad = Shell(exe + " --listen 127.0.0.1:0 --bogus 2>&1 >/dev/null");
   EXPECT_EQ(bad.first, 2);
   EXPECT_EQ(bad.second.rfind("quenexporter: unrecognized option '--bogus'\nusage: quenexporter", 0), 0u) << bad.second;

@@ -235,12 +235,19 @@ TEST_F(NetworkSystemTest, PortInUseShowsTheBindMessageOnceAndTheMonitorCloses) {
   UdpPeer holder(port_);
   ASSERT_TRUE(holder.Ok());
   auto q = StartMonitor("Network=1\n");
-  EXPECT_EQ(q->Wait(), 0) << "the normal shutdown";
+  // The normal shutdown (settings saved, below), and a daemon's failed start:
+  // status 1 and the plain cause as the last line.
+  EXPECT_EQ(q->Wait(), 1);
   const std::string err = q->Err();
   const std::size_t first = err.find(kBindMessage);
   ASSERT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(kBindMessage, first + 1), std::string::npos) << "shown once";
   EXPECT_EQ(err.find("select()"), std::string::npos);
+  const std::string cause = "quentor: cannot start: UDP port " + std::to_string(port_) +
+                            " cannot be bound (another program uses it, or NetworkBind "
+                            "names no address of this machine)\n";
+  ASSERT_GE(err.size(), cause.size());
+  EXPECT_EQ(err.substr(err.size() - cause.size()), cause) << err;
   EXPECT_EQ(err.find("ソケットの初期化"), std::string::npos);
   EXPECT_NE(ReadFile(profile_).find("NoSave="), std::string::npos) << "settings saved at the shutdown";
 }

@@ -3,7 +3,7 @@ quentor_add_test(system_startup_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
   LIBS q_sim q_platform_ports q_platform_mutex)
 if(TARGET system_startup_test)
-  add_dependencies(system_startup_test quentor)
+  add_dependencies(system_startup_test quentor quentor_stamp)
 endif()
 quentor_add_test(system_exports_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exports_test.cpp)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -338,6 +339,50 @@ TEST_F(Startup, ReadingsGoOutLineByLineAndWarningsToStandardError) {
   EXPECT_NE(q->Out().find("CPU=75.0 PWR=38.0"), std::string::npos);
 }
 
+// Headless, a lasting warning is printed once (not once per measurement),
+// again when its text changes, and its end once.
+TEST_F(Startup, HeadlessWarningsArePrintedWhenTheyBeginChangeAndClear) {
+  WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1));
+  std::string error;
+  auto board = sim::Board::Open(scenario_, error);
+  ASSERT_NE(board, nullptr) << error;
+  const std::string cpu = "・CPU温度が高温になっています。";
+  const std::string pwr = "・PWR温度が高温になっています。";
+  const std::string cleared = "quentor: the warning has cleared\n";
+  auto count = [&q](const std::string& text) {
+    const std::string err = q->Err();
+    int n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  };
+  auto lines = [&q] {
+    const std::string out = q->Out();
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+  };
+
+  ASSERT_TRUE(board->Set({"LM75:0x49.TEMP=75.0"}, error)) << error;
+  ASSERT_TRUE(q->WaitForError(cpu));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));  // three more measurements, all hot
+  EXPECT_EQ(count(cpu), 1);
+
+  ASSERT_TRUE(board->Set({"LM75:0x48.TEMP=75.0"}, error)) << error;  // the text changes
+  ASSERT_TRUE(q->WaitForError(pwr));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));
+  EXPECT_EQ(count(cpu), 2);
+  EXPECT_EQ(count(pwr), 1);
+  EXPECT_EQ(count(cleared), 0);
+
+  ASSERT_TRUE(board->Set({"LM75:0x49.TEMP=45.5", "LM75:0x48.TEMP=38.0"}, error)) << error;
+  ASSERT_TRUE(q->WaitForError(cleared));
+  ASSERT_TRUE(q->WaitForLines(lines() + 3));
+  EXPECT_EQ(count(cleared), 1);
+  EXPECT_EQ(count(cpu), 2);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+}
+
 struct TamperCase {
   const char* name;
   bool append;         // one byte added at the end
@@ -383,6 +428,42 @@ INSTANTIATE_TEST_SUITE_P(Copies, Tampered,
                                            TamperCase{"text_changed", false,
                                                       "The QUENTOR hardware monitor"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a Debian build does to the program: strip as dh_strip does, then the
+// stamp written again (debian/rules; cmake --install --strip does the same).
+TEST_F(Startup, AStrippedAndStampedAgainCopyStartsAndAChangedByteStillStopsIt) {
+  const std::string copy = folder_.File("quentor");
+  WriteFile(copy, ReadFile(QuentorPath()));
+  ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
+  const std::string strip = "strip --remove-section=.comment --remove-section=.note '" + copy + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  ASSERT_LT(ReadFile(copy).size(), ReadFile(QuentorPath()).size()) << "strip changed nothing";
+  WriteFile(profile_, kCurrent);
+  {
+    // Stripped and not stamped again: the sum no longer matches.
+    auto q = Start("unstamped", {}, copy);
+    EXPECT_EQ(q->Wait(), 1);
+    EXPECT_NE(q->Err().find("integrity"), std::string::npos) << q->Err();
+  }
+  const std::string stamp = std::string(QUENTOR_BIN_DIR) + "/quentor_stamp '" + copy + "'";
+  ASSERT_EQ(std::system(stamp.c_str()), 0);
+  {
+    auto q = Start("stamped", {}, copy);
+    ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+    EXPECT_EQ(q->Out(), kBoardLine);
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0);
+  }
+  std::string bytes = ReadFile(copy);
+  const size_t at = bytes.find("The QUENTOR hardware monitor");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteFile(copy, bytes);
+  auto q = Start("changed", {}, copy);
+  EXPECT_EQ(q->Wait(), 1);
+  EXPECT_EQ(q->Out(), "");
+  EXPECT_NE(q->Err().find("integrity"), std::string::npos) << q->Err();
+}
 
 TEST_F(Startup, AfterAKilledMonitorANewOneStarts) {
   WriteFile(profile_, kCurrent);

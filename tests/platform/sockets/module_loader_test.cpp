@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/sockets/module_loader.h"
 
@@ -12,6 +13,14 @@ TEST(ModuleLoaderTest, WindowsNamesMapToLibrariesBesideTheCaller) {
   EXPECT_EQ(win::ModuleFilePath("wsock32.dll", "/opt/q/lib"), "/opt/q/lib/libwsock32.so");
   EXPECT_EQ(win::ModuleFilePath("WSOCK32", "/x"), "/x/libwsock32.so");
   EXPECT_EQ(win::ModuleFilePath("/abs/path/libfoo.so", "/x"), "/abs/path/libfoo.so");
+}
+
+TEST(ModuleLoaderTest, TheCallersPrivateFolderComesFirstThenItsOwnFolder) {
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(win::ModuleFileCandidates("WSOCK32.DLL", "/usr/lib/x86_64-linux-gnu"),
+            (Paths{"/usr/lib/x86_64-linux-gnu/quentor/libwsock32.so",
+                   "/usr/lib/x86_64-linux-gnu/libwsock32.so"}));
+  EXPECT_EQ(win::ModuleFileCandidates("/abs/libfoo.so", "/x"), (Paths{"/abs/libfoo.so"}));
 }
 
 TEST(ModuleLoaderTest, NoSearchBeyondTheCallersFolder) {

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The package tier: builds the Debian packages from a copy of the source tree
+# (dpkg-buildpackage -us -uc -b, one optimised build), checks them with
+# lintian, unpacks them into a scratch root (dpkg-deb -x) and runs the
+# installed programs from there: --version and --help, the monitor on the
+# installed example scenario, quenctl and a host built with pkg-config through
+# the installed library, cmake --install --strip of the same build, the
+# integrity self-check of the stripped program, the units through
+# systemd-analyze verify, the desktop entries and completions, every man page
+# through man -l. Nothing is installed on this machine.
+#   scripts/package-test.sh [SCRATCH]   (default: a temporary folder, removed
+#                                        when the tier passes)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+if [ -n "${1:-}" ]; then
+  scratch=$1
+  keep=1
+else
+  scratch=$(mktemp -d /tmp/quentor-package-XXXXXX)
+  keep=0
+fi
+mkdir -p "$scratch"
+jobs=${QUENTOR_JOBS:-$(nproc)}
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# Monitors started here end with the script, whatever happens.
+started=()
+trap 'for p in "${started[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+pass() { echo "ok: $*"; }
+
+echo "== package: build (in $scratch)"
+rm -rf "$scratch/src" "$scratch"/*.deb "$scratch"/*.ddeb "$scratch/root"
+mkdir -p "$scratch/src"
+# The tree as it is, committed or not, without build folders.
+git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+  (cd "$source_dir" && xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$scratch/src"
+(cd "$scratch/src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
+  dpkg-buildpackage -us -uc -b >"$scratch/build.log" 2>&1) ||
+  { tail -40 "$scratch/build.log"; echo "FAIL: dpkg-buildpackage (log: $scratch/build.log)"; exit 1; }
+changes=$(ls "$scratch"/quentor_*.changes)
+ls "$scratch"/*.deb
+
+echo "== package: lintian"
+# Warnings accepted, each with its reason:
+#   initial-upload-closes-no-bugs  the packages are not uploaded to Debian,
+#                                  so there is no ITP bug to close
+#   no-manual-page for none; no-symbols-control-file is informational only
+accepted=initial-upload-closes-no-bugs
+if lintian --fail-on error,warning --suppress-tags "$accepted" "$changes" >"$scratch/lintian.txt" 2>&1; then
+  pass "lintian: no errors, no warnings but $accepted"
+else
+  cat "$scratch/lintian.txt"
+  fail "lintian"
+fi
+grep -E '^(E|W):' "$scratch/lintian.txt" || true
+
+echo "== package: unpack"
+root="$scratch/root"
+for deb in "$scratch"/*.deb; do dpkg-deb -x "$deb" "$root"; done
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir="$root/usr/lib/$multiarch"
+bin="$root/usr/bin"
+[ -e "$libdir/quentor/libwsock32.so" ] && [ ! -e "$libdir/libwsock32.so" ] &&
+  [ -L "$libdir/libquenlink.so" ] && [ -e "$libdir/libquenlink.so.1" ] &&
+  [ -e "$libdir/pkgconfig/quenlink.pc" ] && pass "library layout" || fail "library layout"
+# The copy was built in $scratch/src: no file may name that folder.
+if grep -rqs -- "$scratch/src" "$bin" "$libdir"; then fail "a path of the build machine in the programs"; else
+  pass "no build path in the programs"; fi
+
+echo "== package: programs"
+export LD_LIBRARY_PATH="$libdir"
+export QUENTOR_NAMESPACE="package-test-$$"
+version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+sbin="$root/usr/sbin"
+programs=$(cd "$bin" && ls; [ -d "$sbin" ] && cd "$sbin" && ls)
+program_path() { if [ -e "$bin/$1" ]; then echo "$bin/$1"; else echo "$sbin/$1"; fi; }
+for p in $programs; do
+  out=$("$(program_path "$p")" --version) && [ "$out" = "$p (QUENTOR) $version" ] &&
+    pass "$p --version" || fail "$p --version: $out"
+  "$(program_path "$p")" --help | grep -q "^usage: $p " && pass "$p --help" || fail "$p --help"
+done
+
+work="$scratch/run"
+mkdir -p "$work"
+expected='CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 +5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02'
+# Waits until file $1 has a line, at most $2 tenths of a second.
+wait_line() { for _ in $(seq "$2"); do [ -s "$1" ] && grep -q . "$1" && return 0; sleep 0.1; done; return 1; }
+
+port=$((20000 + RANDOM % 30000))
+printf '[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nNetwork=1\n' >"$work/QUENTOR.INI"
+"$bin/quentor" --headless --board sim --profile "$work/QUENTOR.INI" --udp-port "$port" \
+  >"$work/quentor.out" 2>"$work/quentor.err" &
+monitor=$!
+started+=("$monitor")
+if wait_line "$work/quentor.out" 300 && [ "$(head -1 "$work/quentor.out")" = "$expected" ]; then
+  pass "quentor --headless --board sim on /usr/share/quentor/example.ini"
+else
+  fail "quentor readings: $(cat "$work/quentor.out" "$work/quentor.err")"
+fi
+reply=$("$bin/quenctl" --timeout 3000 "127.0.0.1:$port" get || true)
+if echo "$reply" | grep -q '^CPU   45.5 C$'; then pass "quenctl through the installed libquenlink.so.1"; else
+  fail "quenctl: $reply"; fi
+LD_DEBUG=files "$bin/quenctl" --timeout 3000 "127.0.0.1:$port" test 2>"$work/ld.txt" >/dev/null || true
+grep -q "$libdir/quentor/libwsock32.so" "$work/ld.txt" && pass "libwsock32.so from the private folder" ||
+  fail "libwsock32.so not loaded from $libdir/quentor"
+# A host program built against the -dev package alone (its headers and
+# pkg-config file), run against the monitor.
+cat >"$work/host.cpp" <<'HOST'
+#include <cstdio>
+#include "plugin/quenlink.h"
+int main(int argc, char** argv) {
+  QUENLINK link;
+  LMDATA data{};
+  const int ok = argc == 2 && link.Create(argv[1]) == 1 && link.Get(data, 3000) == 1;
+  link.Destroy();
+  if (ok) std::printf("CPU %.8s\n", data.CPU);
+  return ok ? 0 : 1;
+}
+HOST
+pc_flags=$(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$libdir/pkgconfig" \
+  pkg-config --cflags --libs quenlink)
+# shellcheck disable=SC2086
+if c++ -std=c++17 -o "$work/host" "$work/host.cpp" $pc_flags &&
+   [ "$("$work/host" "127.0.0.1:$port")" = "CPU 45.5" ]; then
+  pass "a host built with pkg-config quenlink reads the monitor"
+else
+  fail "host built with pkg-config quenlink ($pc_flags)"
+fi
+kill -TERM "$monitor"
+wait "$monitor" && pass "quentor ends with status 0 on SIGTERM" || fail "quentor exit status"
+
+cp "$bin/quentor" "$work/quentor-changed"
+size=$(stat -c %s "$work/quentor-changed")
+printf '\x00' | dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
+cmp -s "$bin/quentor" "$work/quentor-changed" || printf '\x01' |
+  dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
+status=0
+"$work/quentor-changed" --headless --board "sim:$root/usr/share/quentor/example.ini" \
+  --profile "$work/QUENTOR.INI" \
+  >/dev/null 2>"$work/changed.err" || status=$?
+[ "$status" = 1 ] && grep -q integrity "$work/changed.err" &&
+  pass "one changed byte: the stripped program refuses to start" || fail "changed program: status $status"
+
+# cmake --install --strip from the same build: the stamp is written after
+# the strip there too.
+cmake_root="$scratch/cmake-root"
+rm -rf "$cmake_root"
+DESTDIR="$cmake_root" cmake --install "$scratch/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" \
+  --strip >/dev/null
+status=0
+(cd "$work"; "$cmake_root/usr/bin/quentor" --headless --board sim \
+  --profile "$work/QUENTOR.INI" --udp-port "$port" >"$work/cmake.out" 2>"$work/cmake.err" &
+  pid=$!; trap 'kill "$pid" 2>/dev/null || true' EXIT
+  wait_line "$work/cmake.out" 300; kill -TERM "$pid"; wait "$pid") || status=$?
+[ "$status" = 0 ] && [ "$(head -1 "$work/cmake.out")" = "$expected" ] &&
+  pass "cmake --install --strip: the stripped program starts" ||
+  fail "cmake --install --strip: status $status, $(cat "$work/cmake.out" "$work/cmake.err")"
+
+echo "== package: systemd units"
+# A root with the unpacked packages and this machine's own units (the targets
+# the units name); the documentation links are checked with man -l below.
+verify_root="$scratch/verify-root"
+rm -rf "$verify_root"
+cp -a "$root" "$verify_root"
+cp -an /lib/systemd/system/. "$verify_root/lib/systemd/system/"
+# Commands of this system that the units call (cp, ...) are there too.
+for command in $(sed -n 's/^Exec[A-Za-z]*=[-@+!:]*\([^ ]*\).*/\1/p' "$root"/lib/systemd/system/*.service); do
+  if [ ! -e "$verify_root$command" ] && [ -e "$command" ]; then
+    mkdir -p "$verify_root$(dirname "$command")"
+    cp "$command" "$verify_root$command"
+  fi
+done
+for unit in "$root"/lib/systemd/system/*.service; do
+  if systemd-analyze verify --man=no --root="$verify_root" "$verify_root/lib/systemd/system/$(basename "$unit")" \
+       >"$work/verify.txt" 2>&1 &&
+     ! grep -q . "$work/verify.txt"; then
+    pass "systemd-analyze verify $(basename "$unit")"
+  else
+    cat "$work/verify.txt"; fail "systemd-analyze verify $(basename "$unit")"
+  fi
+done
+
+echo "== package: desktop entries, completion"
+for entry in "$root"/usr/share/applications/*.desktop "$root"/usr/share/quentor/autostart/*.desktop; do
+  desktop-file-validate "$entry" && pass "desktop-file-validate $(basename "$entry")" ||
+    fail "desktop-file-validate $entry"
+done
+for p in $programs; do
+  completion="$root/usr/share/bash-completion/completions/$p"
+  [ -f "$completion" ] && bash -n "$completion" && grep -q "complete -F .* $p\$" "$completion" &&
+    pass "bash completion of $p" || fail "bash completion of $p"
+done
+
+echo "== package: man pages"
+for page in "$root"/usr/share/man/man*/*; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] && pass "man -l $(basename "$page")" || fail "man -l $(basename "$page"): $warnings"
+done
+
+if ((failures)); then echo "== package tier: $failures failed (files in $scratch)"; exit 1; fi
+((keep)) || rm -rf "$scratch"
+echo "== package tier passed"
