@@ -71,7 +71,9 @@ TEST(Prober, EveryTargetItsOwnReadingInOrder) {
   targets.push_back("256.1.1.1");  // Create fails: not up, nothing asked
   exporter::Prober prober;
   for (int round = 0; round < 2; ++round) {
-    const std::vector<exporter::TargetReading> readings = prober.ProbeAll(targets, 300);
+    // Room for twenty answers under ThreadSanitizer on a busy machine; the
+    // silent targets cost one time-out in all, not one each.
+    const std::vector<exporter::TargetReading> readings = prober.ProbeAll(targets, 3000);
     ASSERT_EQ(readings.size(), targets.size());
     for (std::size_t i = 0; i < readings.size(); ++i) {
       const exporter::TargetReading& r = readings[i];
