@@ -41,8 +41,8 @@ class SimBus : public GateBus {
 
 }  // namespace
 
-std::unique_ptr<GateBus> OpenGateBus(const std::string& spec, std::string& why) {
-  if (spec == "devport") {
+std::unique_ptr<GateBus> OpenGateBus(const std::string& choice, std::string& why) {
+  if (choice == "devport") {
     const int fd = open("/dev/port", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       why = std::string("/dev/port: ") + std::strerror(errno) +
@@ -53,12 +53,12 @@ std::unique_ptr<GateBus> OpenGateBus(const std::string& spec, std::string& why) 
     }
     return std::make_unique<DevPort>(fd);
   }
-  if (spec.rfind("sim:", 0) == 0 && spec.size() > 4) {
-    std::shared_ptr<sim::Board> board = sim::Board::Open(spec.substr(4), why);
+  if (choice.rfind("sim:", 0) == 0 && choice.size() > 4) {
+    std::shared_ptr<sim::Board> board = sim::Board::Open(choice.substr(4), why);
     if (!board) return nullptr;
     return std::make_unique<SimBus>(std::move(board));
   }
-  why = "unknown bus \"" + spec + "\" (devport or sim:FILE)";
+  why = "unknown bus \"" + choice + "\" (devport or sim:FILE)";
   return nullptr;
 }
 

@@ -19,8 +19,8 @@ class GateBus {
   virtual void Write(std::uint16_t port, std::uint8_t value) = 0;
 };
 
-// spec: "devport" or "sim:FILE". nullptr with why when the bus cannot be
+// choice: "devport" or "sim:FILE". nullptr with why when the bus cannot be
 // opened (no /dev/port, no right to it, a bad scenario).
-std::unique_ptr<GateBus> OpenGateBus(const std::string& spec, std::string& why);
+std::unique_ptr<GateBus> OpenGateBus(const std::string& choice, std::string& why);
 
 }  // namespace gate

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The rows of the figures that the monitor is held to, each beside the floor
 # of the machine from the same run, as Markdown table rows.
-# usage: bench/issue_table.sh LOAD_MEDIANS AT_REST
+# usage: bench/targets_table.sh LOAD_MEDIANS AT_REST
 #   LOAD_MEDIANS  bench/run.sh's medians (label=... client=... clients=... rps=... p50_us=...)
 #   AT_REST       bench/at_rest.sh's output (its "at_rest floor" and "at_rest variant=" lines)
 set -euo pipefail
