@@ -2,58 +2,37 @@
 // target gets its own reading in the order given, whatever the others do.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "exporter/prober.h"
-#include "tests/net/udp_peer.h"
+#include "tests/plugin/fake_monitor.h"
 
 namespace {
 
 enum class Behaviour { kAnswer, kSilent, kTestOnly, kShort };
 
-// A monitor on a port of its own, answering from its own thread.
-class PeerMonitor {
- public:
-  PeerMonitor(Behaviour behaviour, const std::string& cpu) : behaviour_(behaviour), cpu_(cpu) {
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~PeerMonitor() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::string Target() const { return "127.0.0.1:" + std::to_string(peer_.Port()); }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      const auto d = peer_.Receive(10);
-      if (!d || d->bytes.size() != 1 || behaviour_ == Behaviour::kSilent) continue;
-      const bool get = d->bytes[0] == 1;
-      if (get && behaviour_ == Behaviour::kTestOnly) continue;
-      Bytes reply;
-      if (get) {
-        reply.assign(sizeof(LMDATA), 0);
-        std::memcpy(reply.data(), cpu_.data(), cpu_.size());
-      } else {
-        reply.assign(sizeof(LMSTATUS), 0);
-        std::memcpy(reply.data(), "1.50", 5);
-        reply[offsetof(LMSTATUS, Running)] = 1;
-      }
-      if (behaviour_ == Behaviour::kShort) reply.resize(3);
-      peer_.SendTo(d->fromPort, reply);
+// A monitor that answers as behaviour says, its CPU reading being cpu.
+FakeMonitor::Handler Monitor(Behaviour behaviour, const std::string& cpu) {
+  return [behaviour, cpu](UdpPeer& self, const Datagram& d) {
+    if (d.bytes.size() != 1 || behaviour == Behaviour::kSilent) return;
+    const bool get = d.bytes[0] == 1;
+    if (get && behaviour == Behaviour::kTestOnly) return;
+    Bytes reply;
+    if (get) {
+      reply.assign(sizeof(LMDATA), 0);
+      std::memcpy(reply.data(), cpu.data(), cpu.size());
+    } else {
+      reply.assign(sizeof(LMSTATUS), 0);
+      std::memcpy(reply.data(), "1.50", 5);
+      reply[offsetof(LMSTATUS, Running)] = 1;
     }
-  }
-  UdpPeer peer_;
-  Behaviour behaviour_;
-  std::string cpu_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+    if (behaviour == Behaviour::kShort) reply.resize(3);
+    self.SendTo(d.fromPort, reply);
+  };
+}
 
 std::string Cpu(const exporter::TargetReading& r) {
   return std::string(r.data.CPU, strnlen(r.data.CPU, LM_FIELD_SIZE));
@@ -62,11 +41,12 @@ std::string Cpu(const exporter::TargetReading& r) {
 TEST(Prober, EveryTargetItsOwnReadingInOrder) {
   const Behaviour pattern[] = {Behaviour::kAnswer, Behaviour::kSilent, Behaviour::kAnswer, Behaviour::kTestOnly,
                                Behaviour::kShort};
-  std::vector<std::unique_ptr<PeerMonitor>> monitors;
+  std::vector<std::unique_ptr<FakeMonitor>> monitors;
   std::vector<std::string> targets;
   for (int i = 0; i < 20; ++i) {
-    monitors.push_back(std::make_unique<PeerMonitor>(pattern[i % 5], std::to_string(40 + i) + ".5"));
-    targets.push_back(monitors.back()->Target());
+    monitors.push_back(std::make_unique<FakeMonitor>(Monitor(pattern[i % 5], std::to_string(40 + i) + ".5")));
+    monitors.back()->Serve();
+    targets.push_back("127.0.0.1:" + std::to_string(monitors.back()->Port()));
   }
   targets.push_back("256.1.1.1");  // Create fails: not up, nothing asked
   exporter::Prober prober;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,7 @@
 
 #include "net/lm_wire.h"
 #include "sim/board.h"
-#include "tests/net/udp_peer.h"
+#include "tests/plugin/fake_monitor.h"
 #include "tests/system/example_board.h"
 #include "tests/system/exporter_process.h"
 #include "tests/system/monitor_test.h"
@@ -46,34 +45,20 @@ std::pair<int, std::string> Shell(const std::string& command) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A datagram peer on 127.0.0.1 that answers like a broken monitor: each
-// request code gets the bytes that answer() returns (nothing when empty).
-class FakeMonitor {
+// A monitor on 127.0.0.1 that answers like a broken one: each request code
+// gets the bytes that answer() returns (nothing when empty).
+class ScriptedMonitor : public FakeMonitor {
  public:
   using Answer = Bytes (*)(std::uint8_t code);
-  explicit FakeMonitor(Answer answer) : answer_(answer), thread_([this] { Serve(); }) {}
-  ~FakeMonitor() {
-    stop_ = true;
-    thread_.join();
+  explicit ScriptedMonitor(Answer answer)
+      : FakeMonitor([answer](UdpPeer& self, const Datagram& d) {
+          if (d.bytes.size() != 1) return;
+          const Bytes reply = answer(d.bytes[0]);
+          if (!reply.empty()) self.SendTo(d.fromPort, reply);
+        }) {
+    Serve();
   }
-  std::string Target() const { return "127.0.0.1:" + std::to_string(peer_.Port()); }
-  int Requests() const { return requests_; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      const auto d = peer_.Receive(20);
-      if (!d || d->bytes.size() != 1) continue;
-      ++requests_;
-      const Bytes reply = answer_(d->bytes[0]);
-      if (!reply.empty()) peer_.SendTo(d->fromPort, reply);
-    }
-  }
-  UdpPeer peer_;
-  Answer answer_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> requests_{0};
-  std::thread thread_;
+  std::string Target() const { return "127.0.0.1:" + std::to_string(Port()); }
 };
 
 class ExporterSystemTest : public testing_support::MonitorTest {
@@ -174,14 +159,14 @@ TEST_F(ExporterSystemTest, PrometheusScrapesThreeMonitorsOneOfThemStopped) {
 TEST_F(ExporterSystemTest, MalformedRepliesNeverBreakTheOutput) {
   // Test answered with a version text that needs escaping, Get with 104
   // bytes of junk.
-  FakeMonitor junk([](std::uint8_t code) {
+  ScriptedMonitor junk([](std::uint8_t code) {
     Bytes status(sizeof(LMSTATUS), 0);
     status[0] = '9';
     status[1] = '"';
     return code == 0 ? status : Bytes(sizeof(LMDATA), 0xff);
   });
   // Readings with "*", a number without its zero byte, and the rest empty.
-  FakeMonitor odd([](std::uint8_t code) {
+  ScriptedMonitor odd([](std::uint8_t code) {
     if (code == 0) {
       Bytes status(sizeof(LMSTATUS), 0);
       std::memcpy(status.data(), "1.50", 5);
@@ -196,8 +181,8 @@ TEST_F(ExporterSystemTest, MalformedRepliesNeverBreakTheOutput) {
   });
   // A reply longer than any record, which the client cannot read, and records
   // shorter than asked for, which are no replies.
-  FakeMonitor longer([](std::uint8_t) { return Bytes(300, '1'); });
-  FakeMonitor shorter([](std::uint8_t code) { return Bytes(code == 0 ? 8 : 24, '1'); });
+  ScriptedMonitor longer([](std::uint8_t) { return Bytes(300, '1'); });
+  ScriptedMonitor shorter([](std::uint8_t code) { return Bytes(code == 0 ? 8 : 24, '1'); });
   Monitor& real = StartMonitor("45.5");
   ASSERT_TRUE(real.process->WaitForLines(1)) << real.process->Err();
 
@@ -230,8 +215,11 @@ TEST_F(ExporterSystemTest, MalformedRepliesNeverBreakTheOutput) {
 }
 
 TEST_F(ExporterSystemTest, TargetsFileIsRereadWhenItChanges) {
-  FakeMonitor a([](std::uint8_t code) { return code == 0 ? Bytes(sizeof(LMSTATUS), 0) : Bytes(sizeof(LMDATA), 0); });
-  FakeMonitor b([](std::uint8_t code) { return code == 0 ? Bytes(sizeof(LMSTATUS), 0) : Bytes(sizeof(LMDATA), 0); });
+  const ScriptedMonitor::Answer zeros = [](std::uint8_t code) {
+    return code == 0 ? Bytes(sizeof(LMSTATUS), 0) : Bytes(sizeof(LMDATA), 0);
+  };
+  ScriptedMonitor a(zeros);
+  ScriptedMonitor b(zeros);
   const std::string file = folder_.File("targets");
   WriteFile(file, "# the fleet\n" + a.Target() + "\nnot a target\n");
   ExporterProcess exporter(folder_, "exporter", {"--targets", file, "--timeout", "300"});
