@@ -11,6 +11,10 @@
 # usage: bench/scrape.sh --bin DIR [--rounds N] [--timeout MS] [--large N] [--small N]
 set -euo pipefail
 
+usage() {
+  echo "usage: $0 --bin DIR [--rounds N] [--timeout MS] [--large N] [--small N]" >&2
+  exit 2
+}
 bin=""
 rounds=5
 timeout=500
@@ -23,10 +27,10 @@ while (($#)); do
     --timeout) timeout="$2"; shift 2 ;;
     --large) large="$2"; shift 2 ;;
     --small) small="$2"; shift 2 ;;
-    *) echo "usage: $0 --bin DIR [--rounds N] [--timeout MS] [--large N] [--small N]" >&2; exit 2 ;;
+    *) usage ;;
   esac
 done
-[ -n "$bin" ] || { echo "usage: $0 --bin DIR [--rounds N] [--timeout MS] [--large N] [--small N]" >&2; exit 2; }
+[ -n "$bin" ] || usage
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(dirname "$here")"
 ulimit -n "$(ulimit -Hn)"
