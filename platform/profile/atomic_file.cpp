@@ -129,8 +129,6 @@ std::string WriteTemp(int dirfd, const std::string& base, const std::string& tex
 
 }  // namespace
 
-FileContents ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
-
 bool EditFileAtomically(const std::string& path,
                         const std::function<std::optional<std::string>(const std::string& current,
                                                                        bool exists)>& edit) {
