@@ -163,16 +163,21 @@ bool SaveSettings(Settings& s, win::PrivateProfile& profile, bool force, bool ic
     s.Right = normal->right;
     s.Bottom = normal->bottom;
   }
-  const std::pair<const char*, const std::atomic<int>&> keys[] = {
-      {"WarnDialog", s.WarnDialog}, {"TaskBar", s.TaskBar}, {"Top", s.Top},
-      {"Left", s.Left},             {"Right", s.Right},     {"Bottom", s.Bottom},
-      {"Style", s.Style},           {"Iconic", s.Iconic},   {"TopMost", s.TopMost},
-      {"HighMonitor", s.HighMonitor},
+  struct Key {
+    const char* key;
+    const std::atomic<int>& value;
+    bool edge;  // of the window's rectangle: written only with normal
   };
-  for (const auto& [key, value] : keys) {
-    const bool edge = &value == &s.Top || &value == &s.Left || &value == &s.Right || &value == &s.Bottom;
-    if (edge && !normal) continue;
-    ok = profile.WriteInt(kSettingsSection, key, value) && ok;
+  const Key keys[] = {
+      {"WarnDialog", s.WarnDialog, false}, {"TaskBar", s.TaskBar, false},
+      {"Top", s.Top, true},                {"Left", s.Left, true},
+      {"Right", s.Right, true},            {"Bottom", s.Bottom, true},
+      {"Style", s.Style, false},           {"Iconic", s.Iconic, false},
+      {"TopMost", s.TopMost, false},       {"HighMonitor", s.HighMonitor, false},
+  };
+  for (const Key& k : keys) {
+    if (k.edge && !normal) continue;
+    ok = profile.WriteInt(kSettingsSection, k.key, k.value) && ok;
   }
   return ok;
 }

@@ -13,7 +13,7 @@ packages=(
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
   libcpp-httplib-dev prometheus curl
-  debhelper lintian man-db systemd desktop-file-utils
+  debhelper lintian desktop-file-utils  # the package tier (scripts/package-test.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

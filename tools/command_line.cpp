@@ -30,6 +30,11 @@ std::string Refusal(int result, const char* arg, int badShort) {
   return "unknown option '" + text + "'";
 }
 
+void PrintHelp(const Program& program) {
+  std::fputs(program.usage, stdout);
+  std::fputs(program.help, stdout);
+}
+
 }  // namespace
 
 int BadUsage(const Program& program, const std::string& what) {
@@ -68,8 +73,7 @@ std::optional<int> Parse(int argc, char** argv, const Program& program,
       return BadUsage(program, Refusal(c, arg, optopt));
     }
     if (c == kHelp) {
-      std::fputs(program.usage, stdout);
-      std::fputs(program.help, stdout);
+      PrintHelp(program);
       return 0;
     }
     if (c == kVersion) {
@@ -87,8 +91,7 @@ std::optional<int> Parse(int argc, char** argv, const Program& program,
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const Program& program) {
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(program.usage, stdout);
-    std::fputs(program.help, stdout);
+    PrintHelp(program);
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {

@@ -91,19 +91,6 @@ void RemoveLeftovers(int dirfd, const std::string& base) {
   ::closedir(dir);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::atomic<unsigned> tempCounter{0};
 
 // Writes text to a new temporary file beside base and returns its name, or
@@ -141,8 +128,6 @@ std::string WriteTemp(int dirfd, const std::string& base, const std::string& tex
 }
 
 }  // namespace
-
-FileContents ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
 
 bool EditFileAtomically(const std::string& path,
                         const std::function<std::optional<std::string>(const std::string& current,

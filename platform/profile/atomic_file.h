@@ -1,6 +1,6 @@
 // Internal to platform/profile/: not for code outside this subsystem.
-// Whole-file reading and crash-safe replacement, for small files that are
-// rewritten as a whole (the private profile).
+// Crash-safe replacement of small files that are rewritten as a whole (the
+// private profile); they are read with ReadRegularFile.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,6 @@
 #include "platform/system/regular_file.h"
 
 namespace win {
-
-// Reads the whole file (ReadRegularFile: a regular file of at most
-// kMaxWholeFileBytes; anything else is refused without blocking).
-FileContents ReadWholeFile(const std::string& path);
 
 // The suffix of temporary files: "<name>.tmp.<pid>.<n>" beside the file.
 inline constexpr const char* kTempFileInfix = ".tmp.";

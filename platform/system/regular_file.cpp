@@ -29,6 +29,8 @@ FileContents Failed(FileReadStatus status, int error = 0) {
   return result;
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -41,8 +43,6 @@ bool WriteAll(int fd, std::string_view data) {
   }
   return true;
 }
-
-}  // namespace
 
 FileContents ReadRegularFileAt(int dirfd, const std::string& name, std::size_t maxBytes) {
   const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | kOpenFlags);

@@ -39,6 +39,10 @@ FileContents ReadRegularFile(const std::string& path, std::size_t maxBytes = kMa
 // for kOk.
 std::string DescribeFileStatus(const FileContents& file);
 
+// Writes all of data to fd, going on after short writes and EINTR; false
+// when a write fails or makes no progress.
+bool WriteAll(int fd, std::string_view data);
+
 enum class AppendResult {
   kOk,
   kCannotOpen,   // no such folder, no right, a FIFO without a reader, ...
