@@ -21,9 +21,6 @@
 namespace {
 
 constexpr int kReplyWaitMs = 5000;  // generous: only a lost reply runs it out
-constexpr std::uint32_t kLoopback = 0x7f000001u;  // host order
-constexpr std::uint32_t kSecondLoopback = 0x7f000002u;
-constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
 
 MonitorState Running(int running, int highMonitor = 0) {
   MonitorState s;

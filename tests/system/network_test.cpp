@@ -73,7 +73,7 @@ class NetworkSystemTest : public testing_support::MonitorTest {
   }
   // Asks Test until the server answers (it starts with the window).
   // address: where the monitor listens (host order), 127.0.0.1 unless NetworkBind says otherwise.
-  bool WaitAnswering(QuentorProcess& q, std::uint32_t address = 0x7f000001u) {
+  bool WaitAnswering(QuentorProcess& q, std::uint32_t address = kLoopback) {
     for (int i = 0; i < 600 && q.Running(); ++i) {
       client_.SendTo(port_, {0}, address);
       if (client_.Receive(50)) return true;
@@ -279,9 +279,6 @@ TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
-
-constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
-constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
 
 TEST_F(NetworkSystemTest, OnlyTheAllowedSourceReadsAndControls) {
   auto q = StartMonitor("Network=1\nNetworkAllow=127.0.0.1\nNetworkControl=127.0.0.1\n");
