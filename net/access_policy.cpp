@@ -8,17 +8,6 @@ namespace {
 
 std::string Setting(const char* key, const std::string& value) { return std::string(key) + "=" + value; }
 
-std::optional<unsigned> ParseRate(const std::string& text) {
-  if (text.empty() || text.size() > 7) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > kMaxNetworkRate) return std::nullopt;
-  return value;
-}
-
 std::optional<AddressList> ParseList(const char* key, const std::string& text,
                                      std::vector<std::string>& errors) {
   std::string why;
@@ -48,7 +37,7 @@ std::optional<AccessPolicy> ParseAccessPolicy(const AccessPolicyTexts& texts,
   }
   if (auto allow = ParseList(kNetworkAllowKey, texts.allow, errors)) policy.allow = *allow;
   if (auto control = ParseList(kNetworkControlKey, texts.control, errors)) policy.control = *control;
-  if (const auto rate = ParseRate(texts.rate)) {
+  if (const auto rate = ParseDecimal(texts.rate, 7, kMaxNetworkRate)) {
     policy.rate = *rate;
   } else {
     errors.push_back(Setting(kNetworkRateKey, texts.rate) + ": not a number of replies per second from 0 to " +

@@ -4,7 +4,10 @@
 
 namespace {
 
-// A decimal number of at most `digits` digits, nothing else.
+bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
+
+}  // namespace
+
 std::optional<unsigned> ParseDecimal(std::string_view text, std::size_t digits, unsigned max) {
   if (text.empty() || text.size() > digits) return std::nullopt;
   unsigned value = 0;
@@ -12,10 +15,6 @@ std::optional<unsigned> ParseDecimal(std::string_view text, std::size_t digits, 
   if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
   return value;
 }
-
-bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
-
-}  // namespace
 
 std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
   std::uint32_t address = 0;

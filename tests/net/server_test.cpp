@@ -39,15 +39,15 @@ class StatusServerTest : public testing::Test {
       port_ = UdpPeer::FreePort();
       server_ = std::make_unique<NetworkServer>(host_, port_, access);
       ASSERT_TRUE(server_->Start());
-      answering_ = WaitAnswering();
+      answering_ = WaitAnswering(access.bindAddress != 0 ? access.bindAddress : kLoopback);
       if (!answering_) server_.reset();
     }
     ASSERT_TRUE(answering_) << "the server never answered";
   }
-  // The server answers Test once its socket is bound.
-  bool WaitAnswering() {
+  // The server answers Test at address (host order) once its socket is bound.
+  bool WaitAnswering(std::uint32_t address) {
     for (int i = 0; i < 200; ++i) {
-      client_.SendTo(port_, {0});
+      client_.SendTo(port_, {0}, address);
       if (client_.Receive(50)) return true;
       if (!host_.Messages().empty()) return false;  // the port was taken meanwhile
     }
@@ -234,9 +234,6 @@ TEST_F(StatusServerTest, StopUnderAFloodOfRequestsIsPromptAndQuiet) {
   EXPECT_TRUE(rebound.Ok()) << "the server's port is free again";
 }
 
-constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
-constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
-
 AccessPolicy Access(const AccessPolicyTexts& texts) {
   std::vector<std::string> errors;
   const auto policy = ParseAccessPolicy(texts, errors);
@@ -302,17 +299,7 @@ TEST_F(StatusServerTest, TheRateHoldsAFloodWhileAnotherSourceGetsEveryAnswer) {
 }
 
 TEST_F(StatusServerTest, BoundToOneAddressTheServerAnswersThereOnly) {
-  AccessPolicy access = Access({"127.0.0.2", "*", "*", "0"});
-  for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
-    port_ = UdpPeer::FreePort();
-    server_ = std::make_unique<NetworkServer>(host_, port_, access);
-    ASSERT_TRUE(server_->Start());
-    for (int i = 0; i < 200 && !answering_; ++i) {
-      client_.SendTo(port_, {0}, kSecondLoopback);
-      answering_ = client_.Receive(50).has_value();
-    }
-  }
-  ASSERT_TRUE(answering_);
+  StartServer(Access({"127.0.0.2", "*", "*", "0"}));  // answering on 127.0.0.2
   ASSERT_TRUE(client_.SendTo(port_, {0}));
   EXPECT_FALSE(client_.Receive(300)) << "nothing answers on 127.0.0.1";
   UdpPeer sameOnFirst(port_);

@@ -72,9 +72,10 @@ class NetworkSystemTest : public testing_support::MonitorTest {
     return StartQuentor("quentor", {"--udp-port", std::to_string(port_)});
   }
   // Asks Test until the server answers (it starts with the window).
-  bool WaitAnswering(QuentorProcess& q) {
+  // address: where the monitor listens (host order), 127.0.0.1 unless NetworkBind says otherwise.
+  bool WaitAnswering(QuentorProcess& q, std::uint32_t address = kLoopback) {
     for (int i = 0; i < 600 && q.Running(); ++i) {
-      client_.SendTo(port_, {0});
+      client_.SendTo(port_, {0}, address);
       if (client_.Receive(50)) return true;
     }
     return false;
@@ -279,9 +280,6 @@ TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   EXPECT_EQ(q->Wait(), 0);
 }
 
-constexpr std::uint32_t kSecondLoopback = 0x7f000002u;  // host order
-constexpr std::uint32_t kThirdLoopback = 0x7f000003u;
-
 TEST_F(NetworkSystemTest, OnlyTheAllowedSourceReadsAndControls) {
   auto q = StartMonitor("Network=1\nNetworkAllow=127.0.0.1\nNetworkControl=127.0.0.1\n");
   ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
@@ -343,12 +341,7 @@ TEST_F(NetworkSystemTest, TheRateHoldsAFloodingSourceWhileAnotherGetsEveryAnswer
 
 TEST_F(NetworkSystemTest, BoundToOneAddressTheMonitorAnswersThereOnly) {
   auto q = StartMonitor("Network=1\nNetworkBind=127.0.0.2\n");
-  bool answering = false;
-  for (int i = 0; i < 600 && q->Running() && !answering; ++i) {
-    client_.SendTo(port_, {0}, kSecondLoopback);
-    answering = client_.Receive(50).has_value();
-  }
-  ASSERT_TRUE(answering) << q->Err();
+  ASSERT_TRUE(WaitAnswering(*q, kSecondLoopback)) << q->Err();
   ASSERT_TRUE(client_.SendTo(port_, {0}));
   EXPECT_FALSE(client_.Receive(300)) << "nothing on 127.0.0.1";
   UdpPeer first(port_);
