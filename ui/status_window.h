@@ -225,6 +225,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // Says once which chip does not answer (ui/status_window_chips.cpp).
   void CheckChipsAnswer();
   void RecordIdentities();
+  // The server's access settings, or nothing (said on standard error and in
+  // the box) when a key is malformed (ui/status_window_network.cpp).
+  std::optional<AccessPolicy> LoadAccessPolicy();
 
   // ---- Members in the order of construction --------------------------------
   win::HICON appIcon_ = nullptr;  // icon 128
@@ -268,7 +271,6 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
   std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
   std::unique_ptr<NetworkServer> server_;
-  std::optional<AccessPolicy> LoadAccessPolicy();
   std::function<void(const DisplayTexts&)> valuesListener_;
   mutable std::mutex failureLock_;
   std::string failureCause_;  // under failureLock_

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-
 TrayIcon::~TrayIcon() { Release(); }
 
 int TrayIcon::Setup(win::HINSTANCE module, win::HWND window, win::UINT id, int capacity) {

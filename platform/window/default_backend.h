@@ -1,8 +1,7 @@
 // Internal to platform/window/: not for code outside this subsystem.
 // The backend that the window system falls back to when a program installs
 // none (a test or tool that never calls SetBackend): defined by the headless
-// backend, so that the interface never includes a backend's header. Internal
-// to the window system.
+// backend, so that the interface never includes a backend's header.
 #pragma once
 
 #include <memory>

@@ -59,12 +59,7 @@ void QuentorOnScreen::WriteProfile(const std::string& extraLines) {
   std::ofstream(ProfilePath()) << "[QUENTOR]\nVersion=1.50\n" << extraLines;
 }
 
-std::string QuentorOnScreen::ReadProfile() const {
-  std::ifstream in(ProfilePath());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string QuentorOnScreen::ReadProfile() const { return testing_support::ReadFile(ProfilePath()); }
 
 std::optional<std::string> QuentorOnScreen::ProfileValue(const std::string& key) const {
   std::stringstream in(ReadProfile());
@@ -204,18 +199,8 @@ bool QuentorOnScreen::Click(const XRect& r, int button, int times) {
 
 void QuentorOnScreen::Screenshot(const std::string& name) { session_.Screenshot(ScreenshotDir() + "/" + name + ".png"); }
 
-std::string QuentorOnScreen::HeadlessLog() const {
-  std::ifstream in(session_.Dir() + "/headless.log");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string QuentorOnScreen::HeadlessLog() const { return testing_support::ReadFile(session_.Dir() + "/headless.log"); }
 
-std::string QuentorOnScreen::Log() const {
-  std::ifstream in(session_.Dir() + "/quentor.log");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string QuentorOnScreen::Log() const { return testing_support::ReadFile(session_.Dir() + "/quentor.log"); }
 
 }  // namespace guitest

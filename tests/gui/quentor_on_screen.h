@@ -6,14 +6,13 @@
 
 #include <sys/types.h>
 
-#include <fstream>
-#include <iterator>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/gui/state_reader.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/gui/x_session.h"
 
 namespace guitest {
@@ -51,10 +50,7 @@ class QuentorOnScreen {
   bool Running();
   void Signal(int sig);
 
-  std::string ReadReportText() const {
-    std::ifstream in(session_.Dir() + "/state");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadReportText() const { return testing_support::ReadFile(session_.Dir() + "/state"); }
   std::vector<ReportRecord> Report() const { return ReadReport(session_.Dir() + "/state"); }
   // The first record of a kind whose fields satisfy a filter.
   std::optional<ReportRecord> Find(const std::string& kind, const std::string& firstField = "") const;

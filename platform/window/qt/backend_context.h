@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct BackendContext {
   std::vector<OpenMenu*> menus;             // innermost last
   std::vector<QPointer<QMessageBox>> boxes;  // innermost last
   TrayIcons* trays = nullptr;
+
+  // False once the window has gone: the owner of a box or dialog may be
+  // destroyed while that one runs its loop.
+  bool IsOpen(const QtWindow* window) const {
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+  }
 };
 
 }  // namespace win::qt

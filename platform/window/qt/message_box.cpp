@@ -79,14 +79,11 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
   loop.exec(QEventLoop::DialogExec);
   context.boxes.erase(std::remove(context.boxes.begin(), context.boxes.end(), QPointer<QMessageBox>(&box)),
                       context.boxes.end());
-  if (owner != nullptr) {
-    const auto& all = context.windows;
+  if (owner != nullptr && context.IsOpen(owner)) {
     // The box hides itself before it reports the answer; while it had the
     // keyboard, no other window of the program has it yet.
     const QWidget* active = QApplication::activeWindow();
-    if (std::find(all.begin(), all.end(), owner) != all.end()) {
-      owner->ReturnFromModal(active == &box || active == nullptr);
-    }
+    owner->ReturnFromModal(active == &box || active == nullptr);
   }
   return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
 }

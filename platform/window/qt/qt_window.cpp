@@ -335,14 +335,10 @@ int QtWindow::RunModal() {
   loop.exec(QEventLoop::DialogExec);
   loop_ = nullptr;
   endRequested_ = false;
-  if (owner != nullptr) {
-    // The owner may have gone meanwhile; it is still registered if not.
-    const auto& all = context_.windows;
-    if (std::find(all.begin(), all.end(), owner) != all.end()) {
-      const bool hadFocus = widget_ != nullptr && widget_->isActiveWindow();
-      if (widget_ != nullptr) widget_->hide();  // DoModal destroys it next
-      owner->ReturnFromModal(hadFocus);
-    }
+  if (owner != nullptr && context_.IsOpen(owner)) {
+    const bool hadFocus = widget_ != nullptr && widget_->isActiveWindow();
+    if (widget_ != nullptr) widget_->hide();  // DoModal destroys it next
+    owner->ReturnFromModal(hadFocus);
   }
   return result_;
 }

@@ -19,16 +19,13 @@ TrayIcons::~TrayIcons() = default;
 
 bool TrayIcons::Changes(const Request& r) {
   const auto key = std::make_pair(r.window, r.id);
-  const auto known = requested_.find(key);
   if (r.message == NIM_DELETE) {
-    if (known != requested_.end()) requested_.erase(known);
+    requested_.erase(key);
     return true;
   }
-  if (r.message != NIM_MODIFY || known == requested_.end()) {
-    if (r.message == NIM_ADD && known == requested_.end()) requested_[key] = Shown{};
-    if (r.message != NIM_ADD) return true;  // an unknown icon or message: Apply answers it
-  }
-  Shown& shown = requested_[key];
+  // An unknown icon or message: Apply answers it.
+  if (r.message != NIM_ADD && (r.message != NIM_MODIFY || !requested_.contains(key))) return true;
+  Shown& shown = requested_[key];  // an added icon starts from nothing shown
   Shown next = shown;
   if ((r.flags & NIF_MESSAGE) != 0) next.callback = r.callback;
   if ((r.flags & NIF_TIP) != 0) next.tip = r.tip;
