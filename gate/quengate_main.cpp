@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   const AllowList allow(config, regions, warnings);
-  std::unique_ptr<GateBus> bus = OpenGateBus(config.bus, why);
+  std::shared_ptr<win::PortBus> bus = OpenGateBus(config.bus, why);
   if (!bus) {
     std::fprintf(stderr, "quengate: %s\n", why.c_str());
     return 1;
