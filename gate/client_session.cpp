@@ -91,12 +91,12 @@ class Session {
       }
       case kRead: {
         std::uint8_t value = 0xFF;  // what an empty ISA port reads
-        if (Allowed(r.port, false)) value = context_.bus.Read(r.port);
+        if (Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
         Answer(Record{kValue, value, r.port, 0});
         return true;
       }
       case kWrite:
-        if (Allowed(r.port, true)) context_.bus.Write(r.port, r.value);
+        if (Allowed(r.port, true)) context_.bus.WriteByte(r.port, r.value);
         return true;
       case kLock: {
         // The client may wait on earlier answers, and the holder must reach

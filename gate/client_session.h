@@ -20,7 +20,7 @@
 namespace gate {
 
 struct GateContext {
-  GateBus& bus;
+  win::PortBus& bus;
   const AllowList& allow;
   LockArbiter& lock;
   std::string configPath;

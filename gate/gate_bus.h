@@ -1,26 +1,21 @@
-// The one place where the gate touches ports. Backends: /dev/port (each
-// one-byte pread/pwrite at offset = port is one IN/OUT done by the kernel,
-// which needs CAP_SYS_RAWIO), or the simulated board of sim/ for tests and
+// The one place where the gate touches ports: the port-bus backends of the
+// platform layer, /dev/port (platform/ports/dev_port_bus.h: each one-byte
+// pread/pwrite at offset = port is one IN/OUT done by the kernel, which needs
+// CAP_SYS_RAWIO), or the simulated board of sim/ for tests and
 // demonstrations. Calls come from every client session's thread at once;
 // each single access is atomic, a sequence of them is not (that is what the
 // SMBus lock is for).
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-namespace gate {
+#include "platform/ports/port_bus.h"
 
-class GateBus {
- public:
-  virtual ~GateBus() = default;
-  virtual std::uint8_t Read(std::uint16_t port) = 0;
-  virtual void Write(std::uint16_t port, std::uint8_t value) = 0;
-};
+namespace gate {
 
 // choice: "devport" or "sim:FILE". nullptr with why when the bus cannot be
 // opened (no /dev/port, no right to it, a bad scenario).
-std::unique_ptr<GateBus> OpenGateBus(const std::string& choice, std::string& why);
+std::shared_ptr<win::PortBus> OpenGateBus(const std::string& choice, std::string& why);
 
 }  // namespace gate

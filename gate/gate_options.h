@@ -1,8 +1,10 @@
-// The command line of quengate:
+// The command line of quengate, with the manners of every QUENTOR program
+// (tools/command_line.h):
 //   quengate [--socket PATH] [--bus devport|sim:FILE] [--config FILE]
 //            [--group NAME] [--foreground] [--ioports FILE] [--help] [--version]
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace gate {
@@ -14,14 +16,11 @@ struct GateOptions {
   std::string group;    // empty: the config's, else quentor
   std::string ioports;  // empty: /proc/ioports (another file for tests)
   bool foreground = false;
-  bool help = false;
-  bool version = false;
 };
 
-// false with a one-line message in error for an unknown option, a missing
-// value or a stray argument.
-bool ParseGateOptions(int argc, char** argv, GateOptions& options, std::string& error);
-
-const char* GateUsage();
+// Nothing when the gate goes on; otherwise the exit status to return at once:
+// 0 after --help or --version, 2 after an unknown option, a missing value or
+// a stray argument (its line and the usage are on standard error).
+std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options);
 
 }  // namespace gate

@@ -25,7 +25,6 @@
 #include "gate/ioports.h"
 #include "gate/pid_file.h"
 #include "platform/ports/gate_protocol.h"
-#include "quentor_version.h"
 
 namespace {
 
@@ -98,19 +97,8 @@ void Report(int report, const std::string& message) {
 
 int main(int argc, char** argv) {
   GateOptions options;
+  if (const auto status = ParseGateOptions(argc, argv, options)) return *status;
   std::string why;
-  if (!ParseGateOptions(argc, argv, options, why)) {
-    std::fprintf(stderr, "quengate: %s\n%s", why.c_str(), GateUsage());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(GateUsage(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quengate (QUENTOR) %s\n", QUENTOR_VERSION_TEXT);  // as every program says it
-    return 0;
-  }
 
   GateConfig config;
   const std::string configPath = options.config.empty() ? kDefaultConfigPath : options.config;
@@ -132,7 +120,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> warnings;
   const AllowList allow(config, regions, warnings);
-  std::unique_ptr<GateBus> bus = OpenGateBus(config.bus, why);
+  std::shared_ptr<win::PortBus> bus = OpenGateBus(config.bus, why);
   if (!bus) {
     std::fprintf(stderr, "quengate: %s\n", why.c_str());
     return 1;

@@ -30,8 +30,6 @@ class RequestStream {
   Parse Next(const std::uint8_t* data, std::size_t size, std::size_t& offset, Request& out,
              std::string& why);
 
-  bool HelloSeen() const { return helloSeen_; }
-
  private:
   bool helloSeen_ = false;
   bool broken_ = false;

@@ -17,7 +17,8 @@ namespace {
 
 using namespace win;
 
-constexpr const char* kServiceName = "QUENTOR";
+// The service whose driver the gate is (RegisterGateDriverHost).
+constexpr const char* kServiceName = kGateServiceName;
 constexpr const char* kDisplayName = "VANTRELL 補助ﾃﾞﾊﾞｲｽﾄﾞﾗｲﾊﾞ";  // half-width katakana
 constexpr const char* kImagePath = "SYSTEM32\\DRIVERS\\QUENTOR.SYS";  // under the system root
 

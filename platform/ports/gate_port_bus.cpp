@@ -246,14 +246,9 @@ void GatePortBus::SayNotice(const gate::Record& notice) {
 }
 
 unsigned char GatePortBus::ReadByte(unsigned short port) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  gate::Record answer{};
-  if (!Usable()) return 0xFF;
-  if (!Send({gate::kRead, 0, port, 0}) || !Receive(gate::kValue, answer)) {
-    Broken();
-    return 0xFF;
-  }
-  return answer.value;
+  unsigned char value = 0xFF;
+  ReadBytes(&port, &value, 1);
+  return value;
 }
 
 void GatePortBus::ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
