@@ -90,9 +90,4 @@ std::string DescribeDevPortProblem(const std::string& path) {
   return text;
 }
 
-void InstallDevPortBus(const std::string& path) {
-  SetPortBus(std::make_shared<DevPortBus>(path));
-  RegisterDevice(kQuengateDevice, [path](DWORD) { return ProbeDevPort(path); });
-}
-
 }  // namespace win

@@ -48,8 +48,5 @@ DWORD ProbeDevPort(const std::string& path = kDevPortPath);
 // kernel's lockdown named when it is on (it refuses /dev/port to root too).
 std::string DescribeDevPortProblem(const std::string& path = kDevPortPath);
 
-// Installs a DevPortBus on path as the process-wide port bus and registers the
-// device \\.\$QUENGATE, whose open succeeds exactly when ProbeDevPort does.
-void InstallDevPortBus(const std::string& path = kDevPortPath);
 
 }  // namespace win

@@ -10,6 +10,7 @@
 
 #include "platform/ports/dev_port_bus.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/hardware_port_bus.h"
 #include "platform/ports/port_bus.h"
 #include "tests/platform/scoped_port_bus.h"
 #include "tests/platform/temp_folder.h"
@@ -120,7 +121,11 @@ std::unique_ptr<win::DeviceFile> OpenGate(win::DWORD* error) {
 // the monitor must refuse to start; where /dev/port is usable it succeeds.
 TEST(DevPortBus, GateOfTheHardwareBackendFollowsDevPort) {
   ScopedPortBus keep(nullptr);
-  win::InstallDevPortBus();
+  // No gate answers there: the hardware backend takes /dev/port itself.
+  testing_support::TempFolder folder;
+  ::setenv("QUENTOR_GATE", folder.File("no-gate.sock").c_str(), 1);
+  win::InstallHardwarePortBus();
+  ::unsetenv("QUENTOR_GATE");
   const bool usable = ::access(win::kDevPortPath, R_OK | W_OK) == 0 &&
                       win::ProbeDevPort() == win::ERROR_SUCCESS;
   win::DWORD error = 12345;
