@@ -80,6 +80,10 @@ TEST(WiringFile, ARelativeSensorsConfIsBesideTheWiringFile) {
 
   EXPECT_FALSE(LoadWiringFile(folder.File("absent.wiring"), w, error));
   EXPECT_EQ(error, folder.File("absent.wiring") + ": cannot read the wiring file");
+
+  // A folder is refused, not read as a wiring with no fields.
+  EXPECT_FALSE(LoadWiringFile(folder.Path(), w, error));
+  EXPECT_EQ(error, folder.Path() + ": cannot read the wiring file");
 }
 
 TEST(WiringFile, TheShippedExampleParses) {
