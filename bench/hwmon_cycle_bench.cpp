@@ -39,6 +39,7 @@
 #include "monitor/network_snapshot.h"
 #include "monitor/reading_source.h"
 #include "monitor/settings.h"
+#include "monitor/settings_reload.h"
 #include "platform/ports/port_bus.h"
 #include "platform/profile/profile.h"
 #include "sensors/lm75_sensor.h"
@@ -76,7 +77,8 @@ class CountingBus : public win::PortBus {
   std::shared_ptr<win::PortBus> bus_;
 };
 
-// The monitor's parts of one cycle, configured as start-up configures them.
+// The monitor's parts of one cycle, the locks open and the chips configured
+// from the profile as start-up does it.
 struct Monitor {
   Settings settings;
   Lm75Sensor lm75[2];
@@ -89,16 +91,9 @@ struct Monitor {
   NetworkSnapshot snapshot;
   NoView view;
 
-  void Configure() {
-    const unsigned char addresses[2] = {settings.Port0LM75.load(), settings.Port1LM75.load()};
-    for (int i = 0; i < 2; ++i) {
-      lm75[i].Lock().Open();
-      lm75[i].Configure(settings.AddrLM75.load(), addresses[i]);
-    }
-    lm78.SetPort(settings.PortLM78.load());
-    lm78.SetDivisors(static_cast<signed char>(settings.DivisorFan1.load()),
-                     static_cast<signed char>(settings.DivisorFan2.load()),
-                     static_cast<signed char>(settings.DivisorFan3.load()));
+  void Configure(win::PrivateProfile& profile) {
+    for (Lm75Sensor& module : lm75) module.Lock().Open();
+    ReloadSettings(settings, profile, log, lm75, lm78);
   }
   void Cycle() {
     MeasurementParts parts{lm75, lm78, settings, texts, stats, displayMode, historyLine, log,
@@ -129,8 +124,7 @@ void BM_Cycle(benchmark::State& state, std::shared_ptr<win::PortBus> bus,
   SetReadingSource(source);
   auto monitor = std::make_unique<Monitor>();
   win::PrivateProfile profile(gProfilePath);
-  LoadSettings(monitor->settings, profile, monitor->log);
-  monitor->Configure();
+  monitor->Configure(profile);
   monitor->Cycle();  // settles the statistics
   gLm75Waits = 0;
   counting->ops = 0;

@@ -185,33 +185,24 @@ void KernelBoard::ReadLm75(std::uint8_t address) {
 
 unsigned char KernelBoard::ReadByte(unsigned short port) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (sim::Lm78Decodes(model_.lm78, port)) {
-    return sim::Lm78Read(model_.lm78, port - model_.lm78.port, stats_);
-  }
-  if (sim::Piix4Decodes(model_.smbus, port)) {
-    return sim::Piix4Read(model_.smbus, port - model_.smbus.base, model_.lm75,
-                          sim::CurrentBusAgent(), stats_);
-  }
-  return 0xFF;  // nothing decodes the address: the bus floats high
+  return sim::ReadBoardPort(model_, port, stats_);
 }
 
 void KernelBoard::WriteByte(unsigned short port, unsigned char value) {
   std::lock_guard<std::mutex> guard(lock_);
+  // The kernel is asked just before the write that makes the values visible.
   if (sim::Lm78Decodes(model_.lm78, port)) {
-    const int offset = port - model_.lm78.port;
-    if (offset == 0) {
+    if (port == model_.lm78.port) {
       const std::uint8_t index = value & lm78::kIndexMask;
       if (InValueArea(index)) ReadLm78Values();
       if (index == lm78::kRegFanDivisor) ReadLm78Divisors();
     }
-    sim::Lm78Write(model_.lm78, offset, value);
-  } else if (sim::Piix4Decodes(model_.smbus, port)) {
-    const int offset = port - model_.smbus.base;
-    if (offset == piix4::kHostControl && (value & piix4::kControlStart) != 0) {
-      ReadLm75(static_cast<std::uint8_t>(model_.smbus.address >> 1));
-    }
-    sim::Piix4Write(model_.smbus, offset, value, model_.lm75, sim::CurrentBusAgent(), stats_);
+  } else if (sim::Piix4Decodes(model_.smbus, port) &&
+             port - model_.smbus.base == piix4::kHostControl &&
+             (value & piix4::kControlStart) != 0) {
+    ReadLm75(static_cast<std::uint8_t>(model_.smbus.address >> 1));
   }
+  sim::WriteBoardPort(model_, port, value, stats_);
 }
 
 }  // namespace hwmon

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/regular_file.h"
+
 namespace hwmon {
 namespace {
 
@@ -44,25 +46,28 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
     error = "libsensors is already started in this process";
     return nullptr;
   }
-  FILE* input = nullptr;
   // An empty configuration is a configuration: without one, sensors_init
-  // would read the system's sensors.conf and scale the pin values.
-  static char kNothing[] = "\n";
-  if (config.kind == SensorsConfig::kEmpty) {
-    input = fmemopen(kNothing, 1, "r");
-  } else if (config.kind == SensorsConfig::kFile) {
-    input = std::fopen(config.path.c_str(), "r");
-    if (input == nullptr) {
+  // would read the system's sensors.conf and scale the pin values. A file is
+  // read as a regular file first (a FIFO would wait for a writer for ever).
+  std::string text = "\n";
+  if (config.kind == SensorsConfig::kFile) {
+    const win::FileContents file = win::ReadRegularFile(config.path);
+    if (file.status != win::FileReadStatus::kOk) {
       error = "cannot read the sensors configuration " + config.path + ": " +
-              std::strerror(errno);
+              win::DescribeFileStatus(file);
       started = false;
       return nullptr;
     }
+    if (!file.text.empty()) text = file.text;
   }
-  if (config.kind == SensorsConfig::kEmpty && input == nullptr) {
-    error = std::string("cannot set up an empty sensors configuration: ") + std::strerror(errno);
-    started = false;
-    return nullptr;
+  FILE* input = nullptr;
+  if (config.kind != SensorsConfig::kSystem) {
+    input = fmemopen(text.data(), text.size(), "r");
+    if (input == nullptr) {
+      error = std::string("cannot set up the sensors configuration: ") + std::strerror(errno);
+      started = false;
+      return nullptr;
+    }
   }
   const int result = sensors_init(input);
   if (input != nullptr) std::fclose(input);

@@ -1,10 +1,10 @@
 #include "hwmon/wiring_file.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "monitor/display_texts.h"
+#include "platform/system/regular_file.h"
 
 namespace hwmon {
 namespace {
@@ -103,14 +103,13 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
 }
 
 bool LoadWiringFile(const std::string& path, Wiring& wiring, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  // A folder would read as an empty wiring, a FIFO would wait for a writer.
+  const win::FileContents file = win::ReadRegularFile(path);
+  if (file.status != win::FileReadStatus::kOk) {
     error = path + ": cannot read the wiring file";
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!ParseWiring(text.str(), wiring, error)) {
+  if (!ParseWiring(file.text, wiring, error)) {
     error = path + ":" + error;
     return false;
   }

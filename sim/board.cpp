@@ -154,26 +154,32 @@ Board::Board(std::string path, std::string segment, BoardState* state)
 
 Board::~Board() { munmap(state_, sizeof(BoardState)); }
 
-unsigned char Board::ReadByte(unsigned short port) {
-  Locked guard(state_);
-  BoardModel& m = state_->model;
-  ++state_->stats.portReads;
-  if (Lm78Decodes(m.lm78, port)) return Lm78Read(m.lm78, port - m.lm78.port, state_->stats);
+unsigned char ReadBoardPort(BoardModel& m, unsigned short port, BoardStats& stats) {
+  if (Lm78Decodes(m.lm78, port)) return Lm78Read(m.lm78, port - m.lm78.port, stats);
   if (Piix4Decodes(m.smbus, port)) {
-    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, CurrentBusAgent(), state_->stats);
+    return Piix4Read(m.smbus, port - m.smbus.base, m.lm75, CurrentBusAgent(), stats);
   }
   return 0xFF;  // nothing decodes the address: the bus floats high
 }
 
-void Board::WriteByte(unsigned short port, unsigned char value) {
-  Locked guard(state_);
-  BoardModel& m = state_->model;
-  ++state_->stats.portWrites;
+void WriteBoardPort(BoardModel& m, unsigned short port, unsigned char value, BoardStats& stats) {
   if (Lm78Decodes(m.lm78, port)) {
     Lm78Write(m.lm78, port - m.lm78.port, value);
   } else if (Piix4Decodes(m.smbus, port)) {
-    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, CurrentBusAgent(), state_->stats);
+    Piix4Write(m.smbus, port - m.smbus.base, value, m.lm75, CurrentBusAgent(), stats);
   }
+}
+
+unsigned char Board::ReadByte(unsigned short port) {
+  Locked guard(state_);
+  ++state_->stats.portReads;
+  return ReadBoardPort(state_->model, port, state_->stats);
+}
+
+void Board::WriteByte(unsigned short port, unsigned char value) {
+  Locked guard(state_);
+  ++state_->stats.portWrites;
+  WriteBoardPort(state_->model, port, value, state_->stats);
 }
 
 std::vector<std::pair<std::string, std::string>> Board::Get() const {

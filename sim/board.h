@@ -21,6 +21,7 @@
 namespace sim {
 
 struct BoardState;  // the shared segment (sim/board_state.h)
+struct BoardModel;  // the chips (sim/board_model.h)
 
 // Counters of the board since it was created or reset (or ResetStats).
 struct BoardStats {
@@ -36,6 +37,14 @@ struct BoardStats {
   // completion or error bit: the corruption the SMBus lock prevents.
   std::uint64_t smbusInterleaved = 0;
 };
+
+// One port access to the chips of model, by the calling thread: the LM78's
+// index/data pair, then the SMBus host's registers; a port that nothing
+// decodes reads 0xFF (the bus floats high) and ignores a write. The caller
+// holds the model's lock and counts portReads/portWrites itself.
+unsigned char ReadBoardPort(BoardModel& model, unsigned short port, BoardStats& stats);
+void WriteBoardPort(BoardModel& model, unsigned short port, unsigned char value,
+                    BoardStats& stats);
 
 class Board : public win::PortBus {
  public:

@@ -2,6 +2,7 @@
 // label, comments, the sensors-conf line; and each mistake named by line.
 #include <gtest/gtest.h>
 
+#include "hwmon/sensors_library.h"
 #include "hwmon/wiring_file.h"
 #include "tests/platform/temp_folder.h"
 
@@ -80,6 +81,24 @@ TEST(WiringFile, ARelativeSensorsConfIsBesideTheWiringFile) {
 
   EXPECT_FALSE(LoadWiringFile(folder.File("absent.wiring"), w, error));
   EXPECT_EQ(error, folder.File("absent.wiring") + ": cannot read the wiring file");
+
+  // A folder is refused, not read as a wiring with no fields.
+  EXPECT_FALSE(LoadWiringFile(folder.Path(), w, error));
+  EXPECT_EQ(error, folder.Path() + ": cannot read the wiring file");
+}
+
+// A wiring file's sensors-conf that is a folder (or a FIFO) is refused
+// before libsensors reads it, and libsensors can start afterwards.
+TEST(WiringFile, ASensorsConfThatIsNoFileIsRefused) {
+  testing_support::TempFolder folder;
+  std::string error;
+  EXPECT_EQ(hwmon::SensorsLibrary::Start({hwmon::SensorsConfig::kFile, folder.Path()}, error),
+            nullptr);
+  EXPECT_EQ(error.rfind("cannot read the sensors configuration " + folder.Path() + ": ", 0), 0u)
+      << error;
+  error.clear();
+  EXPECT_NE(hwmon::SensorsLibrary::Start({hwmon::SensorsConfig::kEmpty, ""}, error), nullptr)
+      << error;
 }
 
 TEST(WiringFile, TheShippedExampleParses) {
