@@ -21,7 +21,11 @@ std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
   for (int part = 0; part < 4; ++part) {
     const std::size_t dot = part < 3 ? text.find('.') : text.size();
     if (dot == std::string_view::npos) return std::nullopt;
-    const auto octet = ParseDecimal(text.substr(0, dot), 3, 255);
+    // A leading zero ("010") is refused: inet_aton and many tools read it as
+    // octal, so the same text would name another host elsewhere.
+    const std::string_view digits = text.substr(0, dot);
+    if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+    const auto octet = ParseDecimal(digits, 3, 255);
     if (!octet) return std::nullopt;
     address = (address << 8) | *octet;
     text.remove_prefix(part < 3 ? dot + 1 : dot);

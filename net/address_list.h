@@ -38,7 +38,7 @@ class AddressList {
 };
 
 // A dotted quad of four decimal numbers 0 to 255 (no other form: no octal,
-// no hex, no shortened "127.1"), in host byte order.
+// no hex, no shortened "127.1", no leading zero), in host byte order.
 std::optional<std::uint32_t> ParseIpv4(std::string_view text);
 
 // A decimal number of at most `digits` digits and at most max, nothing else

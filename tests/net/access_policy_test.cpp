@@ -53,7 +53,8 @@ TEST(AddressListTest, MatchesAddressesBlocksAndAnyone) {
 TEST(AddressListTest, RefusesWhatIsNoAddressNamingTheEntry) {
   for (const char* bad : {"10.0.0.300", "10.0.0", "10.0.0.1.2", "10.0.0.1/33", "10.0.0.1/", "10.0.0.1/-1",
                           "localhost", "0x7f.0.0.1", "127.1", "1..2.3", "10.0.0.0/8/8", "-1.0.0.0",
-                          "+1.0.0.0", "1.2.3.4x", "**", "1.2.3.0001", "::1", "1.2.3.4/8a"}) {
+                          "+1.0.0.0", "1.2.3.4x", "**", "1.2.3.0001", "::1", "1.2.3.4/8a", "010.0.0.1",
+                          "127.0.0.01"}) {
     std::string error;
     const std::string text = std::string("127.0.0.1,") + bad;
     EXPECT_FALSE(AddressList::Parse(text, error)) << bad;
