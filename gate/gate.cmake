@@ -11,6 +11,7 @@ add_library(q_gate STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gate_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peer_credentials.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/confinement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pid_file.cpp

@@ -13,8 +13,8 @@ namespace gate {
 
 std::shared_ptr<win::PortBus> OpenGateBus(const std::string& choice, std::string& why) {
   if (choice == "devport") {
-    // Tried now, so that a gate without the right to the ports says so at
-    // start-up instead of serving 0xFF.
+    // Opened now, so that a gate without the right to the ports says so at
+    // start-up instead of serving 0xFF, and so that it can give the right up.
     const int fd = open(win::kDevPortPath, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
       why = std::string(win::kDevPortPath) + ": " + std::strerror(errno) +
@@ -23,8 +23,7 @@ std::shared_ptr<win::PortBus> OpenGateBus(const std::string& choice, std::string
                  : "");
       return nullptr;
     }
-    close(fd);
-    return std::make_shared<win::DevPortBus>(win::kDevPortPath);
+    return std::make_shared<win::DevPortBus>(win::kDevPortPath, fd);
   }
   if (choice.rfind("sim:", 0) == 0 && choice.size() > 4) {
     return sim::Board::Open(choice.substr(4), why);

@@ -1,7 +1,7 @@
 // The one place where the gate touches ports: the port-bus backends of the
 // platform layer, /dev/port (platform/ports/dev_port_bus.h: each one-byte
-// pread/pwrite at offset = port is one IN/OUT done by the kernel, which needs
-// CAP_SYS_RAWIO), or the simulated board of sim/ for tests and
+// pread/pwrite at offset = port is one IN/OUT done by the kernel; opening it
+// needs CAP_SYS_RAWIO, which is checked at open only), or the simulated board of sim/ for tests and
 // demonstrations. Calls come from every client session's thread at once;
 // each single access is atomic, a sequence of them is not (that is what the
 // SMBus lock is for).

@@ -14,7 +14,9 @@ std::atomic<bool> g_syslog{false};
 }  // namespace
 
 void LogToSyslog() {
-  openlog("quengate", LOG_PID, LOG_DAEMON);
+  // Connected now: the gate confines itself to its socket's folder next,
+  // where /dev/log is out of reach.
+  openlog("quengate", LOG_PID | LOG_NDELAY, LOG_DAEMON);
   g_syslog = true;
 }
 

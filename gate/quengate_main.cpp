@@ -1,5 +1,6 @@
-// quengate: the port-access service. Runs as root (under systemd with
-// CAP_SYS_RAWIO alone), holds the right to the ports, and does the port
+// quengate: the port-access service. Starts as root (under systemd with
+// CAP_SYS_RAWIO alone), opens the ports, then keeps no privilege and no file
+// system but its socket's folder (gate/confinement.h), and does the port
 // operations of its clients on the sensor chips' ports only.
 #include <fcntl.h>
 #include <grp.h>
@@ -16,6 +17,7 @@
 
 #include "gate/allow_list.h"
 #include "gate/client_session.h"
+#include "gate/confinement.h"
 #include "gate/gate_bus.h"
 #include "gate/gate_config.h"
 #include "gate/gate_log.h"
@@ -165,10 +167,21 @@ int main(int argc, char** argv) {
     for (int fd : {0, 1, 2}) dup2(null, fd);
     if (null > 2) close(null);
     LogToSyslog();
+  }
+  const SocketFolder folder(socketPath);
+  std::vector<std::string> unconfined;
+  if (!Confine(folder, unconfined, why)) {
+    Report(report, why);
+    folder.RemoveFile(socketPath);
+    if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
+    return 1;
+  }
+  if (report >= 0) {
     Report(report, "ok");
     close(report);
   }
 
+  for (const std::string& line : unconfined) Log("%s", line.c_str());
   for (const std::string& warning : warnings) Log("warning: %s", warning.c_str());
   for (const AllowedRange& r : allow.Ranges()) {
     if (r.served) continue;
@@ -183,8 +196,8 @@ int main(int argc, char** argv) {
   GateContext context{*bus, allow, lock, configPath, {}};
   RunGateServer(listenFd, stopFd, group, context);
   close(listenFd);
-  unlink(socketPath.c_str());
-  if (report >= 0) unlink(PidFileFor(socketPath).c_str());
+  folder.RemoveFile(socketPath);
+  if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
   Log("stopped");
   return 0;
 }

@@ -12,6 +12,8 @@ namespace win {
 
 DevPortBus::DevPortBus(std::string path) : path_(std::move(path)) {}
 
+DevPortBus::DevPortBus(std::string path, int openFd) : path_(std::move(path)), fd_(openFd) {}
+
 DevPortBus::~DevPortBus() {
   if (fd_ >= 0) close(fd_);
 }

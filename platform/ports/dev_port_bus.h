@@ -23,6 +23,10 @@ class DevPortBus : public PortBus {
   // opened, reads give 0xFF and writes are lost, as on a bus where nothing
   // answers; the start-up probe of \\.\$QUENGATE is what reports the failure.
   explicit DevPortBus(std::string path = kDevPortPath);
+  // Takes over a descriptor of path opened already (read and write): the
+  // gate opens the device at start-up and then gives up the capability that
+  // opening needs.
+  DevPortBus(std::string path, int openFd);
   ~DevPortBus() override;
 
   unsigned char ReadByte(unsigned short port) override;

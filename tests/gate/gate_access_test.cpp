@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "tests/gate/gate_test.h"
+#include "tests/gate/process_privileges.h"
 #include "tests/system/example_board.h"
 
 namespace {
@@ -229,6 +230,51 @@ TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
   const std::string err = member->Err();
   EXPECT_EQ(err.find("lost the connection", err.find("lost the connection") + 1), std::string::npos)
       << "said once: " << err;
+}
+
+// Once it serves, the gate started by root holds no capability, cannot gain
+// one, and sees no file system but its socket's folder; it still serves, and
+// still removes its socket at the end (through the folder it is confined to).
+// Started as systemd starts it (the group of the unit, a bounding set of
+// CAP_SYS_RAWIO alone) it cannot confine itself to the folder, says so, and
+// still drops the capability.
+TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> launcher;
+    const char* bounding;
+    bool confined;
+  } cases[] = {
+      {"started by root", {}, testing_support::kNoCapabilities, true},
+      {"as the unit starts it",
+       {"/usr/bin/setpriv", "--regid", std::to_string(groupId_), "--clear-groups",
+        "--bounding-set", "-all,+sys_rawio", "--", testing_support::QuengatePath()},
+       "0000000000020000", false},
+  };
+  const std::string folder = socket_.substr(0, socket_.rfind('/'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(StartGate({}, c.launcher)) << GateLog();
+    const testing_support::ProcessPrivileges p = testing_support::ReadPrivileges(gate_->Pid());
+    for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"}) {
+      EXPECT_EQ(p[set], testing_support::kNoCapabilities) << set;
+    }
+    EXPECT_EQ(p["CapBnd"], c.bounding);
+    EXPECT_EQ(p["NoNewPrivs"], "1");
+    EXPECT_EQ(p.root, c.confined ? folder : "/");
+    EXPECT_EQ(GateLog().find("not confined") == std::string::npos, c.confined) << GateLog();
+
+    auto member = StartMonitorAs(std::string("member-") + (c.confined ? "1" : "2"), Member(65534));
+    ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+    EXPECT_EQ(member->Out(), kBoardLine);
+    member->Signal(SIGTERM);
+    EXPECT_EQ(member->Wait(), 0);
+
+    gate_->Signal(SIGTERM);
+    EXPECT_EQ(gate_->Wait(std::chrono::seconds(10)), 0);
+    struct stat st {};
+    EXPECT_NE(::lstat(socket_.c_str(), &st), 0) << "the socket is gone";
+  }
 }
 
 TEST_F(GateAccess, SigtermEndsTheGateAndRemovesItsSocket) {

@@ -58,13 +58,20 @@ class GateTest : public MonitorTest {
     MonitorTest::TearDown();
   }
 
-  // The gate with the test's socket, board, group, config and ioports.
-  bool StartGate(std::vector<std::string> extra = {}) {
+  // The gate with the test's socket, board, group, config and ioports;
+  // launcher, when given, is the program that runs it and its arguments up
+  // to the gate's path.
+  bool StartGate(std::vector<std::string> extra = {}, std::vector<std::string> launcher = {}) {
     std::vector<std::string> args = {"--foreground", "--socket", socket_, "--bus", "sim:" + scenario_,
                                      "--group", groupName_, "--ioports", ioports_, "--config",
                                      config_};
     args.insert(args.end(), extra.begin(), extra.end());
-    gate_ = std::make_unique<QuentorProcess>(QuengatePath(), args, ns_, folder_.File("gate.out"),
+    std::string program = QuengatePath();
+    if (!launcher.empty()) {
+      program = launcher.front();
+      args.insert(args.begin(), launcher.begin() + 1, launcher.end());
+    }
+    gate_ = std::make_unique<QuentorProcess>(program, args, ns_, folder_.File("gate.out"),
                                              folder_.File("gate.err"));
     return WaitForGate();
   }

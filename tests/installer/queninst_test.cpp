@@ -18,6 +18,7 @@
 #include "platform/services/gate_driver_host.h"
 #include "platform/services/service_device.h"
 #include "sim/board.h"
+#include "tests/gate/process_privileges.h"
 #include "tests/installer/run_queninst.h"
 #include "tests/platform/nested_file.h"
 #include "tests/platform/temp_folder.h"
@@ -297,6 +298,12 @@ TEST_F(Queninst, TheGateRunsFromInstallToUninstallAndTheMonitorReadsThroughIt) {
   EXPECT_EQ(st.st_mode & 07777, 0660u);
   EXPECT_EQ(st.st_gid, groupId_);
   EXPECT_TRUE(DriverRuns());
+  // The daemon keeps no privilege and no file system but its socket's folder.
+  const testing_support::ProcessPrivileges gate = testing_support::ReadPrivileges(gatePid);
+  EXPECT_EQ(gate["CapEff"], testing_support::kNoCapabilities);
+  EXPECT_EQ(gate["CapPrm"], testing_support::kNoCapabilities);
+  EXPECT_EQ(gate["CapBnd"], testing_support::kNoCapabilities);
+  EXPECT_EQ(gate.root, Socket().substr(0, Socket().rfind('/')));
 
   const auto monitor = [this](const std::string& name) {
     const std::string profile = dir_.File(name + ".ini");

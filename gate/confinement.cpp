@@ -1,0 +1,104 @@
+#include "gate/confinement.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gate {
+namespace {
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SetCapabilities(const __user_cap_data_struct (&data)[2]) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+__user_cap_data_struct Current(int which) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  syscall(SYS_capget, &header, data);
+  return data[which];
+}
+
+bool Effective(int cap) { return (Current(cap / 32).effective >> (cap % 32)) & 1U; }
+
+bool HoldsNone() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const auto& d : data) {
+    if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SocketFolder::SocketFolder(const std::string& socketPath) : path_(Folder(socketPath)) {
+  fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+SocketFolder::~SocketFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void SocketFolder::RemoveFile(const std::string& path) const {
+  if (fd_ >= 0) unlinkat(fd_, Name(path).c_str(), 0);
+}
+
+bool Confine(const SocketFolder& folder, std::vector<std::string>& skipped, std::string& why) {
+  if (Effective(CAP_SETGID) && setgroups(0, nullptr) != 0) {
+    why = std::string("setgroups: ") + std::strerror(errno);
+    return false;
+  }
+
+  // Asked first: under systemd's @system-service filter a chroot call
+  // would kill the process rather than fail. The descriptor of the folder
+  // becomes the root itself, so it opens no way out.
+  if (!Effective(CAP_SYS_CHROOT)) {
+    skipped.push_back("the file system is not confined to " + folder.Path() +
+                      " (no CAP_SYS_CHROOT: the service manager confines it)");
+  } else if (!folder.Opened()) {
+    why = folder.Path() + ": cannot be opened to confine the gate to it";
+    return false;
+  } else if (chdir(folder.Path().c_str()) != 0 || chroot(".") != 0 || chdir("/") != 0) {
+    why = "confining to " + folder.Path() + ": " + std::strerror(errno);
+    return false;
+  }
+
+  // Without CAP_SETPCAP the bounding set stays as the service manager left
+  // it; no_new_privs below keeps an exec from using it.
+  for (int cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap) {
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) break;
+  }
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);  // EINVAL before Linux 4.3
+
+  const __user_cap_data_struct none[2]{};
+  if (!SetCapabilities(none) || !HoldsNone()) {
+    why = std::string("dropping the capabilities: ") + std::strerror(errno);
+    return false;
+  }
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    why = std::string("no_new_privs: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gate

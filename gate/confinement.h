@@ -1,0 +1,51 @@
+// What the gate keeps once it serves: nothing of the file system but its
+// socket's folder, and no privilege. By then its socket listens, its log is
+// connected and its bus is open; the descriptor of /dev/port keeps the right
+// that CAP_SYS_RAWIO gave when it was opened (the kernel checks the
+// capability at open, not at each read or write), so the capability itself
+// is no longer needed.
+//
+// Confine, in this order, each step where the process may take it:
+//  - drops its supplementary groups (CAP_SETGID);
+//  - makes the socket's folder its root directory (CAP_SYS_CHROOT: a daemon
+//    that root started; under systemd the unit's ProtectSystem and
+//    PrivateTmp confine the file system instead, and the step is left out);
+//  - empties the capability bounding set (CAP_SETPCAP), so that no program it
+//    could run would get any capability back;
+//  - drops every capability, effective, permitted, inheritable and ambient,
+//    and sets no_new_privs. These two always work, and failing them is fatal.
+//
+// Capabilities belong to a thread: Confine runs before the gate starts any.
+// Inside the new root the gate's files are reached through the folder's
+// descriptor (RemoveFile), and user names of clients are no longer looked up
+// (clients are logged by uid and pid).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gate {
+
+class SocketFolder {
+ public:
+  // The folder of socketPath, opened now (the gate has just created it).
+  explicit SocketFolder(const std::string& socketPath);
+  ~SocketFolder();
+  SocketFolder(const SocketFolder&) = delete;
+  SocketFolder& operator=(const SocketFolder&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  // Removes a file of the folder by its name; works inside the new root too.
+  void RemoveFile(const std::string& path) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// One line per step that was left out (not permitted here), for the log.
+// false with why when a step that must work failed.
+bool Confine(const SocketFolder& folder, std::vector<std::string>& skipped, std::string& why);
+
+}  // namespace gate
