@@ -32,9 +32,12 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// As sd_booted(3) tells it.
 bool SystemdRuns() {
+  std::string marker = Env("QUENTOR_SYSTEMD_DIR");
+  if (marker.empty()) marker = "/run/systemd/system";
   struct stat st {};
-  return stat("/run/systemd/system", &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(marker.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Runs the program with the arguments (no shell), its standard streams on

@@ -2,7 +2,8 @@
 // The driver of the service QUENTOR on Linux: the port-access service
 // quengate. Its image SYSTEM32\DRIVERS\QUENTOR.SYS maps to the gate program.
 //
-// Start: with systemd running (/run/systemd/system exists), "systemctl start
+// Start: with systemd running ($QUENTOR_SYSTEMD_DIR, default
+// /run/systemd/system, is a folder), "systemctl start
 // quengate.service"; otherwise the gate program is run as a daemon of its
 // own ("quengate --socket SOCKET [--config FILE]"), which returns once it
 // serves, with its pid file beside the socket. Stop: "systemctl stop

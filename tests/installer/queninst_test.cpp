@@ -334,4 +334,60 @@ TEST_F(Queninst, TheGateRunsFromInstallToUninstallAndTheMonitorReadsThroughIt) {
   EXPECT_EQ(after->Out(), "");
 }
 
+// With systemd running, queninst leaves the gate to it: "systemctl start
+// quengate.service" on -i, "systemctl stop quengate.service" on -u, and the
+// service counts as running only once the gate answers. A stand-in
+// systemctl records its arguments and does what systemd would do with the
+// unit (here: runs this build's gate on the test's board, or ends it). A
+// systemctl that fails leaves the service registered and stopped.
+TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
+  PlaceImage();
+  std::filesystem::create_directories(dir_.File("systemd/system"));
+  std::filesystem::create_directories(dir_.File("bin"));
+  const std::string log = dir_.File("systemctl.log");
+  const std::string systemctl = dir_.File("bin/systemctl");
+  WriteFile(systemctl,
+            "#!/bin/sh\n"
+            "echo \"$*\" >> \"$SYSTEMCTL_LOG\"\n"
+            "[ -z \"$SYSTEMCTL_FAILS\" ] || exit 1\n"
+            "case \"$1 $2\" in\n"
+            "'start quengate.service') exec \"$QUENTOR_GATE_PROGRAM\" --socket \"$QUENTOR_GATE\""
+            " --config \"$QUENTOR_GATE_CONFIG\" ;;\n"
+            "'stop quengate.service') kill \"$(cat \"${QUENTOR_GATE%/*}/quengate.pid\")\" ;;\n"
+            "*) exit 5 ;;\n"
+            "esac\n");
+  ASSERT_EQ(chmod(systemctl.c_str(), 0755), 0);
+  const auto run = [&](const char* option, bool fails) {
+    QueninstRun r;
+    r.args = {option};
+    r.programName = QueninstPath();
+    r.environment = {"PATH=" + dir_.File("bin") + ":" + getenv("PATH"),
+                     "QUENTOR_SYSTEMD_DIR=" + dir_.File("systemd/system"),
+                     "SYSTEMCTL_LOG=" + log};
+    if (fails) r.environment.push_back("SYSTEMCTL_FAILS=1");
+    return RunQueninst(r);
+  };
+
+  QueninstOutcome outcome = run("-i", true);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(ReadFile(log), "start quengate.service\n");
+  EXPECT_EQ(ReadFile(Record()), kRecord) << "registered all the same";
+  EXPECT_FALSE(DriverRuns());
+
+  outcome = run("-i", false);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(ReadFile(log), "start quengate.service\nstart quengate.service\n");
+  EXPECT_TRUE(DriverRuns());
+  EXPECT_TRUE(win::GateAnswers(Socket()));
+
+  outcome = run("-u", false);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(ReadFile(log), "start quengate.service\nstart quengate.service\nstop quengate.service\n");
+  EXPECT_FALSE(Exists(Socket())) << "the socket is gone";
+  EXPECT_FALSE(DriverRuns());
+  EXPECT_TRUE(std::filesystem::is_empty(Root()));
+}
+
 }  // namespace
