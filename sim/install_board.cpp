@@ -1,12 +1,10 @@
 #include "sim/install_board.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/ports/hardware_port_bus.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/system/program_folder.h"
 #include "sim/board.h"
 
 namespace sim {
@@ -16,11 +14,7 @@ std::string DefaultScenarioPath() {
   if (env != nullptr && *env != '\0') return env;
   // Beside the running program, as installed (/usr/bin/../share/quentor) and
   // as built (build/bin/../share/quentor).
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(".");
-  folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
-  return (folder.empty() ? std::string(".") : folder) + "/" + QUENSIM_EXAMPLE_FROM_PROGRAM;
+  return win::ProgramFolder() + "/" + QUENSIM_EXAMPLE_FROM_PROGRAM;
 }
 
 bool InstallBoard(std::string_view choice, std::string& error) {

@@ -19,6 +19,7 @@
 #include "platform/ports/gate_protocol.h"
 #include "platform/ports/hardware_port_bus.h"
 #include "platform/system/last_error.h"
+#include "platform/system/program_folder.h"
 
 extern char** environ;
 
@@ -141,15 +142,9 @@ std::string GateProgramPath() {
   if (const std::string program = Env("QUENTOR_GATE_PROGRAM"); !program.empty()) {
     return access(program.c_str(), X_OK) == 0 ? program : "";
   }
-  std::vector<std::string> candidates;
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    const std::string exe(self, static_cast<std::size_t>(n));
-    const std::string folder = exe.substr(0, exe.rfind('/'));
-    candidates = {folder + "/quengate", folder + "/../sbin/quengate"};
-  }
-  candidates.push_back("/usr/sbin/quengate");
+  const std::string folder = ProgramFolder();
+  const std::vector<std::string> candidates = {folder + "/quengate", folder + "/../sbin/quengate",
+                                               "/usr/sbin/quengate"};
   for (const std::string& c : candidates) {
     if (access(c.c_str(), X_OK) == 0) return c;
   }

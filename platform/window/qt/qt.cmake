@@ -13,7 +13,8 @@ if(QUENTOR_WITH_QT)
   add_library(q_platform_qt_loader STATIC display_probe.cpp qt_module.cpp)
   target_include_directories(q_platform_qt_loader PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(q_platform_qt_loader PUBLIC QUENTOR_HAVE_QT_BACKEND=1)
-  target_link_libraries(q_platform_qt_loader PUBLIC q_platform_window ${CMAKE_DL_LIBS})
+  target_link_libraries(q_platform_qt_loader PUBLIC q_platform_window q_platform_program_folder
+    ${CMAKE_DL_LIBS})
 
   add_library(q_platform_qt_obj OBJECT
     dialog_controls.cpp

@@ -3,20 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
+#include "platform/system/program_folder.h"
 
 namespace win {
 namespace {
-
-std::string ProgramDir() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string file(path, static_cast<std::size_t>(n));
-  const std::string::size_type slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -29,7 +19,7 @@ std::string QtModulePathInstalled(const std::string& programDir) {
 }
 
 std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& error) {
-  const std::string dir = ProgramDir();
+  const std::string dir = ProgramFolder();
   std::string path = QtModulePathBeside(dir);
   if (!Exists(path) && Exists(QtModulePathInstalled(dir))) path = QtModulePathInstalled(dir);
   if (!Exists(path)) {
