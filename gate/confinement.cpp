@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,24 +63,39 @@ void SocketFolder::RemoveFile(const std::string& path) const {
   if (fd_ >= 0) unlinkat(fd_, Name(path).c_str(), 0);
 }
 
-bool Confine(const SocketFolder& folder, std::vector<std::string>& skipped, std::string& why) {
+bool SocketFolder::Stat(struct stat& st) const { return fd_ >= 0 && fstat(fd_, &st) == 0; }
+
+bool SocketFolder::MakeRoot() const {
+  return fd_ >= 0 && fchdir(fd_) == 0 && chroot(".") == 0 && chdir("/") == 0;
+}
+
+bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) {
+  result = {};
   if (Effective(CAP_SETGID) && setgroups(0, nullptr) != 0) {
     why = std::string("setgroups: ") + std::strerror(errno);
     return false;
   }
 
-  // Asked first: under systemd's @system-service filter a chroot call
-  // would kill the process rather than fail. The descriptor of the folder
-  // becomes the root itself, so it opens no way out.
+  // The capability is asked first: under systemd's @system-service filter a
+  // chroot call would kill the process rather than fail. The descriptor of
+  // the folder becomes the root itself, so it opens no way out.
+  struct stat st {};
   if (!Effective(CAP_SYS_CHROOT)) {
-    skipped.push_back("the file system is not confined to " + folder.Path() +
-                      " (no CAP_SYS_CHROOT: the service manager confines it)");
-  } else if (!folder.Opened()) {
+    result.notes.push_back("the file system is not confined to " + folder.Path() +
+                           " (no CAP_SYS_CHROOT: the service manager confines it)");
+  } else if (!folder.Stat(st)) {
     why = folder.Path() + ": cannot be opened to confine the gate to it";
     return false;
-  } else if (chdir(folder.Path().c_str()) != 0 || chroot(".") != 0 || chdir("/") != 0) {
+  } else if (st.st_uid != 0 || (st.st_mode & 022) != 0) {
+    // Others could put files there that the C library reads as its own
+    // (/etc/..., /lib/...) once it is the root.
+    result.notes.push_back("the file system is not confined to " + folder.Path() +
+                           ": others than root may write in it");
+  } else if (!folder.MakeRoot()) {
     why = "confining to " + folder.Path() + ": " + std::strerror(errno);
     return false;
+  } else {
+    result.rooted = true;
   }
 
   // Without CAP_SETPCAP the bounding set stays as the service manager left

@@ -9,7 +9,8 @@
 //  - drops its supplementary groups (CAP_SETGID);
 //  - makes the socket's folder its root directory (CAP_SYS_CHROOT: a daemon
 //    that root started; under systemd the unit's ProtectSystem and
-//    PrivateTmp confine the file system instead, and the step is left out);
+//    PrivateTmp confine the file system instead, and the step is left out;
+//    it is left out too for a folder that others than root may write in);
 //  - empties the capability bounding set (CAP_SETPCAP), so that no program it
 //    could run would get any capability back;
 //  - drops every capability, effective, permitted, inheritable and ambient,
@@ -17,9 +18,12 @@
 //
 // Capabilities belong to a thread: Confine runs before the gate starts any.
 // Inside the new root the gate's files are reached through the folder's
-// descriptor (RemoveFile), and user names of clients are no longer looked up
-// (clients are logged by uid and pid).
+// descriptor (RemoveFile), and the gate looks up no user names (the C
+// library would read its files, /etc/nsswitch.conf among them, inside the
+// folder): clients are logged by uid and pid.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -38,14 +42,21 @@ class SocketFolder {
   const std::string& Path() const { return path_; }
   // Removes a file of the folder by its name; works inside the new root too.
   void RemoveFile(const std::string& path) const;
+  bool Stat(struct stat& st) const;
+  // The folder becomes the process's root directory and working folder.
+  bool MakeRoot() const;
 
  private:
   std::string path_;
   int fd_ = -1;
 };
 
-// One line per step that was left out (not permitted here), for the log.
+struct Confinement {
+  bool rooted = false;             // the folder is the root directory now
+  std::vector<std::string> notes;  // a line for the log per step left out
+};
+
 // false with why when a step that must work failed.
-bool Confine(const SocketFolder& folder, std::vector<std::string>& skipped, std::string& why);
+bool Confine(const SocketFolder& folder, Confinement& result, std::string& why);
 
 }  // namespace gate

@@ -34,8 +34,9 @@ bool PeerMayConnect(const PeerCredentials& peer, gid_t group) {
   return std::find(peer.groups.begin(), peer.groups.end(), group) != peer.groups.end();
 }
 
-std::string DescribePeer(const PeerCredentials& peer) {
+std::string DescribePeer(const PeerCredentials& peer, bool withName) {
   std::string text = "uid " + std::to_string(peer.uid);
+  if (!withName) return text + ", pid " + std::to_string(peer.pid);
   struct passwd entry {};
   struct passwd* found = nullptr;
   char buffer[1024];

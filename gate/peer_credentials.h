@@ -23,7 +23,7 @@ bool ReadPeerCredentials(int fd, PeerCredentials& peer);
 
 bool PeerMayConnect(const PeerCredentials& peer, gid_t group);
 
-// "uid 1000 (alice), pid 4242".
-std::string DescribePeer(const PeerCredentials& peer);
+// "uid 1000 (alice), pid 4242"; without withName "uid 1000, pid 4242".
+std::string DescribePeer(const PeerCredentials& peer, bool withName);
 
 }  // namespace gate

@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     LogToSyslog();
   }
   const SocketFolder folder(socketPath);
-  std::vector<std::string> unconfined;
-  if (!Confine(folder, unconfined, why)) {
+  Confinement confinement;
+  if (!Confine(folder, confinement, why)) {
     Report(report, why);
     folder.RemoveFile(socketPath);
     if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     close(report);
   }
 
-  for (const std::string& line : unconfined) Log("%s", line.c_str());
+  for (const std::string& line : confinement.notes) Log("%s", line.c_str());
   for (const std::string& warning : warnings) Log("warning: %s", warning.c_str());
   for (const AllowedRange& r : allow.Ranges()) {
     if (r.served) continue;
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
       config.bus.c_str());
 
   LockArbiter lock;
-  GateContext context{*bus, allow, lock, configPath, {}};
+  GateContext context{*bus, allow, lock, configPath, !confinement.rooted, {}};
   RunGateServer(listenFd, stopFd, group, context);
   close(listenFd);
   folder.RemoveFile(socketPath);

@@ -237,23 +237,37 @@ TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
 // still removes its socket at the end (through the folder it is confined to).
 // Started as systemd starts it (the group of the unit, a bounding set of
 // CAP_SYS_RAWIO alone) it cannot confine itself to the folder, says so, and
-// still drops the capability.
+// still drops the capability. A folder that others may write in (where they
+// could plant the C library's files) is not made its root, with a line why.
 TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
+  // A user database in the folder that becomes the root: the gate must not
+  // read it (it looks up no names there).
+  const std::string run = socket_.substr(0, socket_.rfind('/'));
+  ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((run + "/etc").c_str(), 0755), 0);
+  WriteFile(run + "/etc/passwd", "planted:x:0:0::/:/bin/sh\n");
+  const std::string shared = folder_.File("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   struct Case {
     const char* what;
+    std::string socket;
     std::vector<std::string> launcher;
     const char* bounding;
-    bool confined;
+    const char* note;  // the log's line when the folder is not the root
   } cases[] = {
-      {"started by root", {}, testing_support::kNoCapabilities, true},
-      {"as the unit starts it",
+      {"started by root", socket_, {}, testing_support::kNoCapabilities, nullptr},
+      {"as the unit starts it", socket_,
        {"/usr/bin/setpriv", "--regid", std::to_string(groupId_), "--clear-groups",
         "--bounding-set", "-all,+sys_rawio", "--", testing_support::QuengatePath()},
-       "0000000000020000", false},
+       "0000000000020000", "(no CAP_SYS_CHROOT: the service manager confines it)"},
+      {"in a folder others may write in", shared + "/gate.sock", {},
+       testing_support::kNoCapabilities, "others than root may write in it"},
   };
-  const std::string folder = socket_.substr(0, socket_.rfind('/'));
+  int serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    socket_ = c.socket;
     ASSERT_TRUE(StartGate({}, c.launcher)) << GateLog();
     const testing_support::ProcessPrivileges p = testing_support::ReadPrivileges(gate_->Pid());
     for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"}) {
@@ -261,14 +275,27 @@ TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
     }
     EXPECT_EQ(p["CapBnd"], c.bounding);
     EXPECT_EQ(p["NoNewPrivs"], "1");
-    EXPECT_EQ(p.root, c.confined ? folder : "/");
-    EXPECT_EQ(GateLog().find("not confined") == std::string::npos, c.confined) << GateLog();
+    EXPECT_EQ(p.root, c.note == nullptr ? socket_.substr(0, socket_.rfind('/')) : "/");
+    if (c.note != nullptr) {
+      EXPECT_NE(GateLog().find(c.note), std::string::npos) << GateLog();
+    } else {
+      EXPECT_EQ(GateLog().find("not confined"), std::string::npos) << GateLog();
+    }
 
-    auto member = StartMonitorAs(std::string("member-") + (c.confined ? "1" : "2"), Member(65534));
+    auto member = StartMonitorAs("member-" + std::to_string(++serial), Member(65534));
     ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
     EXPECT_EQ(member->Out(), kBoardLine);
     member->Signal(SIGTERM);
     EXPECT_EQ(member->Wait(), 0);
+    // A refused port is logged with the client; inside its own root the gate
+    // names it by uid alone.
+    RawGateClient root(socket_);
+    ASSERT_TRUE(root.Hello());
+    ASSERT_TRUE(root.Send({gate::kRead, 0, 0x80, 0}));
+    ASSERT_TRUE(root.Read());  // the notice comes before the value, both after the log line
+    EXPECT_NE(GateLog().find("uid 0"), std::string::npos) << GateLog();
+    EXPECT_EQ(GateLog().find("uid 0 (root)") == std::string::npos, c.note == nullptr) << GateLog();
+    EXPECT_EQ(GateLog().find("planted"), std::string::npos) << GateLog();
 
     gate_->Signal(SIGTERM);
     EXPECT_EQ(gate_->Wait(std::chrono::seconds(10)), 0);
