@@ -1,6 +1,7 @@
 #include "gate/gate_log.h"
 
 #include <syslog.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -14,8 +15,10 @@ std::atomic<bool> g_syslog{false};
 }  // namespace
 
 void LogToSyslog() {
-  // Connected now: the gate confines itself to its socket's folder next,
-  // where /dev/log is out of reach.
+  // Connected now, and the time zone of the messages' time stamps read now:
+  // the gate confines itself to its socket's folder next, where /dev/log
+  // and /etc/localtime are out of reach.
+  tzset();
   openlog("quengate", LOG_PID | LOG_NDELAY, LOG_DAEMON);
   g_syslog = true;
 }
