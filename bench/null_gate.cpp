@@ -38,7 +38,10 @@ void Serve(int fd) {
       gate::Record answer{};
       switch (r.type) {
         case gate::kHello: answer = {gate::kWelcome, 0, gate::kVersion, 0}; break;
-        case gate::kRead: answer = {gate::kValue, piix4::kStatusComplete, r.port, 0}; break;
+        case gate::kRead:
+        case gate::kReadIf:  // the guard matches: the guarded reads answer as reads
+          answer = {gate::kValue, piix4::kStatusComplete, r.port, 0};
+          break;
         case gate::kLock: answer = {gate::kLockResult, gate::kLockObtained, 0, 0}; break;
         default: continue;  // writes and unlocks have no answer
       }

@@ -91,13 +91,20 @@ class Session {
       }
       case kRead: {
         std::uint8_t value = 0xFF;  // what an empty ISA port reads
-        if (Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
+        if (Runs(r) && Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
         Answer(Record{kValue, value, r.port, 0});
         return true;
       }
       case kWrite:
-        if (Allowed(r.port, true)) context_.bus.WriteByte(r.port, r.value);
+        if (Runs(r) && Allowed(r.port, true)) context_.bus.WriteByte(r.port, r.value);
         return true;
+      case kReadIf: {
+        std::uint8_t value = 0xFF;
+        if (Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
+        Answer(Record{kValue, value, r.port, 0});
+        skipped_ = (value & r.value) != 0 ? 0 : r.guards;
+        return true;
+      }
       case kLock: {
         // The client may wait on earlier answers, and the holder must reach
         // the bus while this one waits.
@@ -114,6 +121,14 @@ class Session {
       default:
         return false;
     }
+  }
+
+  // False for a guarded request whose guard did not match. The parser has
+  // checked that exactly the guarded number of reads and writes follow.
+  bool Runs(const Request& r) {
+    if (!r.guarded || skipped_ == 0) return true;
+    --skipped_;
+    return false;
   }
 
   // Whether the port is served; the first refusal of each port is logged and
@@ -173,6 +188,7 @@ class Session {
   GateContext& context_;
   std::unique_lock<std::mutex>* batch_ = nullptr;  // the running batch's, in Handle
   RequestStream stream_;
+  std::uint32_t skipped_ = 0;  // guarded requests still to skip
   std::vector<std::uint8_t> out_;
   std::bitset<0x10000> refused_;
 };

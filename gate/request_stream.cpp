@@ -31,16 +31,29 @@ Parse RequestStream::Next(const std::uint8_t* data, std::size_t size, std::size_
     out = Request{kHello, record.port, 0, 0};
     return Parse::kRequest;
   }
+  const bool guarded = guardedLeft_ > 0;
+  if (guarded && record.type != kRead && record.type != kWrite) {
+    return malformed("a guarded group holds reads and writes only");
+  }
+  if (guarded) --guardedLeft_;
   // Fields that a type does not use must be zero: a record that does not
   // follow the layout is another protocol, or junk.
   switch (record.type) {
     case kRead:
       if (record.value != 0 || record.arg != 0) return malformed("read with stray fields");
-      out = Request{kRead, record.port, 0, 0};
+      out = Request{kRead, record.port, 0, 0, 0, guarded};
       return Parse::kRequest;
     case kWrite:
       if (record.arg != 0) return malformed("write with stray fields");
-      out = Request{kWrite, record.port, record.value, 0};
+      out = Request{kWrite, record.port, record.value, 0, 0, guarded};
+      return Parse::kRequest;
+    case kReadIf:
+      if (record.value == 0) return malformed("guarded read without a mask");
+      if (record.arg == 0 || record.arg > kMaxGuarded) {
+        return malformed("guarded read of no records, or of too many");
+      }
+      guardedLeft_ = record.arg;
+      out = Request{kReadIf, record.port, record.value, 0, record.arg, false};
       return Parse::kRequest;
     case kLock:
       if (record.value != 0 || record.port != 0) return malformed("lock with stray fields");

@@ -16,8 +16,10 @@ namespace gate {
 struct Request {
   RecordType type = kHello;
   std::uint16_t port = 0;
-  std::uint8_t value = 0;
+  std::uint8_t value = 0;     // a write's value, a guarded read's mask
   std::uint32_t waitMs = 0;
+  std::uint32_t guards = 0;   // kReadIf: how many of the next requests it guards
+  bool guarded = false;       // a read or write that a kReadIf before it guards
 };
 
 enum class Parse { kRequest, kIncomplete, kMalformed };
@@ -33,6 +35,7 @@ class RequestStream {
  private:
   bool helloSeen_ = false;
   bool broken_ = false;
+  std::uint32_t guardedLeft_ = 0;
 };
 
 }  // namespace gate

@@ -37,18 +37,22 @@ Lm75Sensor::Outcome Lm75Sensor::Transact(unsigned char& status, unsigned char& d
   win::WritePortByte(reg(piix4::kHostControl), piix4::kStartReadWordData);
   SensorSleep(kTransactionWaitMs);
 
-  status = win::ReadPortByte(reg(piix4::kHostStatus));
+  // On a completed transaction: the data, then the write that clears the
+  // status; on a failed one: the status again, cleared of the device error.
+  // One exchange each through the gate.
+  const win::PortStep completed[] = {{reg(piix4::kHostData0), false, 0},
+                                     {reg(piix4::kHostData1), false, 0},
+                                     {reg(piix4::kHostStatus), true, piix4::kStatusComplete}};
+  unsigned char values[3];
+  status = win::ReadPortThen(reg(piix4::kHostStatus), piix4::kStatusComplete, completed, 3, values);
   if (status & piix4::kStatusComplete) {
-    const unsigned short data[2] = {reg(piix4::kHostData0), reg(piix4::kHostData1)};
-    unsigned char bytes[2];
-    win::ReadPortBytes(data, bytes, 2);
-    data0 = bytes[0];
-    data1 = bytes[1];
-    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusComplete);
+    data0 = values[0];
+    data1 = values[1];
     return Outcome::kCompleted;
   }
-  if (win::ReadPortByte(reg(piix4::kHostStatus)) & piix4::kStatusDeviceError) {
-    win::WritePortByte(reg(piix4::kHostStatus), piix4::kStatusDeviceError);
+  const win::PortStep failed[] = {{reg(piix4::kHostStatus), true, piix4::kStatusDeviceError}};
+  if (win::ReadPortThen(reg(piix4::kHostStatus), piix4::kStatusDeviceError, failed, 1, values) &
+      piix4::kStatusDeviceError) {
     return Outcome::kDeviceError;
   }
   return Outcome::kIncomplete;

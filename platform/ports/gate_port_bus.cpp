@@ -272,6 +272,32 @@ void GatePortBus::ReadBytes(const unsigned short* ports, unsigned char* values, 
   }
 }
 
+unsigned char GatePortBus::ReadThen(unsigned short port, unsigned char mask,
+                                    const PortStep* steps, std::size_t n, unsigned char* values) {
+  if (mask == 0 || n == 0 || n > gate::kMaxGuarded) {
+    return PortBus::ReadThen(port, mask, steps, n, values);
+  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (std::size_t i = 0; i < n; ++i) values[i] = 0xFF;
+  if (!Usable()) return 0xFF;
+  queued_.push_back({gate::kReadIf, mask, port, static_cast<std::uint32_t>(n)});
+  for (std::size_t i = 0; i < n; ++i) {
+    queued_.push_back(steps[i].write ? gate::Record{gate::kWrite, steps[i].value, steps[i].port, 0}
+                                     : gate::Record{gate::kRead, 0, steps[i].port, 0});
+  }
+  gate::Record answer{};
+  bool ok = SendQueued() && Receive(gate::kValue, answer);
+  const unsigned char value = ok ? answer.value : 0xFF;
+  for (std::size_t i = 0; i < n && ok; ++i) {
+    if (steps[i].write) continue;
+    ok = Receive(gate::kValue, answer);
+    // A step that did not run is answered 0xFF by the gate, as it is here.
+    if (ok) values[i] = answer.value;
+  }
+  if (!ok && fd_ >= 0) Broken();
+  return ok ? value : 0xFF;
+}
+
 void GatePortBus::WriteByte(unsigned short port, unsigned char value) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Usable()) return;

@@ -7,7 +7,8 @@
 // Writes are posted: they leave with the next read, lock or unlock, or at a
 // Flush (the drivers flush before every wait, so a started SMBus transaction
 // runs while they wait), in the order they were made. Reads that go together
-// leave in one send and are answered together.
+// leave in one send and are answered together, and so does a read with the
+// steps it guards (ReadThen).
 //
 // Ports the gate does not serve read 0xFF and writes to them are dropped, as
 // on an empty ISA port; the first refusal of each port is said on standard
@@ -45,6 +46,9 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   void WriteByte(unsigned short port, unsigned char value) override;
   // All the reads in one send, their answers in one receive.
   void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) override;
+  // The read and its steps in one send (a guarded read), answered together.
+  unsigned char ReadThen(unsigned short port, unsigned char mask, const PortStep* steps,
+                         std::size_t n, unsigned char* values) override;
   void Flush() override;
   std::unique_ptr<BusLock> OpenBusLock() override;
 

@@ -10,6 +10,13 @@
 // hello, a hello with another magic or version, or anything before the hello
 // ends the connection (and, with it, the lock if it was held).
 //
+// A guarded read reads its port and runs the reads and writes that follow it
+// (arg of them, at most kMaxGuarded) only when the value has a bit of its
+// mask set: how a driver reads an SMBus host's status and, when it shows a
+// completed transaction, the data and the clearing write, in one exchange.
+// Its answers are the value, then one per guarded read (0xFF for a read that
+// did not run). A guarded group holds reads and writes only.
+//
 // Answers are 8-byte records too. The one exception is the welcome: it
 // carries the length of a text that follows at once (at most
 // kMaxWelcomeText bytes), lines of the form
@@ -26,9 +33,10 @@
 namespace gate {
 
 constexpr std::uint32_t kMagic = 0x54414751;  // "QGAT" in memory order
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 constexpr std::size_t kRecordSize = 8;
 constexpr std::size_t kMaxWelcomeText = 4096;
+constexpr std::uint32_t kMaxGuarded = 4;
 
 constexpr const char* kDefaultSocket = "/run/quentor/gate.sock";
 // The environment variable that names another socket, for the monitor, the
@@ -50,6 +58,7 @@ enum RecordType : std::uint8_t {
   kWrite = 0x03,   // port, value
   kLock = 0x04,    // arg = the wait in milliseconds (0xFFFFFFFF: for ever)
   kUnlock = 0x05,  // releases one level of the lock; nothing when not held
+  kReadIf = 0x06,  // port, value = the mask (not 0), arg = how many records it guards
   // gate -> client
   kWelcome = 0x81,     // port = kVersion, arg = length of the text that follows
   kValue = 0x82,       // port, value: the answer to a read

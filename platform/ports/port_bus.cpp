@@ -50,6 +50,29 @@ void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size
   }
 }
 
+unsigned char PortBus::ReadThen(unsigned short port, unsigned char mask, const PortStep* steps,
+                               std::size_t n, unsigned char* values) {
+  for (std::size_t i = 0; i < n; ++i) values[i] = kFloatingBus;
+  const unsigned char value = ReadByte(port);
+  if ((value & mask) == 0) return value;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (steps[i].write) {
+      WriteByte(steps[i].port, steps[i].value);
+    } else {
+      values[i] = ReadByte(steps[i].port);
+    }
+  }
+  return value;
+}
+
+unsigned char ReadPortThen(unsigned short port, unsigned char mask, const PortStep* steps,
+                           std::size_t n, unsigned char* values) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) return bus->ReadThen(port, mask, steps, n, values);
+  for (std::size_t i = 0; i < n; ++i) values[i] = kFloatingBus;
+  return kFloatingBus;
+}
+
 void FlushPortWrites() {
   std::shared_ptr<PortBus> bus = GetPortBus();
   if (bus) bus->Flush();

@@ -28,6 +28,13 @@ class BusLock {
   virtual bool Release() = 0;
 };
 
+// One step of a sequence that a read guards (PortBus::ReadThen).
+struct PortStep {
+  unsigned short port;
+  bool write;
+  unsigned char value;  // what a write writes
+};
+
 class PortBus {
  public:
   virtual ~PortBus() = default;
@@ -38,6 +45,13 @@ class PortBus {
   virtual void ReadBytes(const unsigned short* ports, unsigned char* values, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) values[i] = ReadByte(ports[i]);
   }
+  // Reads port and, when the value has a bit of mask set, runs steps[0..n)
+  // in order, as the single calls would; a read step's value goes to
+  // values[i] (0xFF for every step when they do not run, and for writes).
+  // Returns the value read. A backend with a round trip per read (the gate)
+  // does it all in one.
+  virtual unsigned char ReadThen(unsigned short port, unsigned char mask, const PortStep* steps,
+                                 std::size_t n, unsigned char* values);
   // Sends writes that the backend holds back (the gate posts them in
   // batches). The drivers call it before each wait, so that what they
   // started runs while they wait.
@@ -65,6 +79,10 @@ unsigned char ReadPortByte(unsigned short port);
 // depend on the values of these.
 void ReadPortBytes(const unsigned short* ports, unsigned char* values, std::size_t n);
 void WritePortByte(unsigned short port, unsigned char value);
+// PortBus::ReadThen of the installed backend: for a driver whose next steps
+// depend on one bit of a status it reads.
+unsigned char ReadPortThen(unsigned short port, unsigned char mask, const PortStep* steps,
+                           std::size_t n, unsigned char* values);
 // Flush() of the installed backend.
 void FlushPortWrites();
 

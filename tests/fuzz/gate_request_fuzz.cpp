@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> input;
   bool broken = false;
   std::size_t requests = 0;
+  std::uint32_t guardedLeft = 0;
   for (std::size_t fed = 0; fed < size && !broken;) {
     const std::size_t take = std::min(piece, size - fed);
     input.insert(input.end(), data + fed, data + fed + take);
@@ -53,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
       if (request.type == gate::kLock && request.waitMs != record.arg) std::abort();
+      // A guarded group: reads and writes only, as many as its guard says.
+      const bool readOrWrite = request.type == gate::kRead || request.type == gate::kWrite;
+      if (request.guarded && !readOrWrite) std::abort();
+      if (request.type == gate::kReadIf) {
+        if (request.guards == 0 || request.guards > gate::kMaxGuarded || request.value == 0) {
+          std::abort();
+        }
+        guardedLeft = request.guards;
+      } else if (request.guarded != (guardedLeft > 0)) {
+        std::abort();
+      } else if (guardedLeft > 0) {
+        --guardedLeft;
+      }
       ++requests;
     }
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(offset));

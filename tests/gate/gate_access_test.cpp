@@ -23,22 +23,46 @@ const std::string kDriverBox = "[インフォメーション情報] 補助デバ
 
 using GateAccess = GateTest;
 
+// The example board, and one whose second LM75 does not acknowledge (the
+// failed transaction's road: the status read again, its device error
+// cleared): through the gate a member's monitor prints what a monitor on the
+// board directly prints, both streams byte for byte.
 TEST_F(GateAccess, AMemberOfTheGroupReadsTheLineOfDirectAccessByteForByte) {
-  ASSERT_TRUE(StartGate()) << GateLog();
-  // One after the other: a monitor on the board directly does not take the
-  // gate's SMBus lock, and the two would spoil each other's transactions.
-  auto direct = StartDirect("direct");
-  ASSERT_TRUE(direct->WaitForLines(1)) << direct->Err();
-  direct->Signal(SIGTERM);
-  EXPECT_EQ(direct->Wait(), 0);
-  auto member = StartMonitorAs("member", Member(65534));
-  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
-  EXPECT_EQ(member->Out(), kBoardLine);
-  EXPECT_EQ(member->Out(), direct->Out());
-  EXPECT_EQ(member->Err(), "");
-  member->Signal(SIGTERM);
-  EXPECT_EQ(member->Wait(), 0);
-  EXPECT_TRUE(gate_->Running());
+  const struct {
+    const char* what;
+    const char* extra;  // added to the example board
+    const char* inLine;
+    const char* inErr;
+  } cases[] = {
+      {"the example board", "", testing_support::kExampleBoardLine, ""},
+      {"no LM75 at 0x48", "[LM75:0x48]\nPRESENT=0\n", "PWR=0.0 ",
+       "no LM75 acknowledges at SMBus address 0x48"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Board::Remove(scenario_);
+    WriteFile(scenario_, std::string(testing_support::kExampleBoard) + c.extra);
+    ASSERT_TRUE(StartGate()) << GateLog();
+    // One after the other: a monitor on the board directly does not take the
+    // gate's SMBus lock, and the two would spoil each other's transactions.
+    const std::string n = std::to_string(++serial);
+    auto direct = StartDirect("direct" + n);
+    ASSERT_TRUE(direct->WaitForLines(1)) << direct->Err();
+    direct->Signal(SIGTERM);
+    EXPECT_EQ(direct->Wait(), 0);
+    auto member = StartMonitorAs("member" + n, Member(65534));
+    ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
+    EXPECT_NE(member->Out().find(c.inLine), std::string::npos) << member->Out();
+    EXPECT_EQ(member->Out(), direct->Out());
+    EXPECT_NE(member->Err().find(c.inErr), std::string::npos) << member->Err();
+    EXPECT_EQ(member->Err(), direct->Err());
+    member->Signal(SIGTERM);
+    EXPECT_EQ(member->Wait(), 0);
+    EXPECT_TRUE(gate_->Running());
+    gate_->Signal(SIGTERM);
+    EXPECT_EQ(gate_->Wait(std::chrono::seconds(10)), 0);
+  }
 }
 
 TEST_F(GateAccess, AUserOutsideTheGroupIsRefusedAndToldWhy) {

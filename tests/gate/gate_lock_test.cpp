@@ -171,4 +171,40 @@ TEST_F(GateTest, ABatchOfIndexAndDataRunsWholeBetweenClients) {
   EXPECT_EQ(mixedDivisorReads.load(), 0);
 }
 
+// A guarded read runs the records it guards only when the value it read has
+// a bit of its mask set; otherwise they do not reach the board and their
+// reads are answered 0xFF. Here the guard is the LM78's fan divisor register
+// (0xA8), and the group reads the temperature register (30).
+TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  std::string error;
+  const std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+  ASSERT_TRUE(board) << error;
+  RawGateClient client(socket_);
+  ASSERT_TRUE(client.Hello());
+  const struct {
+    std::uint8_t mask;
+    bool runs;
+  } cases[] = {{0x08, true}, {0x80, true}, {0x57, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mask));
+    const sim::BoardStats before = board->Stats();
+    const gate::Record batch[] = {{gate::kWrite, 0x47, 0x295, 0},
+                                  {gate::kReadIf, c.mask, 0x296, 2},
+                                  {gate::kWrite, 0x27, 0x295, 0},
+                                  {gate::kRead, 0, 0x296, 0}};
+    ASSERT_TRUE(client.SendBytes(batch, sizeof batch));
+    const auto guard = client.Read();
+    const auto guarded = client.Read();
+    ASSERT_TRUE(guard && guarded);
+    EXPECT_EQ(guard->type, gate::kValue);
+    EXPECT_EQ(guard->value, 0xA8);
+    EXPECT_EQ(guarded->type, gate::kValue);
+    EXPECT_EQ(guarded->value, c.runs ? 30 : 0xFF);
+    const sim::BoardStats after = board->Stats();
+    EXPECT_EQ(after.portWrites - before.portWrites, c.runs ? 2u : 1u);
+    EXPECT_EQ(after.portReads - before.portReads, c.runs ? 2u : 1u);
+  }
+}
+
 }  // namespace

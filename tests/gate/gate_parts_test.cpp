@@ -1,14 +1,19 @@
 // The gate's parts as pure code: its configuration, /proc/ioports and the
-// allow-list built from both, and the SMBus lock between connections.
+// allow-list built from both, the request parser's guarded groups, and the
+// SMBus lock between connections.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "gate/allow_list.h"
 #include "gate/gate_config.h"
 #include "gate/ioports.h"
 #include "gate/lock_arbiter.h"
+#include "gate/request_stream.h"
 
 namespace {
 
@@ -140,6 +145,54 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   lock.Stop();
   stopped.join();
   EXPECT_EQ(waited, kLockFailed);
+}
+
+// A guarded read and the reads and writes it guards: the parser marks the
+// guarded ones and ends the connection on a group that is empty, too long,
+// without a mask, or holds anything but reads and writes.
+TEST(RequestStream, AGuardedGroupHoldsReadsAndWritesOnly) {
+  const Record hello{kHello, 0, kVersion, kMagic};
+  const Record read{kRead, 0, 0x296, 0};
+  const Record write{kWrite, 0x27, 0x295, 0};
+  const Record lock{kLock, 0, 0, 10};
+  const auto guard = [](std::uint8_t mask, std::uint32_t n) { return Record{kReadIf, mask, 0xE800, n}; };
+  struct Case {
+    const char* what;
+    std::vector<Record> records;
+    std::vector<bool> guarded;  // per request parsed; the stream breaks after them when shorter
+  } cases[] = {
+      {"a full group, then a lock", {hello, guard(2, 3), read, read, write, lock},
+       {false, false, true, true, true, false}},
+      {"a group of one, then a read", {hello, guard(4, 1), write, read}, {false, false, true, false}},
+      {"the largest group", {hello, guard(1, kMaxGuarded), read, read, read, read, read},
+       {false, false, true, true, true, true, false}},
+      {"no mask", {hello, guard(0, 1), read}, {false}},
+      {"no records", {hello, guard(2, 0), read}, {false}},
+      {"too many records", {hello, guard(2, kMaxGuarded + 1), read}, {false}},
+      {"a lock inside", {hello, guard(2, 2), read, lock}, {false, false, true}},
+      {"a guard inside", {hello, guard(2, 2), guard(2, 1), read}, {false, false}},
+      {"a hello inside", {hello, guard(2, 1), hello}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(c.records.size() * kRecordSize);
+    std::memcpy(bytes.data(), c.records.data(), bytes.size());
+    RequestStream stream;
+    std::size_t offset = 0;
+    std::vector<bool> guarded;
+    Request request;
+    std::string why;
+    Parse result = Parse::kRequest;
+    while ((result = stream.Next(bytes.data(), bytes.size(), offset, request, why)) == Parse::kRequest) {
+      guarded.push_back(request.guarded);
+      if (request.type == kReadIf) {
+        EXPECT_EQ(request.guards, c.records[guarded.size() - 1].arg);
+      }
+    }
+    EXPECT_EQ(guarded, c.guarded);
+    const bool whole = c.guarded.size() == c.records.size();
+    EXPECT_EQ(result, whole ? Parse::kIncomplete : Parse::kMalformed) << why;
+  }
 }
 
 }  // namespace
