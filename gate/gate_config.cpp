@@ -1,6 +1,5 @@
 #include "gate/gate_config.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/regular_file.h"
+
 namespace gate {
 namespace {
+
+// A configuration of a few lines; a larger file is no configuration of ours.
+constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
 std::string_view Trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -153,34 +157,19 @@ bool ParseGateConfig(std::string_view text, GateConfig& config, std::string& err
 
 bool LoadGateConfig(const std::string& path, bool mustExist, GateConfig& config,
                     std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT && !mustExist) return true;
-    error = path + ": " + std::strerror(errno);
+  const win::FileContents file = win::ReadRegularFile(path, kMaxConfigBytes);
+  if (file.status == win::FileReadStatus::kMissing && !mustExist) return true;
+  if (file.status != win::FileReadStatus::kOk) {
+    error = path + ": " +
+            (file.status == win::FileReadStatus::kTooLarge ? "too large"
+                                                            : win::DescribeFileStatus(file));
     return false;
   }
-  struct stat st {};
-  std::string text;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!ok) error = path + ": not a regular file";
-  if (ok && ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+  if ((file.owner != 0 && file.owner != geteuid()) || (file.mode & (S_IWGRP | S_IWOTH))) {
     error = path + ": must belong to root and be writable by nobody else";
-    ok = false;
+    return false;
   }
-  char buffer[4096];
-  ssize_t n = 0;
-  while (ok && (n = read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() > 64 * 1024) {
-      error = path + (n < 0 ? ": " + std::string(std::strerror(errno)) : ": too large");
-      ok = false;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (!ok) return false;
-  if (!ParseGateConfig(text, config, error)) {
+  if (!ParseGateConfig(file.text, config, error)) {
     error = path + ": " + error;
     return false;
   }

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "gate/allow_list.h"
@@ -27,6 +25,7 @@
 #include "gate/ioports.h"
 #include "gate/pid_file.h"
 #include "platform/ports/gate_protocol.h"
+#include "platform/system/regular_file.h"
 
 namespace {
 
@@ -46,14 +45,13 @@ bool ResolveGroup(const std::string& name, gid_t& gid, std::string& why) {
 }
 
 bool ReadIoports(const std::string& path, std::vector<IoRegion>& regions, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = path + ": " + std::strerror(errno) +
+  const win::FileContents file = win::ReadRegularFile(path);
+  if (file.status != win::FileReadStatus::kOk) {
+    why = path + ": " + win::DescribeFileStatus(file) +
           " (the gate serves no port without knowing which ones the kernel's drivers hold)";
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  regions = ParseIoports(text);
+  regions = ParseIoports(file.text);
   if (AddressesHidden(regions)) {
     why = path + " shows no addresses (reading them needs CAP_SYS_ADMIN); the gate cannot tell "
           "which ports the kernel's drivers hold (give it a copy with --ioports FILE)";

@@ -83,6 +83,8 @@ FileContents ReadRegularFileAt(int dirfd, const std::string& name, std::size_t m
     } else {
       text.resize(done);
       result.text = std::move(text);
+      result.owner = st.st_uid;
+      result.mode = st.st_mode & 07777;
       result.status = FileReadStatus::kOk;
     }
   }

@@ -23,6 +23,8 @@ struct FileContents {
   FileReadStatus status = FileReadStatus::kError;
   int error = 0;     // errno of kError (and of kMissing)
   std::string text;  // the contents when status is kOk, else empty
+  unsigned owner = 0;  // the file's uid and mode bits, when status is kOk
+  unsigned mode = 0;
 };
 
 // The largest file that is read whole (a profile, a scenario): 1 MiB.
