@@ -89,22 +89,15 @@ class Session {
         out_.insert(out_.end(), text.begin(), text.end());
         return true;
       }
-      case kRead: {
-        std::uint8_t value = 0xFF;  // what an empty ISA port reads
-        if (Runs(r) && Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
-        Answer(Record{kValue, value, r.port, 0});
+      case kRead:
+        Read(r.port, Runs(r));
         return true;
-      }
       case kWrite:
         if (Runs(r) && Allowed(r.port, true)) context_.bus.WriteByte(r.port, r.value);
         return true;
-      case kReadIf: {
-        std::uint8_t value = 0xFF;
-        if (Allowed(r.port, false)) value = context_.bus.ReadByte(r.port);
-        Answer(Record{kValue, value, r.port, 0});
-        skipped_ = (value & r.value) != 0 ? 0 : r.guards;
+      case kReadIf:
+        skipped_ = (Read(r.port, true) & r.value) != 0 ? 0 : r.guards;
         return true;
-      }
       case kLock: {
         // The client may wait on earlier answers, and the holder must reach
         // the bus while this one waits.
@@ -121,6 +114,15 @@ class Session {
       default:
         return false;
     }
+  }
+
+  // Answers the port's value, or 0xFF (what an empty ISA port reads) when
+  // it is not served or the read does not run.
+  std::uint8_t Read(std::uint16_t port, bool runs) {
+    std::uint8_t value = 0xFF;
+    if (runs && Allowed(port, false)) value = context_.bus.ReadByte(port);
+    Answer(Record{kValue, value, port, 0});
+    return value;
   }
 
   // False for a guarded request whose guard did not match. The parser has

@@ -30,24 +30,28 @@ bool SetCapabilities(const __user_cap_data_struct (&data)[2]) {
   return syscall(SYS_capset, &header, data) == 0;
 }
 
-__user_cap_data_struct Current(int which) {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+// The thread's capability sets. When the kernel does not tell them, none
+// counts as effective and they do not count as empty either.
+struct Capabilities {
   __user_cap_data_struct data[2]{};
-  syscall(SYS_capget, &header, data);
-  return data[which];
-}
-
-bool Effective(int cap) { return (Current(cap / 32).effective >> (cap % 32)) & 1U; }
-
-bool HoldsNone() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  for (const auto& d : data) {
-    if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) return false;
+  bool known = false;
+  Capabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    known = syscall(SYS_capget, &header, data) == 0;
   }
-  return true;
-}
+  bool Effective(int cap) const {
+    return known && ((data[cap / 32].effective >> (cap % 32)) & 1U) != 0;
+  }
+  bool None() const {
+    if (!known) return false;
+    for (const auto& d : data) {
+      if (d.effective != 0 || d.permitted != 0 || d.inheritable != 0) return false;
+    }
+    return true;
+  }
+};
+
+bool Effective(int cap) { return Capabilities().Effective(cap); }
 
 }  // namespace
 
@@ -106,7 +110,7 @@ bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) 
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);  // EINVAL before Linux 4.3
 
   const __user_cap_data_struct none[2]{};
-  if (!SetCapabilities(none) || !HoldsNone()) {
+  if (!SetCapabilities(none) || !Capabilities().None()) {
     why = std::string("dropping the capabilities: ") + std::strerror(errno);
     return false;
   }
