@@ -57,10 +57,8 @@ void Serve(int fd) {
 }  // namespace
 
 pid_t StartNullGate(const std::string& socketPath) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  sockaddr_un address;
+  if (!gate::SocketAddress(socketPath, address)) return -1;
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener, 4) != 0) {

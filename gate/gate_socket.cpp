@@ -8,19 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ports/gate_protocol.h"
+
 namespace gate {
 namespace {
 
 bool Address(const std::string& path, sockaddr_un& address, std::string& why) {
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
-    why = "socket path \"" + path + "\" is empty or longer than " +
-          std::to_string(sizeof address.sun_path - 1) + " bytes";
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
+  if (SocketAddress(path, address)) return true;
+  why = "socket path \"" + path + "\" is empty or longer than " +
+        std::to_string(sizeof address.sun_path - 1) + " bytes";
+  return false;
 }
 
 bool Answers(const sockaddr_un& address) {

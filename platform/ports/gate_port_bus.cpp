@@ -85,13 +85,11 @@ std::shared_ptr<GatePortBus> GatePortBus::Connect(const std::string& socketPath,
 }
 
 bool GatePortBus::Open(std::string& why) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof address.sun_path) {
+  sockaddr_un address;
+  if (!gate::SocketAddress(path_, address)) {
     why = "no gate at \"" + path_ + "\" (not a socket path)";
     return false;
   }
-  std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     why = ConnectFailure(path_, errno);

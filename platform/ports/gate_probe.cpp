@@ -14,10 +14,8 @@
 namespace win {
 
 bool GateAnswers(const std::string& socketPath, pid_t* pid) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  sockaddr_un address;
+  if (!gate::SocketAddress(socketPath, address)) return false;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool answers = false;

@@ -26,8 +26,12 @@
 // with ports as 0x%x.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace gate {
@@ -49,6 +53,15 @@ inline std::string PidFileFor(const std::string& socketPath) {
   const std::size_t slash = socketPath.rfind('/');
   return (slash == std::string::npos ? std::string() : socketPath.substr(0, slash + 1)) +
          "quengate.pid";
+}
+
+// The socket's address; false for a path that is empty or does not fit.
+inline bool SocketAddress(const std::string& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
 }
 
 enum RecordType : std::uint8_t {

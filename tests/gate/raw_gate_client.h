@@ -20,10 +20,8 @@ class RawGateClient {
  public:
   explicit RawGateClient(const std::string& path) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    connected_ = fd_ >= 0 &&
+    sockaddr_un address;
+    connected_ = fd_ >= 0 && gate::SocketAddress(path, address) &&
                  ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawGateClient() {
