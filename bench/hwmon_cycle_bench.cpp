@@ -130,7 +130,7 @@ void BM_Cycle(benchmark::State& state, std::shared_ptr<win::PortBus> bus,
   counting->ops = 0;
   const unsigned long long readsBefore = ReadCalls();
   for (auto _ : state) monitor->Cycle();
-  // Each AttributeReads call makes a few reads of its own: negligible per cycle.
+  // ReadCalls reads /proc/self/io with a few reads of its own: negligible per cycle.
   const double reads = static_cast<double>(ReadCalls() - readsBefore);
   SetReadingSource(nullptr);
   win::SetPortBus(nullptr);

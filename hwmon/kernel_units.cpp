@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sensors/regs/lm78_regs.h"
 #include "sim/lm75_model.h"
 
 namespace hwmon {
 namespace {
 
 constexpr long kLm78MillivoltsPerStep = 16;
-constexpr long kFanClock = 1350000;  // count x divisor x rpm
 
 // Millidegrees or millivolts as the kernel printed them.
 long Milli(double value) { return std::lround(value * 1000.0); }
@@ -38,10 +38,10 @@ std::uint8_t Lm78TempRegister(double celsius) {
 std::uint8_t Lm78FanCount(double rpm, int divisor) {
   if (rpm < 0) return 0;
   const long r = std::lround(rpm);
-  if (r == 0 || divisor <= 0) return 255;
+  if (r == 0 || divisor <= 0) return lm78::kFanCountNoPulse;
   // The kernel dropped the remainder of 1350000 / (count x divisor); for every
   // count up to 254 the quotient taken back lies within half a count above it.
-  const long count = kFanClock / (r * divisor);
+  const long count = lm78::kFanClock / (r * divisor);
   return static_cast<std::uint8_t>(count < 1 ? 1 : count > 254 ? 254 : count);
 }
 

@@ -6,7 +6,6 @@ namespace {
 
 constexpr double kVoltsPerBit = 0.016;  // 16 mV per bit at the chip's input pins
 constexpr int kDividerBase = 3000;
-constexpr int kFanClock = 1350000;  // 22.5 kHz count clock x 60 s
 constexpr unsigned char kFan3Divisor = 2;
 
 // The port setting is any int of the profile: the offset is added in 16 bits,
@@ -81,7 +80,7 @@ int Lm78Sensor::GetFanRpm(unsigned fan) const {
   const int count = raw_[lm78::kRegFan1 - lm78::kRegIn0 + fan];
   const int divisor = divisors_[fan];
   if (count == lm78::kFanCountNoPulse || divisor == 0 || count == 0) return 0;
-  return (kFanClock / (count * divisor)) / 2;
+  return (lm78::kFanClock / (count * divisor)) / 2;
 }
 
 std::ostream& operator<<(std::ostream& out, const Lm78Sensor& sensor) {

@@ -41,5 +41,7 @@ constexpr unsigned char kDivisorFieldMask = 0x03;
 constexpr unsigned char kVidMask = 0x0F;
 
 constexpr unsigned char kFanCountNoPulse = 255;
+// A fan count times its divisor times the rpm (22.5 kHz count clock x 60 s).
+constexpr int kFanClock = 1350000;
 
 }  // namespace lm78

@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "tests/hwmon/hwmon_testbed.h"
 
 namespace {
 
 constexpr const char kPreload[] = "libumockdev-preload.so.0";
 
 __attribute__((constructor)) void RunUnderUmockdevPreload(int, char** argv, char**) {
+  if (testing_support::HwmonTestbed::Faked()) return;
   const char* preload = std::getenv("LD_PRELOAD");
-  if (preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr) return;
   std::string value = kPreload;
   if (preload != nullptr && *preload != '\0') value += std::string(" ") + preload;
   setenv("LD_PRELOAD", value.c_str(), 1);

@@ -12,6 +12,7 @@
 #include "platform/ports/port_bus.h"
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
+#include "tests/platform/scoped_port_bus.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
@@ -33,14 +34,29 @@ class DivisorRegisterBus : public win::PortBus {
   std::vector<std::pair<unsigned short, unsigned char>> writes;
 };
 
-TEST(ReloadSettings, ReadsTheProfileAgainAndReconfiguresTheChips) {
+// The monitor's settings and chips, reloaded from a profile in a temporary
+// folder on a bus whose LM78 answers at 0x290/0x291.
+class ReloadSettings : public ::testing::Test {
+ protected:
+  // ReloadSettings on the bus; the bus with what the reload did on it.
+  std::shared_ptr<DivisorRegisterBus> Reload() {
+    auto bus = std::make_shared<DivisorRegisterBus>();
+    bus->dataPort = 0x291;
+    testing_support::ScopedPortBus scoped(bus);
+    ::ReloadSettings(s, profile, log, lm75, lm78);
+    return bus;
+  }
+
   testing_support::TempFolder dir;
   const std::string path = dir.File("QUENTOR.INI");
-  win::PrivateProfile profile(path);
+  win::PrivateProfile profile{path};
   LOGFILE log;
   Settings s;
   Lm75Sensor lm75[2];
   Lm78Sensor lm78;
+};
+
+TEST_F(ReloadSettings, ReadsTheProfileAgainAndReconfiguresTheChips) {
   testing_support::WriteFile(path,
                              "[QUENTOR]\nMonitorTimer=60\nAnimeTimer=300\nAddrLM75=0xe800\n"
                              "Port0LM75=0x49\nPort1LM75=0x48\nPortLM78=0x295\n"
@@ -53,11 +69,7 @@ TEST(ReloadSettings, ReadsTheProfileAgainAndReconfiguresTheChips) {
                              "Port0LM75=0x4A\nPort1LM75=0xFF\nPortLM78=0x290\n"
                              "DivisorFan1=200\nDivisorFan2=4\nDivisorFan3=0\n"
                              "P5V=0\nM5V=300\nP12V=200\nM12V=450\n");
-  auto bus = std::make_shared<DivisorRegisterBus>();
-  bus->dataPort = 0x291;
-  const auto previous = win::SetPortBus(bus);
-  ReloadSettings(s, profile, log, lm75, lm78);
-  win::SetPortBus(previous);
+  const auto bus = Reload();
 
   EXPECT_EQ(s.MonitorTimer, 5u);
   EXPECT_EQ(lm75[0].GetSmbusBase(), 0xE000);
@@ -73,14 +85,7 @@ TEST(ReloadSettings, ReadsTheProfileAgainAndReconfiguresTheChips) {
   EXPECT_EQ(lm78.GetDivisor(2), 2);  // 0 gives 2
 }
 
-TEST(ReloadSettings, FanDivisorBytesAreSignedForEveryFan) {
-  testing_support::TempFolder dir;
-  const std::string path = dir.File("QUENTOR.INI");
-  win::PrivateProfile profile(path);
-  LOGFILE log;
-  Settings s;
-  Lm75Sensor lm75[2];
-  Lm78Sensor lm78;
+TEST_F(ReloadSettings, FanDivisorBytesAreSignedForEveryFan) {
   // Register 0x47 of the bus holds field 1 for fan 1 and field 2 for fan 2;
   // fan 3 has no field there and takes 2. A byte that is negative as a signed
   // char (-1, 128 to 255) takes the chip's value, 1 to 127 is the divisor.
@@ -97,11 +102,7 @@ TEST(ReloadSettings, FanDivisorBytesAreSignedForEveryFan) {
         text += "DivisorFan" + std::to_string(i + 1) + "=" + (i == fan ? c.text : "5") + "\n";
       }
       testing_support::WriteFile(path, text);
-      auto bus = std::make_shared<DivisorRegisterBus>();
-      bus->dataPort = 0x291;
-      const auto previous = win::SetPortBus(bus);
-      ReloadSettings(s, profile, log, lm75, lm78);
-      win::SetPortBus(previous);
+      Reload();
       for (int other = 0; other < 3; ++other) {
         const int expected = other != fan ? 5 : (c.divisor != 0 ? c.divisor : chip[fan]);
         EXPECT_EQ(lm78.GetDivisor(other), expected) << "DivisorFan" << fan + 1 << "=" << c.text
