@@ -13,21 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/example_readings.h"
 #include "platform/sockets/winsock.h"
-
-namespace {
-
-constexpr int kReplySize = 104;  // sizeof(LMDATA)
-
-// Thirteen 8-byte texts, as a snapshot of the example board would read.
-void FillReply(char (&reply)[kReplySize]) {
-  static const char* const texts[13] = {"45.5", "38.0", "30.0", "2.80", "1.50",  "3.30", "5.01",
-                                        "-4.99", "12.00", "-12.02", "4500", "3013", "0"};
-  std::memset(reply, 0, sizeof reply);
-  for (int i = 0; i < 13; ++i) std::memcpy(reply + 8 * i, texts[i], std::strlen(texts[i]));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool any = argc == 3 && std::strcmp(argv[1], "--any") == 0;
@@ -37,8 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: baseline_server [--any] PORT\n");
     return 2;
   }
-  char reply[kReplySize];
-  FillReply(reply);
+  const LMDATA reply = ExampleReadings();
 
   win::WSADATA wsa;
   if (win::WSAStartup(win::MAKEWORD(1, 1), &wsa) != 0) {
@@ -68,7 +54,8 @@ int main(int argc, char** argv) {
                                   reinterpret_cast<win::sockaddr*>(&peer), &peerLen);
     if (got == win::SOCKET_ERROR && win::WSAGetLastError() != win::WSAEMSGSIZE) break;
     if (got != 1) continue;
-    win::sendto(s, reply, sizeof reply, 0, reinterpret_cast<const win::sockaddr*>(&peer), peerLen);
+    win::sendto(s, reinterpret_cast<const char*>(&reply), sizeof reply, 0,
+                reinterpret_cast<const win::sockaddr*>(&peer), peerLen);
   }
   std::fprintf(stderr, "baseline_server: recvfrom failed (%d)\n", win::WSAGetLastError());
   win::closesocket(s);

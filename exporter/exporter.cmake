@@ -21,7 +21,7 @@ target_include_directories(q_exporter_http PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_exporter_http PUBLIC PkgConfig::CPP_HTTPLIB Threads::Threads)
 
 add_executable(quenexporter ${CMAKE_CURRENT_LIST_DIR}/quenexporter_main.cpp)
-target_link_libraries(quenexporter PRIVATE q_exporter q_exporter_prober q_exporter_http)
+target_link_libraries(quenexporter PRIVATE q_exporter q_exporter_prober q_exporter_http q_command_line)
 
 include(GNUInstallDirs)
 install(TARGETS quenexporter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

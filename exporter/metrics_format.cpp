@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/quenctl_records.h"
+
 namespace exporter {
 
 namespace {
@@ -57,18 +59,10 @@ void Readings(std::string& out, const std::vector<TargetReading>& readings, cons
 
 std::string Flag(unsigned char value) { return value != 0 ? "1" : "0"; }
 
-std::string VersionText(const LMSTATUS& s) {
-  std::size_t n = 0;
-  while (n < sizeof s.Version && s.Version[n] != '\0') ++n;
-  return std::string(s.Version, n);
-}
-
 }  // namespace
 
 std::optional<std::string> NumberText(const char (&field)[LM_FIELD_SIZE]) {
-  std::size_t end = 0;
-  while (end < LM_FIELD_SIZE && field[end] != '\0') ++end;
-  std::string_view text(field, end);
+  std::string_view text = FieldText(field);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::size_t i = 0;
@@ -129,7 +123,7 @@ std::string FormatMetrics(const std::vector<TargetReading>& readings, double scr
   for (const TargetReading& r : readings) {
     if (!r.up) continue;
     Sample(out, "quentor_info", r,
-           ",version=\"" + LabelValue(VersionText(r.status)) + "\",high_monitor=\"" +
+           ",version=\"" + LabelValue(FieldText(r.status.Version)) + "\",high_monitor=\"" +
                Flag(r.status.HighMonitor) + "\"",
            "1");
   }

@@ -19,7 +19,7 @@ inline constexpr const char kMetricsContentType[] = "text/plain; version=0.0.4; 
 // the order given: quentor_up, quentor_running, quentor_warning,
 // quentor_temp_celsius{sensor}, quentor_fan_rpm{fan}, quentor_in_volts{sensor},
 // quentor_info{version,high_monitor}, and the exporter's own
-// quentor_exporter_scrape_duration_seconds and quentor_exporter_targets. A
+// quentor_exporter_targets and quentor_exporter_scrape_duration_seconds. A
 // target that is not up has only its quentor_up sample.
 std::string FormatMetrics(const std::vector<TargetReading>& readings, double scrapeSeconds);
 

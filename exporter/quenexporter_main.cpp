@@ -19,7 +19,7 @@
 #include "exporter/prober.h"
 #include "exporter/target_list.h"
 #include "exporter/targets_file.h"
-#include "quentor_version.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       std::fputs(exporter::ExporterUsage().c_str(), stdout);
       return 0;
     case exporter::OptionsOutcome::kVersion:
-      std::printf("quenexporter (QUENTOR) %s\n", QUENTOR_VERSION_TEXT);  // as every program says it
+      cli::PrintVersion({"quenexporter", "", ""});
       return 0;
     case exporter::OptionsOutcome::kBad:
       Say(error);
