@@ -6,8 +6,11 @@
 #         gui    the Qt window under Xvfb and icewm, driven with xdotool
 # Extra labels: tsan marks the threaded tests that ./test.sh also runs under
 # ThreadSanitizer.
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# A build without tests (-DBUILD_TESTING=OFF, the Debian packages) needs no GoogleTest.
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 function(quentor_add_test name)
   cmake_parse_arguments(T "" "TIER" "SOURCES;LIBS;LABELS" ${ARGN})

@@ -45,7 +45,6 @@ echo "== package: lintian"
 # Warnings accepted, each with its reason:
 #   initial-upload-closes-no-bugs  the packages are not uploaded to Debian,
 #                                  so there is no ITP bug to close
-#   no-manual-page for none; no-symbols-control-file is informational only
 accepted=initial-upload-closes-no-bugs
 if lintian --fail-on error,warning --suppress-tags "$accepted" "$changes" >"$scratch/lintian.txt" 2>&1; then
   pass "lintian: no errors, no warnings but $accepted"

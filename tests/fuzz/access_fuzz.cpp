@@ -3,6 +3,7 @@
 // must hold whatever the profile says: a value is accepted or refused with
 // a reason, never half-read; an address that parses prints back to itself;
 // the gate never admits a source the lists keep out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string parts[5];
   std::size_t at = 0;
-  for (int i = 0; i < 5; ++i) {
-    const std::size_t end = i < 4 ? input.find('\n', at) : input.size();
-    if (end == std::string::npos) {
-      parts[i] = input.substr(std::min(at, input.size()));
-      at = input.size();
-      continue;
-    }
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t end = std::min(input.find('\n', at), input.size());
     parts[i] = input.substr(at, end - at);
-    at = end + 1;
+    at = std::min(end + 1, input.size());
   }
+  parts[4] = input.substr(at);
   if (const auto ip = ParseIpv4(parts[0])) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", *ip >> 24, (*ip >> 16) & 0xFF, (*ip >> 8) & 0xFF, *ip & 0xFF);

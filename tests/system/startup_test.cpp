@@ -199,20 +199,20 @@ TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
   const struct {
     const char* what;
     const char* profile;
-    const char* slaveGone;
+    const char* boardAddition;  // scenario sections after the example board's
     std::string err;
     const char* inLine;
   } cases[] = {
-      {"LM75 #1 missing", "", "0x48",
+      {"LM75 #1 missing", "", "[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        "[インフォメーション情報] SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
        "PWR=0.0 "},
       {"LM78 moved away, both LM75 switched off", "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnDialog=0\n",
-       nullptr,
+       "",
        "quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"
        "[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n",
        "SYS=255.0 "},
-      {"both LM75 missing", "", "both",
+      {"both LM75 missing", "", "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x49 (host at 0xe800)\n"
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        // one box; the headless window system prints its line breaks as " / "
@@ -221,14 +221,8 @@ TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
        "CPU=0.0 PWR=0.0 "},
   };
   for (const auto& c : cases) {
-    std::string board = testing_support::kExampleBoard;
-    if (c.slaveGone != nullptr && std::string(c.slaveGone) != "both") {
-      board += std::string("[LM75:") + c.slaveGone + "]\nPRESENT=0\n";
-    } else if (c.slaveGone != nullptr) {
-      board += "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n";
-    }
     sim::Board::Remove(scenario_);
-    WriteFile(scenario_, board);
+    WriteFile(scenario_, std::string(testing_support::kExampleBoard) + c.boardAddition);
     WriteFile(profile_, std::string(kCurrent) + c.profile);
     auto q = Start(std::string("chips") + std::to_string(&c - cases));
     ASSERT_TRUE(q->WaitForLines(1)) << c.what << "\n" << q->Err();
