@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -109,14 +110,16 @@ bool FindRecord(const OpenFile& file, const unsigned char marker[16], std::uint6
   return false;
 }
 
-std::uint32_t ChecksumWithFieldsZeroed(const OpenFile& file, std::uint64_t offset, std::string& why,
-                                       bool& ok) {
+// The checksum of the file with the checksum and length fields zeroed;
+// nothing, with why, on a read error.
+std::optional<std::uint32_t> ChecksumWithFieldsZeroed(const OpenFile& file, std::uint64_t offset,
+                                                      std::string& why) {
   const std::uint64_t zeroFrom = offset + kCrcOffset;
   const std::uint64_t zeroTo = offset + sizeof(IntegrityStamp);
   const unsigned char zeros[sizeof(IntegrityStamp)] = {};
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
-  ok = file.ForEachPiece(
+  const bool read = file.ForEachPiece(
       [&](std::uint64_t at, const unsigned char* bytes, std::size_t n) {
         const std::uint64_t end = at + n;
         if (end <= zeroFrom || at >= zeroTo) {
@@ -130,6 +133,7 @@ std::uint32_t ChecksumWithFieldsZeroed(const OpenFile& file, std::uint64_t offse
         crc = Crc32(crc, bytes + (to - at), static_cast<std::size_t>(end - to));
       },
       size, why);
+  if (!read) return std::nullopt;
   return crc;
 }
 
@@ -154,20 +158,19 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
 bool StampFile(const std::string& path, const unsigned char marker[16], std::string& why) {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
-  std::uint32_t crc = 0;
+  std::optional<std::uint32_t> crc;
   {
     const OpenFile file(path, O_RDONLY);
     if (!file.Ok(why) || !FindRecord(file, marker, offset, length, why)) return false;
-    bool ok = false;
-    crc = ChecksumWithFieldsZeroed(file, offset, why, ok);
-    if (!ok) return false;
+    crc = ChecksumWithFieldsZeroed(file, offset, why);
+    if (!crc) return false;
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot open " + path + " for writing: " + std::strerror(errno);
     return false;
   }
-  bool ok = ::pwrite(fd, &crc, sizeof crc, static_cast<off_t>(offset + kCrcOffset)) == sizeof crc &&
+  bool ok = ::pwrite(fd, &*crc, sizeof *crc, static_cast<off_t>(offset + kCrcOffset)) == sizeof *crc &&
             ::pwrite(fd, &length, sizeof length, static_cast<off_t>(offset + kLengthOffset)) == sizeof length;
   if (!ok) why = "cannot write the stamp into " + path + ": " + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
@@ -192,10 +195,9 @@ bool VerifyFile(const std::string& path, const unsigned char marker[16], std::st
     why = "the program file carries no integrity stamp";
     return false;
   }
-  bool ok = false;
-  const std::uint32_t crc = ChecksumWithFieldsZeroed(file, offset, why, ok);
-  if (!ok) return false;
-  if (length != size || stored != crc) {
+  const std::optional<std::uint32_t> crc = ChecksumWithFieldsZeroed(file, offset, why);
+  if (!crc) return false;
+  if (length != size || stored != *crc) {
     why = "the program file has been altered or damaged (checksum mismatch)";
     return false;
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/command_line.h"
+
 namespace {
 
 bool ParsePort(const std::string& text, unsigned short& port) {
@@ -49,27 +51,6 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
   return "unknown option";
 }
 
-}  // namespace
-
-const cli::Program& QuentorProgram() {
-  static const cli::Program program{"quentor", QuentorUsage(), QuentorHelp()};
-  return program;
-}
-
-std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& options) {
-  std::vector<std::string> operands;
-  auto handle = [&options](int id, const char* value) {
-    return TakeOption(options, id, value != nullptr ? value : "");
-  };
-  if (auto status = cli::Parse(argc, argv, QuentorProgram(), kOptions, handle, operands)) {
-    return status;
-  }
-  if (!operands.empty()) {
-    return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
-  }
-  return std::nullopt;
-}
-
 const char* QuentorUsage() {
   return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
          "               [--udp-port N]\n"
@@ -98,4 +79,25 @@ const char* QuentorHelp() {
          "Without a reachable display the monitor runs headless. SIGINT and SIGTERM end it\n"
          "with the normal shutdown, settings saved. Exit status: 0 after a normal run,\n"
          "1 when start-up failed, 2 for a bad command line.\n";
+}
+
+const cli::Program& QuentorProgram() {
+  static const cli::Program program{"quentor", QuentorUsage(), QuentorHelp()};
+  return program;
+}
+
+}  // namespace
+
+std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& options) {
+  std::vector<std::string> operands;
+  auto handle = [&options](int id, const char* value) {
+    return TakeOption(options, id, value != nullptr ? value : "");
+  };
+  if (auto status = cli::Parse(argc, argv, QuentorProgram(), kOptions, handle, operands)) {
+    return status;
+  }
+  if (!operands.empty()) {
+    return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
+  }
+  return std::nullopt;
 }

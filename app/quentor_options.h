@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "tools/command_line.h"
-
 struct QuentorOptions {
   std::string board = "hw";  // as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
   std::string profile;       // empty: the default profile path
@@ -19,8 +17,3 @@ struct QuentorOptions {
 // the status to exit with at once: 0 after --help or --version (printed),
 // 2 after a bad option or value (the message printed).
 std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& options);
-
-// The usage lines, and the rest of the --help text.
-const char* QuentorUsage();
-const char* QuentorHelp();
-const cli::Program& QuentorProgram();

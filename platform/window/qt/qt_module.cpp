@@ -12,19 +12,14 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 }  // namespace
 
-std::string QtModulePathBeside(const std::string& programDir) { return programDir + "/" + kQtModuleFile; }
-
-std::string QtModulePathInstalled(const std::string& programDir) {
-  return programDir + "/../lib/quentor/" + kQtModuleFile;
-}
-
 std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& error) {
   const std::string dir = ProgramFolder();
-  std::string path = QtModulePathBeside(dir);
-  if (!Exists(path) && Exists(QtModulePathInstalled(dir))) path = QtModulePathInstalled(dir);
+  const std::string beside = dir + "/" + kQtModuleFile;
+  const std::string installed = dir + "/../lib/quentor/" + kQtModuleFile;
+  const std::string& path = Exists(beside) || !Exists(installed) ? beside : installed;
   if (!Exists(path)) {
-    error = "the Qt window module " + std::string(kQtModuleFile) + " is missing (looked for " +
-            QtModulePathBeside(dir) + " and " + QtModulePathInstalled(dir) + ")";
+    error = "the Qt window module " + std::string(kQtModuleFile) + " is missing (looked for " + beside +
+            " and " + installed + ")";
     return nullptr;
   }
   // RTLD_LOCAL: Qt's names stay out of the program's global scope. The

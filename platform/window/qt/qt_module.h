@@ -22,10 +22,6 @@ namespace win {
 inline constexpr char kQtModuleFile[] = "libquentor-qt.so";
 inline constexpr char kQtModuleEntry[] = "QuentorCreateQtBackend";
 
-// The folders searched for the module, in order, for a program in programDir.
-std::string QtModulePathBeside(const std::string& programDir);
-std::string QtModulePathInstalled(const std::string& programDir);
-
 // Loads the module and builds the backend (see CreateQtBackend). nullptr when
 // the module is missing or cannot be loaded; error then says which file and
 // why. The module stays loaded for the rest of the process.
