@@ -421,19 +421,29 @@ void QtWindow::WmStateChanged() {
   if (state == 0) return;  // not managed yet
   iconicAtMap_ = false;
   constexpr int kNormalState = 1;
-  // Minimised again once Qt has taken in the restore (TakeUnaskedRestore).
-  unaskedRestore_ = state == kNormalState;
+  if (state != kNormalState) return;
+  if (widget_->isMinimized()) {
+    // Minimised again once Qt takes in the restore (TakeUnaskedRestore).
+    unaskedRestore_ = true;
+  } else {
+    // Qt took the restore in first, from the window manager's _NET_WM_STATE
+    // written before WM_STATE, and has reported it already.
+    MinimiseAgain();
+  }
 }
 
 bool QtWindow::TakeUnaskedRestore() {
   const bool was = unaskedRestore_;
   unaskedRestore_ = false;
-  if (was && widget_ != nullptr) {
-    QTimer::singleShot(0, widget_, [w = widget_] {
-      if (w != nullptr && w->isVisible() && !w->isMinimized()) w->showMinimized();
-    });
-  }
+  if (was) MinimiseAgain();
   return was;
+}
+
+void QtWindow::MinimiseAgain() {
+  if (widget_ == nullptr) return;
+  QTimer::singleShot(0, widget_, [w = widget_] {
+    if (w != nullptr && w->isVisible() && !w->isMinimized()) w->showMinimized();
+  });
 }
 
 void QtWindow::FrameExtentsChanged(std::uint32_t sequence) {

@@ -103,6 +103,8 @@ class QtWindow final : public Window {
   static std::string TextOfControl(const QWidget* control);
 
  private:
+  // Minimises the window once Qt has finished with the event at hand.
+  void MinimiseAgain();
   struct PostTarget {
     std::mutex mutex;
     QObject* target = nullptr;
