@@ -91,11 +91,13 @@ for program in "$headless_root"/usr/bin/* "$headless_root"/usr/sbin/*; do
     grep -qi 'libQt' && qt_users="$qt_users $(basename "$program")"
 done
 [ -z "$qt_users" ] && pass "no program of the headless package links Qt" || fail "links Qt:$qt_users"
-find "$headless_root" -name '*.desktop' -o -name 'libquentor-qt.so' | grep -q . &&
-  fail "the headless package holds a desktop part" || pass "the headless package holds no desktop part"
+desktop_parts=$(find "$headless_root" -name '*.desktop' -o -name 'libquentor-qt.so')
+[ -n "$desktop_parts" ] && fail "the headless package holds desktop parts: $desktop_parts" ||
+  pass "the headless package holds no desktop part"
+desktop_files=$(dpkg-deb -c "$desktop_deb")
 for f in usr/lib/quentor/libquentor-qt.so usr/share/applications/quentor.desktop \
          usr/share/quentor/autostart/quentor.desktop usr/share/icons/hicolor/scalable/apps/quentor.svg; do
-  dpkg-deb -c "$desktop_deb" | grep -q " \./$f\$" || fail "quentor-desktop lacks /$f"
+  grep -q " \./$f\$" <<<"$desktop_files" || fail "quentor-desktop lacks /$f"
 done
 pass "quentor-desktop holds the window module, the desktop entries and the icon"
 
@@ -295,7 +297,8 @@ done
 
 echo "== package: documentation"
 for doc in README.md hwmon.md gate.md exporter.md network.md; do
-  [ -s "$root/usr/share/doc/quentor/$doc" ] && pass "/usr/share/doc/quentor/$doc" ||
+  # dh_compress compresses the larger ones.
+  [ -s "$root/usr/share/doc/quentor/$doc" ] || [ -s "$root/usr/share/doc/quentor/$doc.gz" ] && pass "/usr/share/doc/quentor/$doc" ||
     fail "/usr/share/doc/quentor/$doc missing"
 done
 for page in man5/quentor-wiring.5 man5/quentor-log.5 man5/quentor.ini.5 man1/quensim.1; do
