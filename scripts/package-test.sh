@@ -40,6 +40,12 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
   { tail -40 "$scratch/build.log"; echo "FAIL: dpkg-buildpackage (log: $scratch/build.log)"; exit 1; }
 changes=$(ls "$scratch"/quentor_*.changes)
 ls "$scratch"/*.deb
+# The build ran with Debian's hardening flags (debian/rules): not one warning.
+if grep -E '^[^ ]+:[0-9]+(:[0-9]+)?: warning:' "$scratch/build.log" >"$scratch/warnings.txt"; then
+  cat "$scratch/warnings.txt"; fail "compiler warnings under the hardening flags"
+else
+  pass "no compiler warning under the hardening flags"
+fi
 
 echo "== package: lintian"
 # Warnings accepted, each with its reason:
@@ -66,6 +72,104 @@ bin="$root/usr/bin"
 # The copy was built in $scratch/src: no file may name that folder.
 if grep -rqs -- "$scratch/src" "$bin" "$libdir"; then fail "a path of the build machine in the programs"; else
   pass "no build path in the programs"; fi
+
+echo "== package: the headless package and the desktop package"
+headless_deb=$(ls "$scratch"/quentor_*.deb)
+desktop_deb=$(ls "$scratch"/quentor-desktop_*.deb)
+depends=$(dpkg-deb -f "$headless_deb" Depends)
+if echo "$depends" | grep -qi 'qt'; then fail "quentor depends on Qt: $depends"; else
+  pass "quentor's dependencies hold no Qt library"; fi
+dpkg-deb -f "$headless_deb" Recommends | grep -qw quentor-desktop &&
+  pass "quentor recommends quentor-desktop" || fail "quentor does not recommend quentor-desktop"
+headless_root="$scratch/headless-root"
+rm -rf "$headless_root"
+dpkg-deb -x "$headless_deb" "$headless_root"
+for deb in "$scratch"/libquenlink1_*.deb; do dpkg-deb -x "$deb" "$headless_root"; done
+qt_users=""
+for program in "$headless_root"/usr/bin/* "$headless_root"/usr/sbin/*; do
+  LD_LIBRARY_PATH="$headless_root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" ldd "$program" |
+    grep -qi 'libQt' && qt_users="$qt_users $(basename "$program")"
+done
+[ -z "$qt_users" ] && pass "no program of the headless package links Qt" || fail "links Qt:$qt_users"
+desktop_parts=$(find "$headless_root" -name '*.desktop' -o -name 'libquentor-qt.so')
+[ -n "$desktop_parts" ] && fail "the headless package holds desktop parts: $desktop_parts" ||
+  pass "the headless package holds no desktop part"
+desktop_files=$(dpkg-deb -c "$desktop_deb")
+for f in usr/lib/quentor/libquentor-qt.so usr/share/applications/quentor.desktop \
+         usr/share/quentor/autostart/quentor.desktop usr/share/icons/hicolor/scalable/apps/quentor.svg; do
+  grep -q " \./$f\$" <<<"$desktop_files" || fail "quentor-desktop lacks /$f"
+done
+pass "quentor-desktop holds the window module, the desktop entries and the icon"
+
+echo "== package: configuration templates"
+conffiles=$(dpkg-deb -I "$headless_deb" conffiles)
+for f in /etc/default/quenexporter /etc/quentor/quenexporter.targets /etc/quentor/quengate.conf \
+         /etc/logrotate.d/quentor; do
+  echo "$conffiles" | grep -qx "$f" && pass "conffile $f" || fail "$f is not a conffile"
+done
+
+echo "== package: maintainer scripts on purge"
+# The built scripts run against a scratch root ($DPKG_ROOT), with the
+# commands that would change this machine (accounts, systemd) stood in for.
+scripts_dir="$scratch/control"
+rm -rf "$scripts_dir" && dpkg-deb -e "$headless_deb" "$scripts_dir"
+purge_root="$scratch/purge-root"
+stubs="$scratch/stubs"
+rm -rf "$purge_root" "$stubs" && mkdir -p "$purge_root" "$stubs"
+for c in getent addgroup adduser deb-systemd-helper deb-systemd-invoke systemctl systemd-sysusers \
+         systemd-tmpfiles; do
+  printf '#!/bin/sh\nexit 0\n' >"$stubs/$c"
+  chmod +x "$stubs/$c"
+done
+# The service user exists only in the stand-in getent: ownership is dropped.
+cat >"$stubs/install" <<'STUB'
+#!/bin/sh
+args=""
+while [ $# -gt 0 ]; do
+  case "$1" in -o|-g) shift 2 ;; *) args="$args $1"; shift ;; esac
+done
+# shellcheck disable=SC2086
+exec /usr/bin/install $args
+STUB
+chmod +x "$stubs/install"
+run_script() { DPKG_ROOT="$purge_root" PATH="$stubs:$PATH" DPKG_MAINTSCRIPT_PACKAGE=quentor \
+  DPKG_MAINTSCRIPT_NAME="$1" sh -e "$scripts_dir/$1" "${@:2}"; }
+if run_script postinst configure && [ -d "$purge_root/var/lib/quentor/monitor" ]; then
+  pass "postinst makes the service's profile folder"
+else
+  fail "postinst: no /var/lib/quentor/monitor"
+fi
+# What the programs make there in use: the service's profile, queninst's
+# service records, the history logs.
+mkdir -p "$purge_root/var/lib/quentor/services" "$purge_root/var/log/quentor"
+touch "$purge_root/var/lib/quentor/monitor/QUENTOR.INI" "$purge_root/var/lib/quentor/services/QUENTOR" \
+  "$purge_root/var/log/quentor/history.log"
+run_script postrm remove && [ -e "$purge_root/var/lib/quentor/monitor/QUENTOR.INI" ] &&
+  pass "remove keeps the user's data" || fail "postrm remove"
+if run_script postrm purge && [ ! -e "$purge_root/var/lib/quentor" ] && [ ! -e "$purge_root/var/log/quentor" ]; then
+  pass "purge leaves nothing the package made"
+else
+  fail "purge leaves: $(cd "$purge_root" && find . -mindepth 1 | tr '\n' ' ')"
+fi
+
+echo "== package: source package with a distributor's revision"
+rev="$scratch/revision"
+rm -rf "$rev" && mkdir -p "$rev"
+tarball=$(scripts/orig-tarball.sh "$rev")
+version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+tar -xJf "$tarball" -C "$rev"
+cp -a debian "$rev/quentor-$version/"
+{ printf 'quentor (%s-2) unstable; urgency=medium\n\n  * A distributor'"'"'s revision.\n\n' "$version"
+  printf ' -- A Distributor <distributor@example.org>  Thu, 31 Dec 2026 12:00:00 +0000\n\n'
+  cat debian/changelog; } >"$rev/quentor-$version/debian/changelog"
+if (cd "$rev/quentor-$version" && dpkg-buildpackage -S -us -uc -d >"$rev/build.log" 2>&1) &&
+   [ -e "$rev/quentor_$version-2.dsc" ] && grep -q "^Format: 3.0 (quilt)" "$rev/quentor_$version-2.dsc" &&
+   (cd "$rev" && dpkg-source -x "quentor_$version-2.dsc" unpacked >/dev/null 2>&1) &&
+   [ -e "$rev/unpacked/debian/control" ] && [ -e "$rev/unpacked/CMakeLists.txt" ]; then
+  pass "a $version-2 source package builds from the upstream tarball and unpacks"
+else
+  tail -20 "$rev/build.log"; fail "source package $version-2"
+fi
 
 echo "== package: programs"
 export LD_LIBRARY_PATH="$libdir"
@@ -190,6 +294,20 @@ for p in $programs; do
   [ -f "$completion" ] && bash -n "$completion" && grep -q "complete -F .* $p\$" "$completion" &&
     pass "bash completion of $p" || fail "bash completion of $p"
 done
+
+echo "== package: documentation"
+for doc in README.md hwmon.md gate.md exporter.md network.md; do
+  # dh_compress compresses the larger ones.
+  [ -s "$root/usr/share/doc/quentor/$doc" ] || [ -s "$root/usr/share/doc/quentor/$doc.gz" ] && pass "/usr/share/doc/quentor/$doc" ||
+    fail "/usr/share/doc/quentor/$doc missing"
+done
+for page in man5/quentor-wiring.5 man5/quentor-log.5 man5/quentor.ini.5 man1/quensim.1; do
+  [ -e "$root/usr/share/man/$page" ] || [ -e "$root/usr/share/man/$page.gz" ] || fail "no man page $page"
+done
+marks=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root"/usr/share/man/man5/quentor.ini.5* 2>/dev/null |
+  grep -A1 'TempMaxChar')
+echo "$marks" | grep -q "(‘<’ and ‘>’)" && pass "quentor.ini(5): the TempMaxChar marks" ||
+  fail "quentor.ini(5) TempMaxChar renders as: $marks"
 
 echo "== package: man pages"
 for page in "$root"/usr/share/man/man*/*; do

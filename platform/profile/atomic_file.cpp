@@ -111,9 +111,11 @@ std::string WriteTemp(int dirfd, const std::string& base, const std::string& tex
     if (old != nullptr) {
       ok = ::fchmod(fd.Get(), old->st_mode & 07777) == 0;
       // Only root can give the file back to its owner; for anyone else the
-      // file is theirs already (they could not replace it otherwise).
+      // file is theirs already (they could not replace it otherwise). Where
+      // root cannot, the old file stays: a profile that changed hands to
+      // root would lock its owner out of it.
       if (ok && ::geteuid() == 0 && (old->st_uid != 0 || old->st_gid != 0)) {
-        (void)::fchown(fd.Get(), old->st_uid, old->st_gid);
+        ok = ::fchown(fd.Get(), old->st_uid, old->st_gid) == 0;
       }
     }
     ok = ok && WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;

@@ -122,8 +122,9 @@ AppendResult AppendToRegularFile(const std::string& path, std::string_view data)
   const off_t before = ::lseek(fd, 0, SEEK_END);
   bool ok = WriteAll(fd, data);
   // A short write leaves the start of the piece; the next one would be glued
-  // to it. Cutting back needs the length from before the write.
-  if (!ok && before >= 0) (void)::ftruncate(fd, before);
+  // to it. Cutting back needs the length from before the write; where even
+  // that fails (a device, a lost medium) the write is reported all the same.
+  if (!ok && before >= 0 && ::ftruncate(fd, before) != 0) ok = false;
   ok = ::close(fd) == 0 && ok;
   return ok ? AppendResult::kOk : AppendResult::kWriteFailed;
 }
