@@ -17,6 +17,7 @@
 #include "hwmon/wiring_file.h"
 #include "monitor/reading_source.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/port_access_problem.h"
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "sensors/sensor_sleep.h"
@@ -231,9 +232,14 @@ TEST_F(HwmonRead, TheGateProbeOpensWhenAWiredChipIsFound) {
       EXPECT_EQ(device != nullptr, c.opens) << c.fixtures.front();
     }
     if (!c.opens) {
-      EXPECT_EQ(reports_.back(),
-                "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
-      EXPECT_EQ(std::count(reports_.begin(), reports_.end(), reports_.back()), 1);
+      // Start-up says the cause, and shows the next steps with the chips found.
+      EXPECT_EQ(win::PortAccessProblem(),
+                "hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+      const win::PortAccessAdvice advice = win::GetPortAccessAdvice();
+      EXPECT_FALSE(advice.driverInvolved);
+      EXPECT_EQ(advice.text.rfind("The kernel publishes k10temp-pci-00c3.\n", 0), 0u) << advice.text;
+      EXPECT_NE(advice.text.find("/hwmon/auto/k10temp.wiring."), std::string::npos) << advice.text;
+      win::SetPortAccessProblem("");
     }
     win::SetPortBus(nullptr);
     win::UnregisterDevice(win::kQuengateDevice);
