@@ -21,6 +21,18 @@ const char* UnitWord(FieldUnit unit) {
   return "";
 }
 
+ValueRange RangeOf(FieldUnit unit) {
+  switch (unit) {
+    case FieldUnit::Degrees:
+      return kTemperatureRange;
+    case FieldUnit::Rpm:
+      return kFanRange;
+    case FieldUnit::Volts:
+      return kVoltageRange;
+  }
+  return kVoltageRange;
+}
+
 }  // namespace
 
 bool FeatureFits(FieldUnit unit, sensors_feature_type type) {
@@ -70,7 +82,7 @@ WiredReadings::WiredReadings(std::shared_ptr<const SensorsLibrary> library, cons
              " (" + what + "); " + field + " shows *");
       continue;
     }
-    inputs_[wired.field].emplace(*library_, chip, input->input, field);
+    inputs_[wired.field].emplace(*library_, chip, input->input, field, RangeOf(unit));
   }
 }
 
