@@ -113,6 +113,29 @@ TEST_F(HwmonRead, TheDriversReadTheKernelsValuesAsTheChipsRegisters) {
   EXPECT_DOUBLE_EQ(cpu.GetTemperature(0), 251.0);  // 0xFB, as the chip's own register reads
 }
 
+// Each fan's count is rebuilt with its own divisor: fan 1 counts with 2,
+// fan 2 with 8 (the example board gives both 4, where a mix-up cannot show).
+TEST_F(HwmonRead, EachFanIsCountedWithItsOwnDivisor) {
+  ASSERT_TRUE(bed_.Load("lm78_isa"));
+  // Counts 75 and 112, as the kernel shows them: 1350000 / (count x divisor).
+  bed_.Set(kLm78Device, "fan1_div", "2\n");
+  bed_.Set(kLm78Device, "fan1_input", "9000\n");
+  bed_.Set(kLm78Device, "fan2_div", "8\n");
+  bed_.Set(kLm78Device, "fan2_input", "1506\n");
+  auto board = std::make_shared<hwmon::KernelBoard>(Start());
+  testing_support::ScopedPortBus bus(board);
+  Lm78Sensor lm78;
+  lm78.SetPort(0x295);
+  lm78.SetDivisors(0, 0, 0);
+  EXPECT_EQ(lm78.GetDivisor(0), 1);  // the 2-bit fields: 2 = 1 << 1, 8 = 1 << 3
+  EXPECT_EQ(lm78.GetDivisor(1), 3);
+  lm78.ReadValues();
+  // The counts the chip itself would hold; with the other fan's divisor fan 2
+  // would be 1350000 / (1506 x 2) = 448, beyond the register (254).
+  EXPECT_EQ(lm78.GetRawValue(8), 75);
+  EXPECT_EQ(lm78.GetRawValue(9), 112);
+}
+
 TEST_F(HwmonRead, AnAttributeThatFailsKeepsThePreviousValueAndSaysSoOnce) {
   ASSERT_TRUE(bed_.Load("lm78_isa"));
   ASSERT_TRUE(bed_.Load("lm75_piix4"));

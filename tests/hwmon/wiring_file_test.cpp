@@ -57,6 +57,15 @@ TEST(WiringFile, NamesEachMistakeWithItsLine) {
       {"SYS = nct6775-isa-* PECI Agent 0\n",
        "1: a feature label with blanks goes in double quotes: PECI Agent 0"},
       {"sensors-conf =\n", "1: sensors-conf needs a file name"},
+      // A field is named whole: neither a part nor more of a label is one.
+      {"CP = k10temp-pci-* temp1\n",
+       "1: \"CP\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"CPUS = k10temp-pci-* temp1\n",
+       "1: \"CPUS\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"+5 = nct6775-isa-* in4\n",
+       "1: \"+5\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"priority = ten\n", "1: priority takes a whole number, not \"ten\""},
+      {"match =\n", "1: match needs at least one chip name"},
   };
   for (const auto& c : cases) {
     Wiring w;
@@ -64,6 +73,31 @@ TEST(WiringFile, NamesEachMistakeWithItsLine) {
     EXPECT_FALSE(ParseWiring(c.text, w, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+// A chip family's file: match rules, a priority, and several candidates for
+// one field, in order, each with its comment.
+TEST(WiringFile, AFamilyFileHasMatchRulesAndCandidatesInOrder) {
+  Wiring w;
+  std::string error;
+  ASSERT_TRUE(ParseWiring("match = nct6798 nct67?? \n"
+                          "priority = 30\n"
+                          "CPU = * CPUTIN   # the socket's thermistor\n"
+                          "CPU = * \"PECI*\"\n"
+                          "Fan1 = * fan*    # the first fan input\n",
+                          w, error))
+      << error;
+  EXPECT_EQ(w.match, (std::vector<std::string>{"nct6798", "nct67??"}));
+  EXPECT_EQ(w.priority, 30);
+  ASSERT_EQ(w.fields.size(), 3u);
+  EXPECT_EQ(w.fields[0].feature, "CPUTIN");
+  EXPECT_EQ(w.fields[0].comment, "the socket's thermistor");
+  EXPECT_EQ(w.fields[1].feature, "PECI*");
+  EXPECT_EQ(w.fields[1].comment, "");
+  EXPECT_EQ(w.fields[2].chip, "*");
+  // Without match rules the same lines are a wiring, and CPU is wired twice.
+  EXPECT_FALSE(ParseWiring("CPU = * CPUTIN\nCPU = * \"PECI*\"\n", w, error));
+  EXPECT_EQ(error, "2: CPU is wired twice");
 }
 
 TEST(WiringFile, ARelativeSensorsConfIsBesideTheWiringFile) {
