@@ -33,16 +33,6 @@ struct Choice {
   std::vector<std::string> files;  // the family files that know the chips found
 };
 
-std::string Fill(const char* format, const std::string& a, const std::string& b = "",
-                 const std::string& c = "") {
-  const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
-  if (size < 0) return format;
-  std::string text(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
-  text.resize(static_cast<std::size_t>(size));
-  return text;
-}
-
 std::string Ports(int port) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%x/0x%x", port, port + 1);
@@ -76,10 +66,11 @@ bool LM78AnswersAtPorts(int port, std::string& how, std::string& why) {
     lm78.SetPort(port);
     if (lm78.Answers()) {
       const bool gate = std::dynamic_pointer_cast<win::GatePortBus>(win::GetPortBus()) != nullptr;
-      how = gate ? Fill(win::Tr("the gate at %s"), win::GateSocketPath()) : std::string("/dev/port");
+      how = gate ? FillText(win::Tr("the gate at %s"), win::GateSocketPath())
+                 : std::string("/dev/port");
       return true;
     }
-    why = Fill(win::Tr("no LM78 answers at ports %s"), Ports(port));
+    why = FillText(win::Tr("no LM78 answers at ports %s"), Ports(port));
   } else {
     why = win::PortAccessProblem();
   }
@@ -102,9 +93,9 @@ bool Choose(int port, Choice& choice, std::string& error) {
     library->Match(kLm78Pattern, lm78, why);
     if (!lm78.empty()) {
       choice.road = Road::kKernelLm78;
-      choice.line = Fill(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
-                                 "default wiring, as --board hwmon does"),
-                         SensorsLibrary::ChipName(lm78.front()));
+      choice.line = FillText(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
+                                     "default wiring, as --board hwmon does"),
+                             SensorsLibrary::ChipName(lm78.front()));
       choice.library = std::move(library);
       return true;
     }
@@ -118,17 +109,18 @@ bool Choose(int port, Choice& choice, std::string& error) {
   if (held.empty()) {
     if (LM78AnswersAtPorts(port, how, portWhy)) {
       choice.road = Road::kPorts;
-      choice.line = Fill(win::Tr("an LM78 answers at ports %s through %s: reading it as "
-                                 "--board hw does"),
-                         Ports(port), how);
+      choice.line = FillText(win::Tr("an LM78 answers at ports %s through %s: reading it as "
+                                     "--board hw does"),
+                             Ports(port), how);
       return true;
     }
   } else {
-    portWhy = Fill(win::Tr("the kernel's %s driver holds ports %s"), held, Ports(port));
+    portWhy = FillText(win::Tr("the kernel's %s driver holds ports %s"), held, Ports(port));
   }
 
   // Road 3, on the system's configuration: its labels and compute lines.
-  std::shared_ptr<SensorsLibrary> library = SensorsLibrary::Start({SensorsConfig::kSystem, ""}, why);
+  std::shared_ptr<SensorsLibrary> library =
+      SensorsLibrary::Start({SensorsConfig::kSystem, ""}, why);
   if (library) {
     choice.wiring = ChooseWiring(*library, families);
     for (const sensors_chip_name* chip : library->Chips()) {
@@ -136,9 +128,9 @@ bool Choose(int port, Choice& choice, std::string& error) {
     }
     if (!choice.wiring.wiring.fields.empty()) {
       choice.road = Road::kWiring;
-      choice.line = Fill(win::Tr("no LM78 (%s); the kernel publishes %s: reading them with the "
-                                 "automatic wiring (--print-wiring shows it)"),
-                         portWhy, JoinText(choice.wiring.chips));
+      choice.line = FillText(win::Tr("no LM78 (%s); the kernel publishes %s: reading them with the "
+                                     "automatic wiring (--print-wiring shows it)"),
+                             portWhy, JoinText(choice.wiring.chips));
       choice.library = std::move(library);
       return true;
     }
@@ -148,12 +140,13 @@ bool Choose(int port, Choice& choice, std::string& error) {
   // Road 4: why each road failed.
   choice.road = Road::kNothing;
   if (!library) {
-    choice.line = Fill(win::Tr("no sensor chip to read: %s; %s"), why, portWhy);
+    choice.line = FillText(win::Tr("no sensor chip to read: %s; %s"), why, portWhy);
   } else if (chips.empty()) {
-    choice.line = Fill(win::Tr("no sensor chip to read: the kernel publishes none; %s"), portWhy);
+    choice.line =
+        FillText(win::Tr("no sensor chip to read: the kernel publishes none; %s"), portWhy);
   } else {
-    choice.line = Fill(win::Tr("no sensor chip to read: no wiring file knows %s; %s"),
-                       JoinText(chips), portWhy);
+    choice.line = FillText(win::Tr("no sensor chip to read: no wiring file knows %s; %s"),
+                           JoinText(chips), portWhy);
   }
   choice.wiring.others = chips;
   return true;
@@ -190,9 +183,8 @@ bool InstallAutoBoard(int lm78Port, std::string& error) {
         win::SetPortAccessProblem(line);
         return win::ERROR_FILE_NOT_FOUND;
       });
-      std::string steps = ChipNextSteps(choice.wiring.others, choice.files);
-      steps = PortNextSteps().substr(0, PortNextSteps().find('\n')) + "\n" + steps;
-      win::SetPortAccessAdvice({steps, false});
+      win::SetPortAccessAdvice(
+          {GateNextStep() + "\n" + ChipNextSteps(choice.wiring.others, choice.files), false});
       break;
     }
   }

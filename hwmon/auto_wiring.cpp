@@ -83,11 +83,11 @@ AutoWiring ChooseWiring(const SensorsLibrary& library, const std::vector<ChipFam
 }
 
 std::string FormatWiring(const AutoWiring& automatic) {
-  std::string text =
-      "# QUENTOR wiring chosen by quentor --board auto for " + JoinText(automatic.chips) +
-      ".\n"
-      "# Save it, edit it, and use it with: quentor --board hwmon:FILE\n"
-      "# FIELD = CHIP FEATURE  # why (the chip family's file)\n";
+  std::string text = "# QUENTOR wiring chosen by quentor --board auto for " +
+                     JoinText(automatic.chips) +
+                     ".\n"
+                     "# Save it, edit it, and use it with: quentor --board hwmon:FILE\n"
+                     "# FIELD = CHIP FEATURE  # why (the chip family's file)\n";
   if (!automatic.others.empty()) {
     text += "# No family file knows " + JoinText(automatic.others) + ".\n";
   }

@@ -9,6 +9,9 @@
 
 namespace hwmon {
 
+// The port-access service: queninst and the group quentor.
+std::string GateNextStep();
+
 // --board hw without the gate or the rights to /dev/port: queninst and the
 // group quentor, or the kernel's drivers.
 std::string PortNextSteps();

@@ -47,7 +47,9 @@ std::string Label(const sensors_chip_name* chip, const sensors_feature* feature)
 std::string SystemConfigText(const std::string& etc) {
   std::string text;
   win::FileContents main = win::ReadRegularFile(etc + "/sensors3.conf");
-  if (main.status == win::FileReadStatus::kMissing) main = win::ReadRegularFile(etc + "/sensors.conf");
+  if (main.status == win::FileReadStatus::kMissing) {
+    main = win::ReadRegularFile(etc + "/sensors.conf");
+  }
   if (main.status == win::FileReadStatus::kOk) text += main.text + "\n";
   std::vector<std::string> names;
   const std::string folder = etc + "/sensors.d";
@@ -163,8 +165,8 @@ std::vector<ChipFeature> SensorsLibrary::Features(const sensors_chip_name* chip)
     if (!type) continue;
     const sensors_subfeature* input = sensors_get_subfeature(chip, feature, *type);
     if (input == nullptr) continue;
-    features.push_back(
-        ChipFeature{ChipInput{chip, feature, input}, feature->name, Label(chip, feature), feature->type});
+    features.push_back(ChipFeature{ChipInput{chip, feature, input}, feature->name,
+                                   Label(chip, feature), feature->type});
   }
   return features;
 }

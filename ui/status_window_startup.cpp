@@ -121,7 +121,9 @@ bool StatusWindow::ProbePortAccess() {
       RecordFailure("cannot start: no sensor chip to read");
     }
     std::string box = msg::kDriverNotRunning;
-    if (!advice.text.empty()) box = advice.driverInvolved ? box + "\n\n" + advice.text : advice.text;
+    if (!advice.text.empty()) {
+      box = advice.driverInvolved ? box + "\n\n" + advice.text : advice.text;
+    }
     ShowMessage(box.c_str(), MessageKind::Information);
     return false;
   }

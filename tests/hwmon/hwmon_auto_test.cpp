@@ -54,7 +54,7 @@ class AutoBoard : public testing_support::GateTest {
   // quentor as nobody (with the gate's group when member), no gate unless
   // one runs at socket_, the test's sensors configuration; one measurement.
   Outcome Quentor(const std::string& name, std::vector<std::string> args, bool member = false,
-              bool measure = true) {
+                  bool measure = true) {
     const std::string home = folder_.File(name);
     ::mkdir(home.c_str(), 0700);
     const std::string profile = home + "/QUENTOR.INI";
@@ -86,21 +86,26 @@ TEST_F(AutoBoard, EachKindOfMachineShowsWhatItsChipsHonestlyCarry) {
     std::string line;
     const char* road;  // a part of the one road line
   } machines[] = {
-      {"AMD desktop", {"nct6798_isa", "k10temp_pci"},
+      {"AMD desktop",
+       {"nct6798_isa", "k10temp_pci"},
        std::string("CPU=45.9 PWR=39.0 SYS=33.5 Fan1=870 Fan2=1054 Fan3=0") + kNoFields,
        "no LM78 (the kernel's nct6798 driver holds ports 0x295/0x296); the kernel publishes "
        "k10temp-pci-00c3, nct6798-isa-0290: reading them with the automatic wiring"},
-      {"Intel desktop", {"nct6796_isa", "coretemp_isa"},
+      {"Intel desktop",
+       {"nct6796_isa", "coretemp_isa"},
        std::string("CPU=52.0 PWR=39.0 SYS=31.0 Fan1=870 Fan2=1230 Fan3=0") + kNoFields,
        "no LM78 (the kernel's nct6796 driver holds ports 0x295/0x296); the kernel publishes "
        "nct6796-isa-0290, coretemp-isa-0000: reading them with the automatic wiring"},
-      {"Intel laptop", {"coretemp_isa", "thinkpad_isa", "acpitz_acpi"},
+      {"Intel laptop",
+       {"coretemp_isa", "thinkpad_isa", "acpitz_acpi"},
        std::string("CPU=52.0 PWR=* SYS=48.0 Fan1=0 Fan2=* Fan3=*") + kNoFields,
        "no LM78 (no gate at "},
-      {"AMD laptop", {"k10temp_pci", "amdgpu_pci", "nvme_pci"},
+      {"AMD laptop",
+       {"k10temp_pci", "amdgpu_pci", "nvme_pci"},
        std::string("CPU=45.9 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
        "; the kernel publishes k10temp-pci-00c3: reading them with the automatic wiring"},
-      {"ARM board", {"cpu_thermal_virtual"},
+      {"ARM board",
+       {"cpu_thermal_virtual"},
        std::string("CPU=47.2 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
        "the kernel publishes cpu_thermal-virtual-0: reading them with the automatic wiring"},
   };
@@ -127,14 +132,15 @@ TEST_F(AutoBoard, AVirtualMachineWithNothingEndsWithTheNextSteps) {
     EXPECT_NE(run.err.find(step), std::string::npos) << step << "\n" << run.err;
   }
   EXPECT_EQ(run.err.find("補助デバイスドライバ"), std::string::npos)
-      << "no driver is involved on this road\n" << run.err;
+      << "no driver is involved on this road\n"
+      << run.err;
 }
 
 TEST_F(AutoBoard, TheSystemsSensorsConfigurationLabelsAndScalesTheRails) {
   ASSERT_TRUE(bed_.Load("nct6798_isa"));
   ASSERT_TRUE(bed_.Load("k10temp_pci"));
-  std::string conf = ReadFile(std::string(QUENTOR_SOURCE_DIR) +
-                              "/hwmon/examples/nct6775-k10temp.conf");
+  std::string conf =
+      ReadFile(std::string(QUENTOR_SOURCE_DIR) + "/hwmon/examples/nct6775-k10temp.conf");
   conf.replace(conf.find("nct6775-*"), 9, "nct6798-*");
   WriteFile(etc_ + "/sensors.d/board.conf", conf);
   const Outcome run = Quentor("labelled", {});
@@ -185,8 +191,9 @@ TEST_F(AutoBoard, TheLM78ThroughTheGateGivesTodaysLine) {
   const Outcome run = Quentor("gate", {}, true);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, std::string(testing_support::kExampleBoardLine) + "\n");
-  EXPECT_EQ(run.err, std::string(kRoad) + "an LM78 answers at ports 0x295/0x296 through the gate at " +
-                         socket_ + ": reading it as --board hw does\n");
+  EXPECT_EQ(run.err, std::string(kRoad) +
+                         "an LM78 answers at ports 0x295/0x296 through the gate at " + socket_ +
+                         ": reading it as --board hw does\n");
 }
 
 TEST_F(AutoBoard, AGateWhereNoLM78AnswersIsPassedForTheKernelsChips) {
