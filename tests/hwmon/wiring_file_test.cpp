@@ -2,6 +2,7 @@
 // label, comments, the sensors-conf line; and each mistake named by line.
 #include <gtest/gtest.h>
 
+#include "hwmon/chip_families.h"
 #include "hwmon/sensors_library.h"
 #include "hwmon/wiring_file.h"
 #include "tests/platform/temp_folder.h"
@@ -144,6 +145,44 @@ TEST(WiringFile, TheShippedExampleParses) {
       << error;
   EXPECT_EQ(w.sensorsConf, "");  // the system's sensors.conf, with the snippet in sensors.d
   EXPECT_EQ(w.fields.size(), 11u);  // all but -5V and -12V
+}
+
+}  // namespace
+
+namespace {
+
+// The chip families that --board auto ships: each file parses, has match
+// rules, and together they know the hardware monitors of current PCs and
+// laptops, the processor sensors first and the ACPI zone last.
+TEST(ChipFamilies, TheShippedFamiliesParseAndKnowTodaysChips) {
+  std::vector<hwmon::ChipFamily> families;
+  std::string error;
+  ASSERT_TRUE(hwmon::LoadChipFamilies(std::string(QUENTOR_SOURCE_DIR) + "/hwmon/examples/auto",
+                                      families, error))
+      << error;
+  auto priorityOf = [&families](const char* prefix) {
+    sensors_chip_name chip{};
+    chip.prefix = const_cast<char*>(prefix);
+    for (const hwmon::ChipFamily& family : families) {
+      if (hwmon::FamilyMatches(family, &chip)) return family.wiring.priority;
+    }
+    return -1;
+  };
+  for (const char* prefix :
+       {"nct6775", "nct6776", "nct6779", "nct6791", "nct6792", "nct6793", "nct6795", "nct6796",
+        "nct6797", "nct6798", "nct6799", "it8686", "it8728", "f71882fg", "f71889fg", "w83627ehf",
+        "w83627dhg", "thinkpad", "dell_smm", "asusec", "asus_wmi_sensors", "hp_wmi_sensors"}) {
+    EXPECT_GT(priorityOf(prefix), 10) << prefix;
+  }
+  for (const char* prefix : {"k10temp", "zenpower", "coretemp"}) {
+    EXPECT_EQ(priorityOf(prefix), 10) << prefix;
+  }
+  EXPECT_EQ(priorityOf("acpitz"), 90);
+  EXPECT_EQ(priorityOf("amdgpu"), -1) << "a graphics card's fan is no system fan";
+  EXPECT_EQ(priorityOf("nct6775x"), -1) << "prefixes are matched whole";
+  for (std::size_t i = 1; i < families.size(); ++i) {
+    EXPECT_LE(families[i - 1].wiring.priority, families[i].wiring.priority);
+  }
 }
 
 }  // namespace
