@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "hwmon/report.h"
+#include "hwmon/wiring_text.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 
@@ -41,8 +43,8 @@ std::optional<double> WiredInput::Read() {
     if (read) {
       char text[64];
       std::snprintf(text, sizeof text, "%g", value);
-      Report(Description() + " reads " + text + ", which is no value the sensor can give; " +
-             keeps + " (said once)");
+      Report(FillText(win::Tr("%s reads %s, which is no value the sensor can give; %s (said once)"),
+                      Description(), text, keeps));
     } else {
       Report(Description() + " cannot be read (" + error + "); " + keeps + " (said once)");
     }

@@ -8,6 +8,7 @@
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/port_access_problem.h"
 #include "platform/sync/named_mutex.h"
+#include "platform/system/translate.h"
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
 #include "ui/status_window.h"
@@ -118,7 +119,7 @@ bool StatusWindow::ProbePortAccess() {
           "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
           "running)");
     } else {
-      RecordFailure("cannot start: no sensor chip to read");
+      RecordFailure(win::Tr("cannot start: no sensor chip to read"));
     }
     std::string box = msg::kDriverNotRunning;
     if (!advice.text.empty()) {
