@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -10,7 +12,10 @@
 namespace hwmon {
 
 std::string ChipFamilyFolder() {
-  return win::ProgramFolder() + "/" + QUENTOR_FAMILIES_FROM_PROGRAM;
+  const std::string folder = win::ProgramFolder() + "/" + QUENTOR_FAMILIES_FROM_PROGRAM;
+  // Named in messages: /usr/share/quentor/hwmon/auto, not /usr/bin/../share/...
+  char resolved[PATH_MAX];
+  return realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
 }
 
 bool LoadChipFamilies(const std::string& folder, std::vector<ChipFamily>& families,

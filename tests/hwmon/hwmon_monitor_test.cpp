@@ -120,8 +120,8 @@ TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
             "quentor: hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing "
             "to show\n"
             "[インフォメーション情報] The kernel publishes k10temp-pci-00c3. / The wiring files "
-            "that fit them: " + std::string(QUENTOR_BIN_DIR) +
-            "/../share/quentor/hwmon/auto/k10temp.wiring. / quentor --board auto wires them by "
+            "that fit them: " + std::string(QUENTOR_BUILD_DIR) +
+            "/share/quentor/hwmon/auto/k10temp.wiring. / quentor --board auto wires them by "
             "those files; quentor --board hwmon:FILE reads a wiring file of your own. / To try "
             "the program without hardware: quentor --board sim (the example board) or quentor "
             "--board sim:FILE.\n");
