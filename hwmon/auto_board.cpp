@@ -23,6 +23,9 @@
 namespace hwmon {
 namespace {
 
+// Below this the PC's own devices answer (the ISA expansion range starts here).
+constexpr int kFirstExpansionPort = 0x100;
+
 enum class Road { kKernelLm78, kPorts, kWiring, kNothing };
 
 struct Choice {
@@ -103,10 +106,16 @@ bool Choose(int port, Choice& choice, std::string& error) {
     chips = library->ChipNames();
   }
 
-  // Road 2: not where a kernel driver holds the ports.
+  // Road 2: not where a kernel driver holds the ports, and not among the
+  // PC's own devices below 0x100 (DMA, interrupt and timer chips, keyboard,
+  // CMOS clock), where a profile's stray PortLM78 would have the probe write
+  // an index into a system register; --board hw still goes there when asked.
   std::string portWhy;
   std::string how;
-  if (held.empty()) {
+  if (port < kFirstExpansionPort) {
+    portWhy = FillText(win::Tr("PortLM78 %s lies among the PC's system ports; it is not probed"),
+                       Ports(port));
+  } else if (held.empty()) {
     if (LM78AnswersAtPorts(port, how, portWhy)) {
       choice.road = Road::kPorts;
       choice.line = FillText(win::Tr("an LM78 answers at ports %s through %s: reading it as "
@@ -144,8 +153,12 @@ bool Choose(int port, Choice& choice, std::string& error) {
   } else if (chips.empty()) {
     choice.line =
         FillText(win::Tr("no sensor chip to read: the kernel publishes none; %s"), portWhy);
-  } else {
+  } else if (choice.files.empty()) {
     choice.line = FillText(win::Tr("no sensor chip to read: no wiring file knows %s; %s"),
+                           JoinText(chips), portWhy);
+  } else {
+    choice.line = FillText(win::Tr("no sensor chip to read: the wiring files place no field of "
+                                   "%s; %s"),
                            JoinText(chips), portWhy);
   }
   choice.wiring.others = chips;

@@ -54,11 +54,12 @@ class AutoBoard : public testing_support::GateTest {
   // quentor as nobody (with the gate's group when member), no gate unless
   // one runs at socket_, the test's sensors configuration; one measurement.
   Outcome Quentor(const std::string& name, std::vector<std::string> args, bool member = false,
-                  bool measure = true) {
+                  bool measure = true,
+                  const std::string& profileText = testing_support::kOneCycleProfile) {
     const std::string home = folder_.File(name);
     ::mkdir(home.c_str(), 0700);
     const std::string profile = home + "/QUENTOR.INI";
-    WriteFile(profile, testing_support::kOneCycleProfile);
+    WriteFile(profile, profileText);
     EXPECT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
     EXPECT_EQ(::chown(profile.c_str(), kNobody, kNobody), 0);
     args.insert(args.begin(), {"--headless", "--profile", profile});
@@ -206,6 +207,22 @@ TEST_F(AutoBoard, AGateWhereNoLM78AnswersIsPassedForTheKernelsChips) {
   EXPECT_EQ(run.out, std::string("CPU=45.9 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields);
   EXPECT_NE(run.err.find("no LM78 (no LM78 answers at ports 0x295/0x296)"), std::string::npos)
       << run.err;
+}
+
+// The LM78 is looked for where the profile says, but never among the PC's
+// own devices below 0x100: a stray PortLM78 would have the probe write an
+// index into a system register.
+TEST_F(AutoBoard, APortLM78AmongTheSystemPortsIsNotProbed) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  ASSERT_TRUE(bed_.Load("k10temp_pci"));
+  const Outcome low = Quentor("low", {}, true, true,
+                              std::string(testing_support::kOneCycleProfile) + "PortLM78=0x10\n");
+  EXPECT_EQ(low.status, 0) << low.err;
+  EXPECT_EQ(low.out, std::string("CPU=45.9 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields);
+  EXPECT_NE(low.err.find("no LM78 (PortLM78 0x10/0x11 lies among the PC's system ports; it is "
+                         "not probed)"),
+            std::string::npos)
+      << low.err;
 }
 
 }  // namespace
