@@ -14,7 +14,11 @@
 #include "platform/sync/named_mutex.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
+#include "hwmon/auto_board.h"
 #include "hwmon/install_hwmon.h"
+#include "hwmon/next_steps.h"
+#include "platform/ports/port_access_problem.h"
+#include "sensors/regs/lm78_regs.h"
 #include "app/exit_signals.h"
 #include "app/integrity_stamp.h"
 #include "ui/monitor_app.h"
@@ -90,17 +94,26 @@ int main(int argc, char** argv) {
 
   QuentorOptions options;
   if (const auto status = ParseQuentorOptions(argc, argv, options)) return *status;
+  win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
+                                                      : options.profile);
+  // Where --board auto looks for an LM78 on the ports: where the profile says.
+  const int lm78Port = profile.GetInt("QUENTOR", "PortLM78", lm78::kDefaultIndexPort);
+  if (options.printWiring) return hwmon::PrintAutoWiring(lm78Port);
   std::string error;
-  const bool installed = hwmon::IsHwmonBoard(options.board)
-                             ? hwmon::InstallHwmonBoard(options.board, error)
-                             : sim::InstallBoard(options.board, error);
+  bool installed = false;
+  if (options.board == "auto") {
+    installed = hwmon::InstallAutoBoard(lm78Port, error);
+  } else if (hwmon::IsHwmonBoard(options.board)) {
+    installed = hwmon::InstallHwmonBoard(options.board, error);
+  } else {
+    installed = sim::InstallBoard(options.board, error);
+    if (options.board == "hw") win::SetPortAccessAdvice({hwmon::PortNextSteps(), true});
+  }
   if (!installed) {
     std::fprintf(stderr, "quentor: %s\n", error.c_str());
     return 1;
   }
 
-  win::PrivateProfile profile(options.profile.empty() ? win::DefaultProfilePath()
-                                                      : options.profile);
   if (const std::string notice = UnusableProfileNotice(profile); !notice.empty()) {
     std::fprintf(stderr, "quentor: %s\n", notice.c_str());
   }
@@ -132,6 +145,12 @@ int main(int argc, char** argv) {
     if (headless) PrintRunningMonitor();
   } else if (!cause.empty()) {
     std::fprintf(stderr, "quentor: %s\n", cause.c_str());
+  }
+  // The next steps were in the box; a window's box is not on standard error.
+  const win::PortAccessAdvice advice = win::GetPortAccessAdvice();
+  if (app.StartupFailed() && !headless && !advice.text.empty() && !app.FoundRunningMonitor() &&
+      !win::PortAccessProblem().empty()) {
+    std::fprintf(stderr, "%s\n", advice.text.c_str());
   }
   const int status = app.StartupFailed() || !cause.empty() ? 1 : 0;
   win::SetBackend(nullptr);

@@ -1,9 +1,11 @@
 #include "app/quentor_options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -17,12 +19,13 @@ bool ParsePort(const std::string& text, unsigned short& port) {
   return true;
 }
 
-enum OptionId { kBoard = 256, kProfile, kHeadless, kUdpPort };
+enum OptionId { kBoard = 256, kProfile, kHeadless, kUdpPort, kPrintWiring };
 constexpr cli::Option kOptions[] = {
     {"board", true, kBoard},
     {"profile", true, kProfile},
     {"headless", false, kHeadless},
     {"udp-port", true, kUdpPort},
+    {"print-wiring", false, kPrintWiring},
 };
 
 // An empty text, or what is wrong with the option's value.
@@ -31,10 +34,18 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
     case kHeadless:
       options.headless = true;
       return {};
+    case kPrintWiring:
+      options.printWiring = true;
+      return {};
     case kBoard:
-      if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 && value != "hwmon" &&
-          value.rfind("hwmon:", 0) != 0) {
-        return "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
+      if (value != "auto" && value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 &&
+          value != "hwmon" && value.rfind("hwmon:", 0) != 0) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      win::Tr("--board takes auto, hw, hwmon, hwmon:WIRING, sim or sim:FILE, not "
+                              "'%s'"),
+                      value.substr(0, 400).c_str());
+        return text;
       }
       options.board = value;
       return {};
@@ -52,16 +63,24 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
 }
 
 const char* QuentorUsage() {
-  return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
-         "               [--udp-port N]\n"
+  return "usage: quentor [--board auto|hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE]\n"
+         "               [--headless] [--udp-port N]\n"
+         "       quentor [--board auto] --print-wiring\n"
          "       quentor --help | --version\n";
 }
 
 const char* QuentorHelp() {
-  return "\n"
+  return win::Tr("\n"
          "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
          "\n"
-         "  --board hw        read the real mainboard (the default): through the\n"
+         "  --board auto      the default: the first board that has a sensor chip, said\n"
+         "                    in one line on standard error: the LM78 and LM75s through\n"
+         "                    the kernel (as hwmon), an LM78 through the gate or\n"
+         "                    /dev/port (as hw), the kernel's other chips with an\n"
+         "                    automatic wiring, or, when none, the next steps\n"
+         "  --print-wiring    print the automatic wiring of --board auto as a file for\n"
+         "                    --board hwmon:FILE, a comment on each line saying why\n"
+         "  --board hw        read the real mainboard: through the\n"
          "                    port-access service quengate at $QUENTOR_GATE (default\n"
          "                    /run/quentor/gate.sock) for the members of its group,\n"
          "                    else through /dev/port (root or CAP_SYS_RAWIO)\n"
@@ -80,7 +99,7 @@ const char* QuentorHelp() {
          "\n"
          "Without a reachable display the monitor runs headless. SIGINT and SIGTERM end it\n"
          "with the normal shutdown, settings saved. Exit status: 0 after a normal run,\n"
-         "1 when start-up failed, 2 for a bad command line.\n";
+         "1 when start-up failed, 2 for a bad command line.\n");
 }
 
 const cli::Program& QuentorProgram() {
@@ -100,6 +119,9 @@ std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& op
   }
   if (!operands.empty()) {
     return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
+  }
+  if (options.printWiring && options.board != "auto") {
+    return cli::BadUsage(QuentorProgram(), win::Tr("--print-wiring goes with --board auto"));
   }
   return std::nullopt;
 }

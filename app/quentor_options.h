@@ -1,5 +1,6 @@
 // The command line of the quentor program:
-//   quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]
+//   quentor [--board auto|hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless] [--udp-port N]
+//   quentor [--board auto] --print-wiring
 //   quentor --help | --version
 #pragma once
 
@@ -7,7 +8,8 @@
 #include <string>
 
 struct QuentorOptions {
-  std::string board = "hw";  // as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
+  std::string board = "auto";  // "auto", or as sim::InstallBoard or hwmon::InstallHwmonBoard takes it
+  bool printWiring = false;    // print the automatic wiring and end
   std::string profile;       // empty: the default profile path
   bool headless = false;
   unsigned short udpPort = 10005;

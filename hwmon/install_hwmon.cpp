@@ -1,16 +1,18 @@
 #include "hwmon/install_hwmon.h"
 
-#include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "hwmon/chip_families.h"
 #include "hwmon/kernel_board.h"
-#include "hwmon/report.h"
+#include "hwmon/next_steps.h"
 #include "hwmon/sensors_library.h"
 #include "hwmon/wired_readings.h"
 #include "hwmon/wiring_file.h"
 #include "monitor/reading_source.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/port_access_problem.h"
 #include "platform/ports/port_bus.h"
 
 namespace hwmon {
@@ -18,21 +20,53 @@ namespace {
 
 constexpr std::string_view kHwmon = "hwmon";
 
-// The probe of \\.\$QUENGATE: opens while found is true; the first refusal
-// says why in plain words.
+// The probe of \\.\$QUENGATE: opens while found is true; a refusal leaves
+// why for start-up, which says it.
 void RegisterProbe(bool found, std::string why) {
-  auto said = std::make_shared<std::atomic<bool>>(false);
-  win::RegisterDevice(win::kQuengateDevice, [found, why = std::move(why), said](win::DWORD) {
+  win::RegisterDevice(win::kQuengateDevice, [found, why = std::move(why)](win::DWORD) {
     if (found) return win::ERROR_SUCCESS;
-    if (!said->exchange(true)) Report(why);
+    win::SetPortAccessProblem("hwmon: " + why);
     return win::ERROR_FILE_NOT_FOUND;
   });
+}
+
+// What to do when this road finds nothing to show: the chips there are and
+// the family files that know them. No driver is involved on this road.
+void SetChipAdvice(const SensorsLibrary* library) {
+  std::vector<std::string> chips;
+  std::vector<std::string> files;
+  std::vector<ChipFamily> families;
+  std::string ignored;
+  LoadChipFamilies(ChipFamilyFolder(), families, ignored);
+  if (library != nullptr) {
+    for (const sensors_chip_name* chip : library->Chips()) {
+      chips.push_back(SensorsLibrary::ChipName(chip));
+      for (const std::string& file : FamiliesOf(families, chip)) files.push_back(file);
+    }
+  }
+  win::SetPortAccessAdvice({ChipNextSteps(chips, files), false});
 }
 
 }  // namespace
 
 bool IsHwmonBoard(std::string_view choice) {
   return choice == kHwmon || choice.substr(0, kHwmon.size() + 1) == "hwmon:";
+}
+
+void InstallDefaultWiring(std::shared_ptr<SensorsLibrary> library) {
+  auto board = std::make_shared<KernelBoard>(library);
+  win::SetPortBus(board);
+  SetChipAdvice(library.get());
+  RegisterProbe(board->HasChips(),
+                "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+}
+
+void InstallWiring(std::shared_ptr<SensorsLibrary> library, const Wiring& wiring) {
+  auto readings = std::make_shared<WiredReadings>(library, wiring);
+  SetReadingSource(readings);
+  SetChipAdvice(library.get());
+  RegisterProbe(readings->HasInputs(),
+                "none of the wiring file's chip features was found: nothing to show");
 }
 
 bool InstallHwmonBoard(std::string_view choice, std::string& error) {
@@ -62,19 +96,14 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   std::string why;
   std::shared_ptr<SensorsLibrary> library = SensorsLibrary::Start(config, why);
   if (!library) {
+    SetChipAdvice(nullptr);
     RegisterProbe(false, why);
     return true;
   }
   if (wired) {
-    auto readings = std::make_shared<WiredReadings>(library, wiring);
-    SetReadingSource(readings);
-    RegisterProbe(readings->HasInputs(),
-                  "none of the wiring file's chip features was found: nothing to show");
+    InstallWiring(library, wiring);
   } else {
-    auto board = std::make_shared<KernelBoard>(library);
-    win::SetPortBus(board);
-    RegisterProbe(board->HasChips(),
-                  "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+    InstallDefaultWiring(library);
   }
   return true;
 }

@@ -9,11 +9,18 @@
 //                   the system's sensors.conf or the file's sensors-conf.
 // \\.\$QUENGATE then opens when libsensors started and found at least one of
 // the wired chips (with at least one wired feature); each missing chip or
-// feature has been named once, and the monitor goes on with what it has.
+// feature has been named once, and the monitor goes on with what it has. A
+// refusal leaves its cause and the next steps (the chips found, the wiring
+// files that fit them, or sensors-detect) for start-up
+// (platform/ports/port_access_problem.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "hwmon/sensors_library.h"
+#include "hwmon/wiring_file.h"
 
 namespace hwmon {
 
@@ -24,5 +31,10 @@ bool IsHwmonBoard(std::string_view choice);
 // cannot be read or parsed (nothing is installed then). A libsensors that does
 // not start is not an error here: it is said, and the probe fails.
 bool InstallHwmonBoard(std::string_view choice, std::string& error);
+
+// The two halves, on a libsensors already started (--board auto chooses):
+// the default wiring on an empty configuration, a wiring on the system's.
+void InstallDefaultWiring(std::shared_ptr<SensorsLibrary> library);
+void InstallWiring(std::shared_ptr<SensorsLibrary> library, const Wiring& wiring);
 
 }  // namespace hwmon

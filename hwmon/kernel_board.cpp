@@ -29,6 +29,20 @@ constexpr ExpectedLm75 kExpectedLm75[] = {{0x49, "LM75 #0, the CPU temperature"}
 // The fan divisor the LM78 uses for fan 3: fixed at 2, not programmable.
 constexpr int kFan3Divisor = 2;
 
+// What the kernel's drivers can publish for these chips, in libsensors' units:
+// a value outside is no register value, and a failed read. LM78 inputs: 0 to
+// 255 steps of 16 mV; its temperature a signed byte of degrees; a fan 1350000
+// / (count x divisor) rpm, 0 for count 255 and -1 for count 0; the divisor 1,
+// 2, 4 or 8. LM75: a 9-bit register of half degrees.
+constexpr ValueRange kLm78InRange{0.0, 4.080};
+constexpr ValueRange kLm78TempRange{-128.0, 127.0};
+constexpr ValueRange kLm78FanRange{-1.0, 1350000.0};
+constexpr ValueRange kLm78DivisorRange{1.0, 8.0, true};
+constexpr ValueRange kLm75Range{-128.0, 127.5};
+// Until a first good read a register holds its power-on value, as with
+// direct access to a chip that has not converted yet.
+constexpr const char* kUnread = "shows the chip's power-on value until it can be read";
+
 bool InValueArea(std::uint8_t index) {
   auto within = [index](std::uint8_t first) {
     return index >= first && index < first + lm78::kValueCount;
@@ -70,23 +84,27 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
 
   Lm78Inputs inputs;
   std::vector<std::string> missing;
-  auto wire = [&](const char* feature, const char* field, std::optional<WiredInput>& slot,
-                  std::optional<WiredInput>* divisor) {
+  auto wire = [&](const char* feature, const char* field, const ValueRange& range,
+                  std::optional<WiredInput>& slot, std::optional<WiredInput>* divisor) {
     std::optional<ChipInput> input = library_->FindInput(chip, feature);
     if (!input) {
       missing.push_back(std::string(feature) + " (" + field + ")");
       return;
     }
-    slot.emplace(*library_, chip, input->input, field);
+    slot.emplace(*library_, chip, input->input, field, range, kUnread);
     if (divisor == nullptr) return;
     if (const sensors_subfeature* div = library_->FindSubfeature(*input, SENSORS_SUBFEATURE_FAN_DIV)) {
-      divisor->emplace(*library_, chip, div, std::string(field) + " divisor");
+      divisor->emplace(*library_, chip, div, std::string(field) + " divisor", kLm78DivisorRange,
+                       "is taken from the chip's power-on value until it can be read");
     }
   };
-  for (int i = 0; i < 7; ++i) wire(kLm78Ins[i][0], kLm78Ins[i][1], inputs.in[i], nullptr);
-  wire("temp1", "SYS", inputs.temp, nullptr);
+  for (int i = 0; i < 7; ++i) {
+    wire(kLm78Ins[i][0], kLm78Ins[i][1], kLm78InRange, inputs.in[i], nullptr);
+  }
+  wire("temp1", "SYS", kLm78TempRange, inputs.temp, nullptr);
   for (int i = 0; i < 3; ++i) {
-    wire(kLm78Fans[i][0], kLm78Fans[i][1], inputs.fan[i], i < 2 ? &inputs.fanDiv[i] : nullptr);
+    wire(kLm78Fans[i][0], kLm78Fans[i][1], kLm78FanRange, inputs.fan[i],
+         i < 2 ? &inputs.fanDiv[i] : nullptr);
   }
   if (!missing.empty()) {
     Report(name + " has no " + JoinText(missing) + "; it has " +
@@ -113,7 +131,8 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
     char field[32];
     std::snprintf(field, sizeof field, "the LM75 at 0x%02x", chip->addr);
     lm75_.push_back(Lm75Input{static_cast<std::uint8_t>(chip->addr),
-                              WiredInput(*library_, chip, input->input, field)});
+                              WiredInput(*library_, chip, input->input, field, kLm75Range,
+                                         kUnread)});
     if (adapter.empty()) adapter = library_->AdapterName(chip);
   }
   const int base = SmbusBaseFromAdapterName(adapter.c_str(), piix4::kDefaultSmbusBase);

@@ -1,5 +1,8 @@
 #include "hwmon/sensors_library.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +41,38 @@ std::string Label(const sensors_chip_name* chip, const sensors_feature* feature)
   return text;
 }
 
+// The system's configuration as libsensors reads it, from the folder etc in
+// the place of /etc: sensors3.conf (else sensors.conf), then every regular
+// file of sensors.d in name order, not those whose name starts with a dot.
+std::string SystemConfigText(const std::string& etc) {
+  std::string text;
+  win::FileContents main = win::ReadRegularFile(etc + "/sensors3.conf");
+  if (main.status == win::FileReadStatus::kMissing) {
+    main = win::ReadRegularFile(etc + "/sensors.conf");
+  }
+  if (main.status == win::FileReadStatus::kOk) text += main.text + "\n";
+  std::vector<std::string> names;
+  const std::string folder = etc + "/sensors.d";
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const win::FileContents part = win::ReadRegularFile(folder + "/" + name);
+    if (part.status == win::FileReadStatus::kOk) text += part.text + "\n";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string SensorsEtcOverride() {
+  const char* etc = std::getenv("QUENTOR_SENSORS_ETC");
+  return etc != nullptr ? etc : "";
+}
 
 std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& config,
                                                       std::string& error) {
@@ -60,8 +94,10 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
     }
     if (!file.text.empty()) text = file.text;
   }
+  const std::string etc = config.kind == SensorsConfig::kSystem ? SensorsEtcOverride() : "";
+  if (!etc.empty()) text = SystemConfigText(etc);
   FILE* input = nullptr;
-  if (config.kind != SensorsConfig::kSystem) {
+  if (config.kind != SensorsConfig::kSystem || !etc.empty()) {
     input = fmemopen(text.data(), text.size(), "r");
     if (input == nullptr) {
       error = std::string("cannot set up the sensors configuration: ") + std::strerror(errno);
@@ -104,28 +140,43 @@ bool SensorsLibrary::Match(const std::string& pattern,
   return true;
 }
 
-std::vector<std::string> SensorsLibrary::ChipNames() const {
+std::vector<const sensors_chip_name*> SensorsLibrary::Chips() const {
   std::lock_guard<std::mutex> guard(lock_);
-  std::vector<std::string> names;
+  std::vector<const sensors_chip_name*> chips;
   int nr = 0;
   while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &nr)) {
-    names.push_back(ChipName(chip));
+    chips.push_back(chip);
   }
+  return chips;
+}
+
+std::vector<std::string> SensorsLibrary::ChipNames() const {
+  std::vector<std::string> names;
+  for (const sensors_chip_name* chip : Chips()) names.push_back(ChipName(chip));
   return names;
 }
 
-std::optional<ChipInput> SensorsLibrary::FindInput(const sensors_chip_name* chip,
-                                                   const std::string& name) const {
+std::vector<ChipFeature> SensorsLibrary::Features(const sensors_chip_name* chip) const {
   std::lock_guard<std::mutex> guard(lock_);
-  std::optional<ChipInput> byLabel;
+  std::vector<ChipFeature> features;
   int nr = 0;
   while (const sensors_feature* feature = sensors_get_features(chip, &nr)) {
     const std::optional<sensors_subfeature_type> type = InputType(feature->type);
     if (!type) continue;
     const sensors_subfeature* input = sensors_get_subfeature(chip, feature, *type);
     if (input == nullptr) continue;
-    if (name == feature->name) return ChipInput{chip, feature, input};
-    if (!byLabel && Label(chip, feature) == name) byLabel = ChipInput{chip, feature, input};
+    features.push_back(ChipFeature{ChipInput{chip, feature, input}, feature->name,
+                                   Label(chip, feature), feature->type});
+  }
+  return features;
+}
+
+std::optional<ChipInput> SensorsLibrary::FindInput(const sensors_chip_name* chip,
+                                                   const std::string& name) const {
+  std::optional<ChipInput> byLabel;
+  for (const ChipFeature& feature : Features(chip)) {
+    if (name == feature.name) return feature.input;
+    if (!byLabel && feature.label == name) byLabel = feature.input;
   }
   return byLabel;
 }
@@ -137,15 +188,10 @@ const sensors_subfeature* SensorsLibrary::FindSubfeature(const ChipInput& input,
 }
 
 std::vector<std::string> SensorsLibrary::InputNames(const sensors_chip_name* chip) const {
-  std::lock_guard<std::mutex> guard(lock_);
   std::vector<std::string> names;
-  int nr = 0;
-  while (const sensors_feature* feature = sensors_get_features(chip, &nr)) {
-    const std::optional<sensors_subfeature_type> type = InputType(feature->type);
-    if (!type || sensors_get_subfeature(chip, feature, *type) == nullptr) continue;
-    std::string text = feature->name;
-    const std::string label = Label(chip, feature);
-    if (!label.empty() && label != text) text += " (\"" + label + "\")";
+  for (const ChipFeature& feature : Features(chip)) {
+    std::string text = feature.name;
+    if (!feature.label.empty() && feature.label != text) text += " (\"" + feature.label + "\")";
     names.push_back(text);
   }
   return names;

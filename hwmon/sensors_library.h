@@ -17,6 +17,10 @@
 namespace hwmon {
 
 // Which configuration libsensors starts with.
+//   kSystem  /etc/sensors3.conf (or /etc/sensors.conf) and /etc/sensors.d/*,
+//            as the sensors command reads them; $QUENTOR_SENSORS_ETC names
+//            another folder in the place of /etc (its sensors3.conf and
+//            sensors.d), so that tests do not depend on the machine's files.
 struct SensorsConfig {
   enum Kind { kEmpty, kSystem, kFile } kind = kEmpty;
   std::string path;  // for kFile
@@ -29,6 +33,18 @@ struct ChipInput {
   const sensors_feature* feature = nullptr;
   const sensors_subfeature* input = nullptr;
 };
+
+// A feature with a reading, as the chip lists it: its sysfs name ("temp1"),
+// its label (from sensors.conf, else the kernel's, else the name) and kind.
+struct ChipFeature {
+  ChipInput input;
+  std::string name;
+  std::string label;
+  sensors_feature_type type = SENSORS_FEATURE_UNKNOWN;
+};
+
+// The folder that stands for /etc in kSystem ($QUENTOR_SENSORS_ETC, else "").
+std::string SensorsEtcOverride();
 
 class SensorsLibrary {
  public:
@@ -52,6 +68,8 @@ class SensorsLibrary {
   // (its label from the kernel or sensors.conf, "Vcore"), with the reading
   // subfeature of its kind; nullopt when the chip has none.
   std::optional<ChipInput> FindInput(const sensors_chip_name* chip, const std::string& name) const;
+  // Every feature of the chip that has a reading, in the chip's order.
+  std::vector<ChipFeature> Features(const sensors_chip_name* chip) const;
   // A further subfeature of the same feature (fan divisor); nullptr when absent.
   const sensors_subfeature* FindSubfeature(const ChipInput& input,
                                            sensors_subfeature_type type) const;
@@ -68,6 +86,8 @@ class SensorsLibrary {
   std::string AdapterName(const sensors_chip_name* chip) const;
 
   static std::string ChipName(const sensors_chip_name* chip);
+  // Every detected chip, in libsensors' order.
+  std::vector<const sensors_chip_name*> Chips() const;
 
  private:
   SensorsLibrary() = default;

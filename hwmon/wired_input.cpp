@@ -1,27 +1,53 @@
 #include "hwmon/wired_input.h"
 
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "hwmon/report.h"
+#include "hwmon/wiring_text.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 
+bool ValueRange::Holds(double value) const {
+  if (!std::isfinite(value) || value < min || value > max) return false;
+  if (!powersOfTwo) return true;
+  for (double step = 1; step <= max; step *= 2) {
+    if (value == step) return true;
+  }
+  return false;
+}
+
 WiredInput::WiredInput(const SensorsLibrary& library, const sensors_chip_name* chip,
-                       const sensors_subfeature* subfeature, std::string field)
-    : library_(&library), chip_(chip), subfeature_(subfeature), field_(std::move(field)) {}
+                       const sensors_subfeature* subfeature, std::string field, ValueRange range,
+                       std::string unread)
+    : library_(&library),
+      chip_(chip),
+      subfeature_(subfeature),
+      field_(std::move(field)),
+      range_(range),
+      unread_(std::move(unread)) {}
 
 std::optional<double> WiredInput::Read() {
   double value = 0;
   std::string error;
-  if (library_->Read(chip_, subfeature_, value, error)) {
+  const bool read = library_->Read(chip_, subfeature_, value, error);
+  if (read && range_.Holds(value)) {
     last_ = value;
     return last_;
   }
   if (!reported_) {
     reported_ = true;
-    Report(Description() + " cannot be read (" + error + "); " + field_ +
-           (last_ ? " keeps its previous value" : " has no value until it can be read") +
-           " (said once)");
+    const std::string keeps = field_ + " " + (last_ ? "keeps its previous value" : unread_);
+    if (read) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", value);
+      Report(FillText(win::Tr("%s reads %s, which is no value the sensor can give; %s (said once)"),
+                      Description(), text, keeps));
+    } else {
+      Report(Description() + " cannot be read (" + error + "); " + keeps + " (said once)");
+    }
   }
   return last_;
 }

@@ -9,18 +9,6 @@
 namespace hwmon {
 namespace {
 
-bool Fits(FieldUnit unit, sensors_feature_type type) {
-  switch (unit) {
-    case FieldUnit::Degrees:
-      return type == SENSORS_FEATURE_TEMP;
-    case FieldUnit::Rpm:
-      return type == SENSORS_FEATURE_FAN;
-    case FieldUnit::Volts:
-      return type == SENSORS_FEATURE_IN || type == SENSORS_FEATURE_VID;
-  }
-  return false;
-}
-
 const char* UnitWord(FieldUnit unit) {
   switch (unit) {
     case FieldUnit::Degrees:
@@ -33,7 +21,31 @@ const char* UnitWord(FieldUnit unit) {
   return "";
 }
 
+ValueRange RangeOf(FieldUnit unit) {
+  switch (unit) {
+    case FieldUnit::Degrees:
+      return kTemperatureRange;
+    case FieldUnit::Rpm:
+      return kFanRange;
+    case FieldUnit::Volts:
+      return kVoltageRange;
+  }
+  return kVoltageRange;
+}
+
 }  // namespace
+
+bool FeatureFits(FieldUnit unit, sensors_feature_type type) {
+  switch (unit) {
+    case FieldUnit::Degrees:
+      return type == SENSORS_FEATURE_TEMP;
+    case FieldUnit::Rpm:
+      return type == SENSORS_FEATURE_FAN;
+    case FieldUnit::Volts:
+      return type == SENSORS_FEATURE_IN || type == SENSORS_FEATURE_VID;
+  }
+  return false;
+}
 
 WiredReadings::WiredReadings(std::shared_ptr<const SensorsLibrary> library, const Wiring& wiring)
     : library_(std::move(library)), inputs_(kDisplayFields.size()) {
@@ -65,12 +77,12 @@ WiredReadings::WiredReadings(std::shared_ptr<const SensorsLibrary> library, cons
       continue;
     }
     const FieldUnit unit = UnitOfField(static_cast<std::size_t>(wired.field));
-    if (!Fits(unit, input->feature->type)) {
+    if (!FeatureFits(unit, input->feature->type)) {
       Report(std::string(input->feature->name) + " of " + name + " is not " + UnitWord(unit) +
              " (" + what + "); " + field + " shows *");
       continue;
     }
-    inputs_[wired.field].emplace(*library_, chip, input->input, field);
+    inputs_[wired.field].emplace(*library_, chip, input->input, field, RangeOf(unit));
   }
 }
 

@@ -16,6 +16,10 @@
 
 namespace hwmon {
 
+// Whether a feature of that kind can be shown in a field of that unit:
+// temperatures as CPU/PWR/SYS, fans as Fan1..3, inN and the VID as voltages.
+bool FeatureFits(FieldUnit unit, sensors_feature_type type);
+
 class WiredReadings : public ReadingSource {
  public:
   WiredReadings(std::shared_ptr<const SensorsLibrary> library, const Wiring& wiring);

@@ -1,6 +1,7 @@
 #include "hwmon/wiring_file.h"
 
 #include <cctype>
+#include <charconv>
 #include <sstream>
 
 #include "monitor/display_texts.h"
@@ -44,14 +45,21 @@ std::string FieldList() {
   return list;
 }
 
-// Everything before an unquoted '#'.
-std::string StripComment(const std::string& line) {
+// Where the comment starts: the first unquoted '#', or npos.
+std::size_t CommentStart(const std::string& line) {
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"') quoted = !quoted;
-    if (line[i] == '#' && !quoted) return line.substr(0, i);
+    if (line[i] == '#' && !quoted) return i;
   }
-  return line;
+  return std::string::npos;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 }  // namespace
@@ -60,9 +68,10 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
   wiring = Wiring{};
   std::istringstream in(text);
   std::string raw;
-  std::vector<bool> seen(kDisplayFields.size(), false);
   for (int number = 1; std::getline(in, raw); ++number) {
-    const std::string line = Trim(StripComment(raw));
+    const std::size_t hash = CommentStart(raw);
+    const std::string line = Trim(raw.substr(0, hash));
+    const std::string comment = hash == std::string::npos ? "" : Trim(raw.substr(hash + 1));
     if (line.empty()) continue;
     auto fail = [&](const std::string& what) {
       error = std::to_string(number) + ": " + what;
@@ -77,10 +86,23 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
       wiring.sensorsConf = value;
       continue;
     }
+    if (SameText(key, "match")) {
+      wiring.match = Words(value);
+      if (wiring.match.empty()) return fail("match needs at least one chip name");
+      continue;
+    }
+    if (SameText(key, "priority")) {
+      int priority = 0;
+      const char* end = value.data() + value.size();
+      const auto parsed = std::from_chars(value.data(), end, priority);
+      if (parsed.ec != std::errc() || parsed.ptr != end) {
+        return fail("priority takes a whole number, not \"" + value + "\"");
+      }
+      wiring.priority = priority;
+      continue;
+    }
     const int field = FieldIndex(key);
     if (field < 0) return fail("\"" + key + "\" is not a field (" + FieldList() + ")");
-    if (seen[field]) return fail(std::string(kDisplayFields[field].label) + " is wired twice");
-    seen[field] = true;
 
     const std::size_t blank = value.find_first_of(" \t");
     if (blank == std::string::npos) return fail("expected CHIP FEATURE after " + key + " =");
@@ -97,7 +119,20 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
     }
     if (feature.empty()) return fail("expected CHIP FEATURE after " + key + " =");
     wired.feature = feature;
+    wired.comment = comment;
     wiring.fields.push_back(wired);
+  }
+  // A family lists candidates; a wiring says where each field is, once.
+  if (wiring.match.empty()) {
+    std::vector<bool> seen(kDisplayFields.size(), false);
+    for (const WiringLine& wired : wiring.fields) {
+      if (seen[wired.field]) {
+        error = std::to_string(wired.line) + ": " + kDisplayFields[wired.field].label +
+                " is wired twice";
+        return false;
+      }
+      seen[wired.field] = true;
+    }
   }
   return true;
 }

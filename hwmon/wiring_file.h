@@ -10,7 +10,18 @@
 //                              it has blanks ("PECI Agent 0")
 //
 // FIELD is one of CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V
-// (any case), each at most once; a field not named shows "*".
+// (the whole label, any case), each at most once; a field not named shows "*".
+//
+// A chip family's file (hwmon/examples/auto/, what --board auto knows) is a
+// wiring file with match rules:
+//   match = PREFIX...          the chips it is for, by the first part of
+//                              libsensors' name (the kernel's hwmon name:
+//                              nct6798, k10temp, acpitz), shell wildcards allowed
+//   priority = N               families with a lower N place a field first
+//   FIELD = * FEATURE          "*" is the matched chip; FEATURE may hold shell
+//                              wildcards ("AUXTIN*", fan*), matched against the
+//                              feature's name and its label
+// and a field may have several lines: the candidates in order of preference.
 #pragma once
 
 #include <string>
@@ -23,11 +34,14 @@ struct WiringLine {
   std::string chip;
   std::string feature;
   int line = 0;
+  std::string comment;  // the line's comment, without '#', trimmed
 };
 
 struct Wiring {
   std::string sensorsConf;  // empty: the system's configuration
   std::vector<WiringLine> fields;
+  std::vector<std::string> match;  // a family's chip prefixes; empty in a plain wiring
+  int priority = 50;
 };
 
 // Parses text; false with "LINE: what is wrong" in error.

@@ -1,5 +1,7 @@
 #include "hwmon/wiring_text.h"
 
+#include <cstdio>
+
 namespace hwmon {
 
 std::string JoinText(const std::vector<std::string>& items) {
@@ -15,6 +17,16 @@ std::string JoinText(const std::vector<std::string>& items) {
 std::string FoundText(const std::vector<std::string>& chips) {
   if (chips.empty()) return "libsensors found no chip at all";
   return "libsensors found " + JoinText(chips);
+}
+
+std::string FillText(const char* format, const std::string& a, const std::string& b,
+                     const std::string& c) {
+  const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
+  if (size < 0) return format;
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
+  text.resize(static_cast<std::size_t>(size));
+  return text;
 }
 
 }  // namespace hwmon

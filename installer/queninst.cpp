@@ -2,15 +2,18 @@
 // service and starts it (any single argument but -u), or stops it and removes
 // the registration (-u). On Linux the driver is the port-access service
 // quengate, which the start runs and the stop ends
-// (platform/services/gate_driver_host.h). It prints nothing but its usage
-// text; the exit status says only whether the service control manager could
-// be opened.
+// (platform/services/gate_driver_host.h). It prints its usage text, and one
+// line on standard error when the driver does not start, with the gate's own
+// reason; the exit status says only whether the service control manager
+// could be opened.
 #include <cstdio>
+#include <string>
 
 #include "platform/ports/device_namespace.h"
 #include "platform/services/gate_driver_host.h"
 #include "platform/services/service_device.h"
 #include "platform/services/service_manager.h"
+#include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -57,10 +60,38 @@ void CreateDriverService(SC_HANDLE manager) {
   if (service) CloseServiceHandle(service);
 }
 
+// The service manager's refusal in words, where no driver said more.
+std::string DescribeError(DWORD error) {
+  switch (error) {
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+      return Tr("it is not registered");
+    case ERROR_SERVICE_DISABLED:
+      return Tr("it is disabled");
+    case ERROR_SERVICE_MARKED_FOR_DELETE:
+      return Tr("it is being removed");
+    case ERROR_ACCESS_DENIED:
+      return Tr("permission denied");
+    default: {
+      char text[128];
+      std::snprintf(text, sizeof text, Tr("the service manager answered error %lu"),
+                    static_cast<unsigned long>(error));
+      return text;
+    }
+  }
+}
+
+// A driver that does not start is said, with its own reason: a silent
+// failure would leave the monitor to report a missing driver later, far from
+// the cause. One that runs already is no failure.
 void StartDriverService(SC_HANDLE manager) {
   SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
   if (!service) return;
-  StartServiceA(service, 0, nullptr);
+  if (!StartServiceA(service, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) {
+    std::string why = GateStartFailure();
+    if (why.empty()) why = DescribeError(GetLastError());
+    std::fprintf(stderr, Tr("queninst: the port-access service %s did not start: %s\n"),
+                 kServiceName, why.c_str());
+  }
   CloseServiceHandle(service);
 }
 

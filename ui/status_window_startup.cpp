@@ -8,6 +8,7 @@
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/port_access_problem.h"
 #include "platform/sync/named_mutex.h"
+#include "platform/system/translate.h"
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
 #include "ui/status_window.h"
@@ -106,17 +107,25 @@ bool StatusWindow::ProbePortAccess() {
   if (device == nullptr) {
     // The box is the program's word; the cause is for whoever fixes it: the
     // roads to the ports as the port bus found them, else (a simulated board
-    // without its driver, the hwmon backend, which said its own) the
-    // program's one line when it ends.
+    // without its driver) the program's one line when it ends. The next steps
+    // the backend knows go into the box, below the driver's message where a
+    // driver is involved, in its place where none is.
     const std::string cause = win::PortAccessProblem();
+    const win::PortAccessAdvice advice = win::GetPortAccessAdvice();
     if (!cause.empty()) {
       std::fprintf(stderr, "quentor: %s\n", cause.c_str());
-    } else {
+    } else if (advice.driverInvolved) {
       RecordFailure(
           "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
           "running)");
+    } else {
+      RecordFailure(win::Tr("cannot start: no sensor chip to read"));
     }
-    ShowMessage(msg::kDriverNotRunning, MessageKind::Information);
+    std::string box = msg::kDriverNotRunning;
+    if (!advice.text.empty()) {
+      box = advice.driverInvolved ? box + "\n\n" + advice.text : advice.text;
+    }
+    ShowMessage(box.c_str(), MessageKind::Information);
     return false;
   }
   return true;  // the handle closes here; the right to the ports stays

@@ -7,6 +7,7 @@ namespace {
 
 std::mutex g_lock;
 std::string g_problem;
+PortAccessAdvice g_advice;
 
 }  // namespace
 
@@ -18,6 +19,16 @@ void SetPortAccessProblem(std::string text) {
 std::string PortAccessProblem() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_problem;
+}
+
+void SetPortAccessAdvice(PortAccessAdvice advice) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_advice = std::move(advice);
+}
+
+PortAccessAdvice GetPortAccessAdvice() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_advice;
 }
 
 }  // namespace win

@@ -12,4 +12,17 @@ namespace win {
 void SetPortAccessProblem(std::string text);
 std::string PortAccessProblem();
 
+// What the person can do about a failed open, in their own language (the
+// caller has passed it through Tr): the next steps that start-up shows in its
+// box and the program repeats on standard error. driverInvolved: the road
+// needs the port-access driver, so the box keeps the program's own message
+// about the driver above the steps; otherwise the steps stand alone.
+struct PortAccessAdvice {
+  std::string text;
+  bool driverInvolved = true;
+};
+
+void SetPortAccessAdvice(PortAccessAdvice advice);
+PortAccessAdvice GetPortAccessAdvice();
+
 }  // namespace win

@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "platform/ports/hardware_port_bus.h"
 #include "platform/system/last_error.h"
 #include "platform/system/program_folder.h"
+#include "platform/system/translate.h"
 
 extern char** environ;
 
@@ -41,28 +46,76 @@ bool SystemdRuns() {
   return stat(marker.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Runs the program with the arguments (no shell), its standard streams on
-// /dev/null, and gives its exit status (-1 when it could not run).
-int RunQuietly(const std::vector<std::string>& args, bool searchPath) {
+std::mutex g_failureLock;
+std::string g_failure;
+
+void SetStartFailure(std::string why) {
+  std::lock_guard<std::mutex> guard(g_failureLock);
+  g_failure = std::move(why);
+}
+
+// The last line of what a program wrote, trimmed: its own reason.
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return "";
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// Runs the program with the arguments (no shell), standard input and output
+// on /dev/null, and gives its exit status (-1 when it could not run) and, in
+// *said, the last line it wrote on standard error. Its standard error is an
+// unnamed file, not a pipe: a daemon keeps the stream after its parent has
+// returned, and a pipe would not end then.
+int RunQuietly(const std::vector<std::string>& args, bool searchPath, std::string* said = nullptr) {
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  FILE* err = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (err != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = -1;
   const int spawned = searchPath
                           ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
                           : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (spawned == 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (err != nullptr) {
+    if (said != nullptr) {
+      std::string text;
+      char buf[4096];
+      std::rewind(err);
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0 && text.size() < 65536;) {
+        text.append(buf, n);
+      }
+      *said = LastLine(text);
+    }
+    std::fclose(err);
+  }
+  if (spawned != 0) {
+    if (said != nullptr) *said = std::string(args[0]) + ": " + std::strerror(spawned);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Fill(const char* format, const std::string& value) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, value.c_str());
+  return text;
 }
 
 template <typename Done>
@@ -90,25 +143,44 @@ bool Exists(const std::string& path) {
 class GateDriverHost : public DriverHost {
  public:
   DWORD Start() override {
+    SetStartFailure("");
+    std::string said;
     if (SystemdRuns()) {
-      if (RunQuietly({"systemctl", "start", kGateUnit}, true) != 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
+      // Enabled as well as started: the service is registered to start with
+      // the machine.
+      if (RunQuietly({"systemctl", "enable", "--now", kGateUnit}, true, &said) != 0) {
+        SetStartFailure(said.empty() ? Fill(Tr("systemctl could not start %s"), kGateUnit) : said);
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
+      }
     } else {
       const std::string program = GateProgramPath();
-      if (program.empty()) return ERROR_FILE_NOT_FOUND;
+      if (program.empty()) {
+        SetStartFailure(Tr("the gate program quengate is not found (not installed, or "
+                           "$QUENTOR_GATE_PROGRAM names no program)"));
+        return ERROR_FILE_NOT_FOUND;
+      }
       std::vector<std::string> args = {program, "--socket", GateSocketPath()};
       if (const std::string config = Env("QUENTOR_GATE_CONFIG"); !config.empty()) {
         args.insert(args.end(), {"--config", config});
       }
       // The gate returns once it serves, or with its error.
-      if (RunQuietly(args, false) != 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
+      if (RunQuietly(args, false, &said) != 0) {
+        SetStartFailure(said.empty() ? Fill(Tr("%s ended without saying why"), program) : said);
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
+      }
     }
-    return WaitUntil([this] { return Running(); }) ? ERROR_SUCCESS : ERROR_SERVICE_REQUEST_TIMEOUT;
+    if (WaitUntil([this] { return Running(); })) return ERROR_SUCCESS;
+    SetStartFailure(Fill(Tr("the gate started but does not answer at %s"), GateSocketPath()));
+    return ERROR_SERVICE_REQUEST_TIMEOUT;
   }
 
   DWORD Stop() override {
     const std::string socket = GateSocketPath();
     if (SystemdRuns()) {
-      if (RunQuietly({"systemctl", "stop", kGateUnit}, true) != 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
+      // Disabled as well as stopped: it no longer starts with the machine.
+      if (RunQuietly({"systemctl", "disable", "--now", kGateUnit}, true) != 0) {
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
+      }
     } else {
       pid_t pid = PidFromFile(gate::PidFileFor(socket));
       if (!IsGateProcess(pid) && !(GateAnswers(socket, &pid) && IsGateProcess(pid))) {
@@ -125,6 +197,11 @@ class GateDriverHost : public DriverHost {
 };
 
 }  // namespace
+
+std::string GateStartFailure() {
+  std::lock_guard<std::mutex> guard(g_failureLock);
+  return g_failure;
+}
 
 bool IsGateProcess(pid_t pid) {
   if (pid <= 0) return false;

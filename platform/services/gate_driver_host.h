@@ -3,10 +3,12 @@
 // quengate. Its image SYSTEM32\DRIVERS\QUENTOR.SYS maps to the gate program.
 //
 // Start: with systemd running ($QUENTOR_SYSTEMD_DIR, default
-// /run/systemd/system, is a folder), "systemctl start
-// quengate.service"; otherwise the gate program is run as a daemon of its
+// /run/systemd/system, is a folder), "systemctl enable --now
+// quengate.service" (the service is registered to start with the machine);
+// otherwise the gate program is run as a daemon of its
 // own ("quengate --socket SOCKET [--config FILE]"), which returns once it
-// serves, with its pid file beside the socket. Stop: "systemctl stop
+// serves, with its pid file beside the socket. A start that fails keeps the
+// reason (GateStartFailure). Stop: "systemctl disable --now
 // quengate.service", or SIGTERM to the process of the pid file (only when
 // that process is a quengate), waiting until it has ended and its socket is
 // gone. Running: a live gate process serves the socket and answers it.
@@ -39,6 +41,11 @@ void RegisterGateDriverHost();
 // Whether pid is a live quengate process (not a zombie, and not another
 // program that has since got the number of a gate gone long ago).
 bool IsGateProcess(pid_t pid);
+
+// Why this process's last start of the gate failed, in one line: the last
+// line that the gate (or systemctl) wrote on standard error, or what was
+// missing; "" after a start that worked.
+std::string GateStartFailure();
 
 // The gate program that a start runs, or "" when none is found.
 std::string GateProgramPath();

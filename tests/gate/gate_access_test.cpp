@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "tests/gate/gate_test.h"
+#include "tests/system/driver_box.h"
 #include "tests/gate/process_privileges.h"
 #include "tests/system/example_board.h"
 
@@ -19,7 +20,7 @@ using testing_support::RawGateClient;
 using testing_support::WriteFile;
 
 const std::string kBoardLine = std::string(testing_support::kExampleBoardLine) + "\n";
-const std::string kDriverBox = "[インフォメーション情報] 補助デバイスドライバが動作していません。\n";
+const std::string kDriverBox = testing_support::kDriverBoxWithSteps;
 
 using GateAccess = GateTest;
 

@@ -202,6 +202,29 @@ TEST_F(QuentorGui, FirstStartShowsTheNoticesThenTheWindowAtTheTemplatePlaceWithT
   q_.Screenshot("quentor-window");
 }
 
+// Started from the menu on a machine where no road reaches the ports: the box
+// the user sees names the next steps below the driver's message, and after
+// OK standard error repeats them (a window's box is not on it).
+TEST_F(QuentorGui, WithoutPortAccessTheBoxGivesTheNextSteps) {
+  q_.WriteProfile("");
+  ASSERT_TRUE(q_.StartOnBoard("hw", {"QUENTOR_GATE=" + q_.Session().Dir() + "/no-gate.sock"}));
+  const std::string steps =
+      "To read an LM78 board through the port-access service, install and start it with sudo "
+      "queninst -i, and join its group quentor: sudo usermod -aG quentor $USER, then log in "
+      "again.\nWhere the kernel's drivers publish the chips: quentor --board hwmon reads the LM78 "
+      "and LM75s, quentor --board auto any chips it knows.\nTo try the program without hardware: "
+      "quentor --board sim (the example board) or quentor --board sim:FILE.";
+  std::optional<ReportRecord> box;
+  ASSERT_TRUE(WaitUntil([&] { return (box = q_.Find("box")).has_value(); }, kWaitMs)) << q_.Log();
+  EXPECT_EQ(Unescape(box->Named("text")), "補助デバイスドライバが動作していません。\n\n" + steps);
+  q_.Screenshot("quentor-no-port-access");
+  const auto ok = q_.Find("button");
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
+  EXPECT_EQ(q_.WaitForExit(), 1);
+  EXPECT_NE(q_.Log().find(steps + "\n"), std::string::npos) << q_.Log();
+}
+
 TEST_F(QuentorGui, DoubleClickTakesTheCaptionBarAwayAndBringsItBackWithTheReadingsInPlace) {
   q_.WriteProfile("");
   StartAndWaitForReadings();

@@ -69,10 +69,11 @@ std::optional<std::string> QuentorOnScreen::ProfileValue(const std::string& key)
   return std::nullopt;
 }
 
-std::vector<std::string> QuentorOnScreen::Command(bool headless) const {
+std::vector<std::string> QuentorOnScreen::Command(bool headless, const std::string& board) const {
   // Network stays off (the default), but the port is the test's own anyway.
   const std::string port = std::to_string(20000 + getpid() % 20000);
-  std::vector<std::string> argv{std::string(QUENTOR_BIN_DIR) + "/quentor", "--board", "sim:" + scenario_,
+  std::vector<std::string> argv{std::string(QUENTOR_BIN_DIR) + "/quentor", "--board",
+                                board.empty() ? "sim:" + scenario_ : board,
                                 "--profile", ProfilePath(), "--udp-port", port};
   if (headless) argv.insert(argv.begin() + 1, "--headless");
   return argv;
@@ -86,6 +87,14 @@ std::vector<std::string> QuentorOnScreen::Environment() const {
 
 bool QuentorOnScreen::Start() {
   pid_ = Spawn(Command(false), Environment(), session_.Dir() + "/quentor.log");
+  return pid_ > 0;
+}
+
+bool QuentorOnScreen::StartOnBoard(const std::string& board,
+                                   const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env = Environment();
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  pid_ = Spawn(Command(false, board), env, session_.Dir() + "/quentor.log");
   return pid_ > 0;
 }
 

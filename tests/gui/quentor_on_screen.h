@@ -40,6 +40,9 @@ class QuentorOnScreen {
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
   bool Start();
+  // Starts it on another board (--board BOARD) with extra environment
+  // ("NAME=value"), for the roads that do not reach the simulated board.
+  bool StartOnBoard(const std::string& board, const std::vector<std::string>& extraEnv);
   // Runs `quentor --headless` on the same board and profile until it has
   // shown its first readings, then ends it with SIGTERM, as a user in a
   // terminal would; its exit status, or -1.
@@ -76,7 +79,7 @@ class QuentorOnScreen {
 
  private:
   // The command line and environment of every start on this session.
-  std::vector<std::string> Command(bool headless) const;
+  std::vector<std::string> Command(bool headless, const std::string& board = "") const;
   std::vector<std::string> Environment() const;
 
   XSession session_;

@@ -29,4 +29,10 @@ if(NOT QUENTOR_SANITIZE)
   if(TARGET hwmon_monitor_test)
     add_dependencies(hwmon_monitor_test quentor)
   endif()
+  quentor_add_test(hwmon_auto_test TIER system
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/hwmon_auto_test.cpp
+    LIBS q_sim q_platform_ports "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
+  if(TARGET hwmon_auto_test)
+    add_dependencies(hwmon_auto_test quentor quengate)
+  endif()
 endif()

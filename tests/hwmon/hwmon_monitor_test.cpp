@@ -119,9 +119,12 @@ TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
             "address 0x48); libsensors found k10temp-pci-00c3\n"
             "quentor: hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing "
             "to show\n"
-            "[インフォメーション情報] 補助デバイスドライバが動作していません。\n"
-            "quentor: cannot start: the sensor chips cannot be reached (the auxiliary device "
-            "driver is not running)\n");
+            "[インフォメーション情報] The kernel publishes k10temp-pci-00c3. / The wiring files "
+            "that fit them: " + std::string(QUENTOR_BUILD_DIR) +
+            "/share/quentor/hwmon/auto/k10temp.wiring. / quentor --board auto wires them by "
+            "those files; quentor --board hwmon:FILE reads a wiring file of your own. / To try "
+            "the program without hardware: quentor --board sim (the example board) or quentor "
+            "--board sim:FILE.\n");
 }
 
 TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {

@@ -15,8 +15,10 @@
 #include "hwmon/sensors_library.h"
 #include "hwmon/wired_readings.h"
 #include "hwmon/wiring_file.h"
+#include "monitor/display_texts.h"
 #include "monitor/reading_source.h"
 #include "platform/ports/device_namespace.h"
+#include "platform/ports/port_access_problem.h"
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "sensors/sensor_sleep.h"
@@ -111,6 +113,29 @@ TEST_F(HwmonRead, TheDriversReadTheKernelsValuesAsTheChipsRegisters) {
   EXPECT_DOUBLE_EQ(cpu.GetTemperature(0), 251.0);  // 0xFB, as the chip's own register reads
 }
 
+// Each fan's count is rebuilt with its own divisor: fan 1 counts with 2,
+// fan 2 with 8 (the example board gives both 4, where a mix-up cannot show).
+TEST_F(HwmonRead, EachFanIsCountedWithItsOwnDivisor) {
+  ASSERT_TRUE(bed_.Load("lm78_isa"));
+  // Counts 75 and 112, as the kernel shows them: 1350000 / (count x divisor).
+  bed_.Set(kLm78Device, "fan1_div", "2\n");
+  bed_.Set(kLm78Device, "fan1_input", "9000\n");
+  bed_.Set(kLm78Device, "fan2_div", "8\n");
+  bed_.Set(kLm78Device, "fan2_input", "1506\n");
+  auto board = std::make_shared<hwmon::KernelBoard>(Start());
+  testing_support::ScopedPortBus bus(board);
+  Lm78Sensor lm78;
+  lm78.SetPort(0x295);
+  lm78.SetDivisors(0, 0, 0);
+  EXPECT_EQ(lm78.GetDivisor(0), 1);  // the 2-bit fields: 2 = 1 << 1, 8 = 1 << 3
+  EXPECT_EQ(lm78.GetDivisor(1), 3);
+  lm78.ReadValues();
+  // The counts the chip itself would hold; with the other fan's divisor fan 2
+  // would be 1350000 / (1506 x 2) = 448, beyond the register (254).
+  EXPECT_EQ(lm78.GetRawValue(8), 75);
+  EXPECT_EQ(lm78.GetRawValue(9), 112);
+}
+
 TEST_F(HwmonRead, AnAttributeThatFailsKeepsThePreviousValueAndSaysSoOnce) {
   ASSERT_TRUE(bed_.Load("lm78_isa"));
   ASSERT_TRUE(bed_.Load("lm75_piix4"));
@@ -144,6 +169,118 @@ TEST_F(HwmonRead, AnAttributeThatFailsKeepsThePreviousValueAndSaysSoOnce) {
   bed_.Remove(kLm78Device, "in3_input");
   bed_.Set(kLm78Device, "in3_input", "2400\n");
   EXPECT_DOUBLE_EQ(Lm78Reading(lm78).p5v, 150 * 80 / 3000.0);
+}
+
+// Values the kernel cannot have measured: not a number, not finite, or
+// outside what the quantity physically is (for the LM78 and LM75: what their
+// registers can hold). Each is a failed read: the field keeps its previous
+// value (or, never read, has none), no clamped or zero value takes its place,
+// and it is said once however often it is read.
+TEST_F(HwmonRead, AValueThatIsNoMeasurementIsAFailedReadSaidOnce) {
+  const struct {
+    const char* attribute;
+    const char* text;
+    std::size_t field;  // in FieldReadings
+    double kept;
+  } wired[] = {
+      {"in0_input", "abc\n", 6, 1.208},        {"in0_input", "", 6, 1.208},
+      {"in0_input", "nan\n", 6, 1.208},        {"in0_input", "1e400\n", 6, 1.208},
+      {"in0_input", "-2000000\n", 6, 1.208},   {"temp1_input", "-300000\n", 2, 33.5},
+      {"temp1_input", "5000000\n", 2, 33.5},   {"temp1_input", "-nan\n", 2, 33.5},
+      {"fan1_input", "-5\n", 3, 870.0},        {"fan1_input", "inf\n", 3, 870.0},
+      {"fan1_input", "99999999\n", 3, 870.0},
+  };
+  hwmon::Wiring wiring;
+  std::string error;
+  ASSERT_TRUE(hwmon::ParseWiring("SYS = nct6775-isa-* SYSTIN\nFan1 = nct6775-isa-* fan1\n"
+                                 "VID = nct6775-isa-* in0\n",
+                                 wiring, error));
+  for (const auto& c : wired) {
+    const std::string row = std::string(c.attribute) + "=" + c.text;
+    HwmonTestbed bed;
+    ASSERT_TRUE(bed.Load("nct6775_isa"));
+    reports_.clear();
+    hwmon::WiredReadings readings(Start(), wiring);
+    FieldReadings values;
+    readings.Read(values);
+    ASSERT_EQ(values[c.field], c.kept) << row;
+    bed.Set(kNct6775Device, c.attribute, c.text);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      readings.Read(values);
+      EXPECT_EQ(values[c.field], c.kept) << row << " cycle " << cycle;
+    }
+    ASSERT_EQ(reports_.size(), 1u) << row;
+    EXPECT_EQ(reports_[0].rfind(std::string(c.attribute) + " of nct6775-isa-0290 ", 0), 0u)
+        << reports_[0];
+    EXPECT_NE(reports_[0].find(std::string(kDisplayFields[c.field].label) +
+                               " keeps its previous value (said once)"),
+              std::string::npos)
+        << reports_[0];
+  }
+
+  // Never read: no value at all, shown as *.
+  HwmonTestbed bed;
+  ASSERT_TRUE(bed.Load("nct6775_isa"));
+  bed.Set(kNct6775Device, "in0_input", "nan\n");
+  reports_.clear();
+  hwmon::WiredReadings readings(Start(), wiring);
+  FieldReadings values;
+  readings.Read(values);
+  readings.Read(values);
+  EXPECT_EQ(values[6], std::nullopt);
+  EXPECT_EQ(reports_, std::vector<std::string>{
+                          "in0_input of nct6775-isa-0290 reads nan, which is no value the sensor "
+                          "can give; VID has no value until it can be read (said once)"});
+}
+
+// The same through the default wiring: the register keeps the value of the
+// last good read, so the LM78 and LM75 drivers show what they showed; a fan
+// divisor that is not 1, 2, 4 or 8 leaves the divisor as it was (256 must not
+// pass for 8 and silently change the fan's speed).
+TEST_F(HwmonRead, TheDefaultWiringKeepsTheRegisterOfTheLastGoodRead) {
+  const struct {
+    const char* device;
+    const char* attribute;
+    const char* text;
+  } rows[] = {
+      {kLm78Device, "in0_input", "5000\n"},       {kLm78Device, "in0_input", "nan\n"},
+      {kLm78Device, "in0_input", "-16\n"},        {kLm78Device, "temp1_input", "200000\n"},
+      {kLm78Device, "temp1_input", "1e400\n"},    {kLm78Device, "fan1_input", "-7\n"},
+      {kLm78Device, "fan1_div", "256\n"},         {kLm78Device, "fan1_div", "3\n"},
+      {kLm75CpuDevice, "temp1_input", "nan\n"},   {kLm75CpuDevice, "temp1_input", "150000\n"},
+  };
+  for (const auto& c : rows) {
+    const std::string row = std::string(c.attribute) + "=" + c.text;
+    HwmonTestbed bed;
+    ASSERT_TRUE(bed.Load("lm78_isa"));
+    ASSERT_TRUE(bed.Load("lm75_piix4"));
+    reports_.clear();
+    auto board = std::make_shared<hwmon::KernelBoard>(Start());
+    testing_support::ScopedPortBus bus(board);
+    Lm78Sensor lm78;
+    lm78.SetPort(0x295);
+    lm78.SetDivisors(0, 0, 0);
+    Lm75Sensor cpu;
+    cpu.Configure(0xE800, 0x49);
+    const Lm78Reading before(lm78);
+    const unsigned char divisor = lm78.GetDivisor(0);  // fan1_div 4: field 2
+    cpu.ReadTemperature();
+    bed.Set(c.device, c.attribute, c.text);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      lm78.SetDivisors(0, 0, 0);  // as start-up and "apply new settings" read 0x47
+      const Lm78Reading r(lm78);
+      cpu.ReadTemperature();
+      EXPECT_DOUBLE_EQ(r.vid, before.vid) << row;
+      EXPECT_DOUBLE_EQ(r.sys, before.sys) << row;
+      EXPECT_EQ(r.fans[0], before.fans[0]) << row;
+      EXPECT_EQ(lm78.GetDivisor(0), divisor) << row;
+      EXPECT_DOUBLE_EQ(cpu.GetTemperature(0), 45.5) << row;
+    }
+    ASSERT_EQ(reports_.size(), 1u) << row;
+    EXPECT_EQ(reports_[0].rfind(std::string(c.attribute) + " of ", 0), 0u) << reports_[0];
+    EXPECT_NE(reports_[0].find("keeps its previous value (said once)"), std::string::npos)
+        << reports_[0];
+  }
 }
 
 TEST_F(HwmonRead, MissingChipsOfTheDefaultWiringAreNamedOnce) {
@@ -231,9 +368,14 @@ TEST_F(HwmonRead, TheGateProbeOpensWhenAWiredChipIsFound) {
       EXPECT_EQ(device != nullptr, c.opens) << c.fixtures.front();
     }
     if (!c.opens) {
-      EXPECT_EQ(reports_.back(),
-                "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
-      EXPECT_EQ(std::count(reports_.begin(), reports_.end(), reports_.back()), 1);
+      // Start-up says the cause, and shows the next steps with the chips found.
+      EXPECT_EQ(win::PortAccessProblem(),
+                "hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+      const win::PortAccessAdvice advice = win::GetPortAccessAdvice();
+      EXPECT_FALSE(advice.driverInvolved);
+      EXPECT_EQ(advice.text.rfind("The kernel publishes k10temp-pci-00c3.\n", 0), 0u) << advice.text;
+      EXPECT_NE(advice.text.find("/hwmon/auto/k10temp.wiring."), std::string::npos) << advice.text;
+      win::SetPortAccessProblem("");
     }
     win::SetPortBus(nullptr);
     win::UnregisterDevice(win::kQuengateDevice);

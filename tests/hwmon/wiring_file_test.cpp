@@ -2,6 +2,7 @@
 // label, comments, the sensors-conf line; and each mistake named by line.
 #include <gtest/gtest.h>
 
+#include "hwmon/chip_families.h"
 #include "hwmon/sensors_library.h"
 #include "hwmon/wiring_file.h"
 #include "tests/platform/temp_folder.h"
@@ -57,6 +58,15 @@ TEST(WiringFile, NamesEachMistakeWithItsLine) {
       {"SYS = nct6775-isa-* PECI Agent 0\n",
        "1: a feature label with blanks goes in double quotes: PECI Agent 0"},
       {"sensors-conf =\n", "1: sensors-conf needs a file name"},
+      // A field is named whole: neither a part nor more of a label is one.
+      {"CP = k10temp-pci-* temp1\n",
+       "1: \"CP\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"CPUS = k10temp-pci-* temp1\n",
+       "1: \"CPUS\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"+5 = nct6775-isa-* in4\n",
+       "1: \"+5\" is not a field (CPU PWR SYS Fan1 Fan2 Fan3 VID VTT 3.3V +5V -5V +12V -12V)"},
+      {"priority = ten\n", "1: priority takes a whole number, not \"ten\""},
+      {"match =\n", "1: match needs at least one chip name"},
   };
   for (const auto& c : cases) {
     Wiring w;
@@ -64,6 +74,31 @@ TEST(WiringFile, NamesEachMistakeWithItsLine) {
     EXPECT_FALSE(ParseWiring(c.text, w, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+// A chip family's file: match rules, a priority, and several candidates for
+// one field, in order, each with its comment.
+TEST(WiringFile, AFamilyFileHasMatchRulesAndCandidatesInOrder) {
+  Wiring w;
+  std::string error;
+  ASSERT_TRUE(ParseWiring("match = nct6798 nct67?? \n"
+                          "priority = 30\n"
+                          "CPU = * CPUTIN   # the socket's thermistor\n"
+                          "CPU = * \"PECI*\"\n"
+                          "Fan1 = * fan*    # the first fan input\n",
+                          w, error))
+      << error;
+  EXPECT_EQ(w.match, (std::vector<std::string>{"nct6798", "nct67??"}));
+  EXPECT_EQ(w.priority, 30);
+  ASSERT_EQ(w.fields.size(), 3u);
+  EXPECT_EQ(w.fields[0].feature, "CPUTIN");
+  EXPECT_EQ(w.fields[0].comment, "the socket's thermistor");
+  EXPECT_EQ(w.fields[1].feature, "PECI*");
+  EXPECT_EQ(w.fields[1].comment, "");
+  EXPECT_EQ(w.fields[2].chip, "*");
+  // Without match rules the same lines are a wiring, and CPU is wired twice.
+  EXPECT_FALSE(ParseWiring("CPU = * CPUTIN\nCPU = * \"PECI*\"\n", w, error));
+  EXPECT_EQ(error, "2: CPU is wired twice");
 }
 
 TEST(WiringFile, ARelativeSensorsConfIsBesideTheWiringFile) {
@@ -110,6 +145,44 @@ TEST(WiringFile, TheShippedExampleParses) {
       << error;
   EXPECT_EQ(w.sensorsConf, "");  // the system's sensors.conf, with the snippet in sensors.d
   EXPECT_EQ(w.fields.size(), 11u);  // all but -5V and -12V
+}
+
+}  // namespace
+
+namespace {
+
+// The chip families that --board auto ships: each file parses, has match
+// rules, and together they know the hardware monitors of current PCs and
+// laptops, the processor sensors first and the ACPI zone last.
+TEST(ChipFamilies, TheShippedFamiliesParseAndKnowTodaysChips) {
+  std::vector<hwmon::ChipFamily> families;
+  std::string error;
+  ASSERT_TRUE(hwmon::LoadChipFamilies(std::string(QUENTOR_SOURCE_DIR) + "/hwmon/examples/auto",
+                                      families, error))
+      << error;
+  auto priorityOf = [&families](const char* prefix) {
+    sensors_chip_name chip{};
+    chip.prefix = const_cast<char*>(prefix);
+    for (const hwmon::ChipFamily& family : families) {
+      if (hwmon::FamilyMatches(family, &chip)) return family.wiring.priority;
+    }
+    return -1;
+  };
+  for (const char* prefix :
+       {"nct6775", "nct6776", "nct6779", "nct6791", "nct6792", "nct6793", "nct6795", "nct6796",
+        "nct6797", "nct6798", "nct6799", "it8686", "it8728", "f71882fg", "f71889fg", "w83627ehf",
+        "w83627dhg", "thinkpad", "dell_smm", "asusec", "asus_wmi_sensors", "hp_wmi_sensors"}) {
+    EXPECT_GT(priorityOf(prefix), 10) << prefix;
+  }
+  for (const char* prefix : {"k10temp", "zenpower", "coretemp"}) {
+    EXPECT_EQ(priorityOf(prefix), 10) << prefix;
+  }
+  EXPECT_EQ(priorityOf("acpitz"), 90);
+  EXPECT_EQ(priorityOf("amdgpu"), -1) << "a graphics card's fan is no system fan";
+  EXPECT_EQ(priorityOf("nct6775x"), -1) << "prefixes are matched whole";
+  for (std::size_t i = 1; i < families.size(); ++i) {
+    EXPECT_LE(families[i - 1].wiring.priority, families[i].wiring.priority);
+  }
 }
 
 }  // namespace

@@ -192,10 +192,14 @@ TEST_F(Queninst, MinusUInAnyCaseStopsAndRemovesTheDriver) {
 }
 
 TEST_F(Queninst, SecondInstallKeepsTheRegistrationAndTriesTheStartAgain) {
-  // The image is not in place yet: registered, but the start fails quietly.
+  // The image is not in place yet: registered, but the start fails, and says
+  // why in one line.
   QueninstOutcome outcome = Run({"-i"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "queninst: the port-access service QUENTOR did not start: the gate program quengate is "
+            "not found (not installed, or $QUENTOR_GATE_PROGRAM names no program)\n");
   EXPECT_FALSE(DriverRuns());
   struct stat before {};
   ASSERT_EQ(stat(Record().c_str(), &before), 0);
@@ -334,12 +338,14 @@ TEST_F(Queninst, TheGateRunsFromInstallToUninstallAndTheMonitorReadsThroughIt) {
   EXPECT_EQ(after->Out(), "");
 }
 
-// With systemd running, queninst leaves the gate to it: "systemctl start
-// quengate.service" on -i, "systemctl stop quengate.service" on -u, and the
+// With systemd running, queninst leaves the gate to it: "systemctl enable
+// --now quengate.service" on -i (the service is registered to start with the
+// machine), "systemctl disable --now quengate.service" on -u, and the
 // service counts as running only once the gate answers. A stand-in
 // systemctl records its arguments and does what systemd would do with the
 // unit (here: runs this build's gate on the test's board, or ends it). A
-// systemctl that fails leaves the service registered and stopped.
+// systemctl that fails leaves the service registered and stopped, and its
+// reason is said in one line.
 TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
   PlaceImage();
   std::filesystem::create_directories(dir_.File("systemd/system"));
@@ -349,11 +355,14 @@ TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
   WriteFile(systemctl,
             "#!/bin/sh\n"
             "echo \"$*\" >> \"$SYSTEMCTL_LOG\"\n"
-            "[ -z \"$SYSTEMCTL_FAILS\" ] || exit 1\n"
-            "case \"$1 $2\" in\n"
-            "'start quengate.service') exec \"$QUENTOR_GATE_PROGRAM\" --socket \"$QUENTOR_GATE\""
-            " --config \"$QUENTOR_GATE_CONFIG\" ;;\n"
-            "'stop quengate.service') kill \"$(cat \"${QUENTOR_GATE%/*}/quengate.pid\")\" ;;\n"
+            "if [ -n \"$SYSTEMCTL_FAILS\" ]; then\n"
+            "  echo 'Job for quengate.service failed because the control process exited with "
+            "error code.' >&2; exit 1\n"
+            "fi\n"
+            "case \"$1 $2 $3\" in\n"
+            "'enable --now quengate.service') exec \"$QUENTOR_GATE_PROGRAM\" --socket "
+            "\"$QUENTOR_GATE\" --config \"$QUENTOR_GATE_CONFIG\" ;;\n"
+            "'disable --now quengate.service') kill \"$(cat \"${QUENTOR_GATE%/*}/quengate.pid\")\" ;;\n"
             "*) exit 5 ;;\n"
             "esac\n");
   ASSERT_EQ(chmod(systemctl.c_str(), 0755), 0);
@@ -370,24 +379,51 @@ TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
 
   QueninstOutcome outcome = run("-i", true);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out + outcome.err, "");
-  EXPECT_EQ(ReadFile(log), "start quengate.service\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "queninst: the port-access service QUENTOR did not start: Job for quengate.service "
+            "failed because the control process exited with error code.\n");
+  EXPECT_EQ(ReadFile(log), "enable --now quengate.service\n");
   EXPECT_EQ(ReadFile(Record()), kRecord) << "registered all the same";
   EXPECT_FALSE(DriverRuns());
 
   outcome = run("-i", false);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out + outcome.err, "");
-  EXPECT_EQ(ReadFile(log), "start quengate.service\nstart quengate.service\n");
+  EXPECT_EQ(ReadFile(log), "enable --now quengate.service\nenable --now quengate.service\n");
   EXPECT_TRUE(DriverRuns());
   EXPECT_TRUE(win::GateAnswers(Socket()));
 
   outcome = run("-u", false);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(ReadFile(log), "start quengate.service\nstart quengate.service\nstop quengate.service\n");
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(ReadFile(log),
+            "enable --now quengate.service\nenable --now quengate.service\n"
+            "disable --now quengate.service\n");
   EXPECT_FALSE(Exists(Socket())) << "the socket is gone";
   EXPECT_FALSE(DriverRuns());
   EXPECT_TRUE(std::filesystem::is_empty(Root()));
+}
+
+// Without systemd, a gate that cannot start (here: its group does not exist)
+// gives its own reason in one line on standard error; the service stays
+// registered and stopped, and the exit status still says only that the
+// service manager was opened.
+TEST_F(Queninst, AGateThatCannotStartGivesItsReason) {
+  PlaceImage();
+  WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") +
+                                            "\ngroup = no-such-group-here\nioports = " +
+                                            dir_.File("ioports") + "\n");
+  const QueninstOutcome outcome = Run({"-i"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "queninst: the port-access service QUENTOR did not start: quengate: group "
+            "no-such-group-here does not exist (create it with groupadd --system no-such-group-here, "
+            "or name "
+            "another with --group)\n");
+  EXPECT_EQ(ReadFile(Record()), kRecord);
+  EXPECT_FALSE(DriverRuns());
 }
 
 }  // namespace

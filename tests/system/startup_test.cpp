@@ -21,6 +21,7 @@
 #include "sim/board.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/platform/unique_namespace.h"
+#include "tests/system/driver_box.h"
 #include "tests/system/example_board.h"
 #include "tests/system/monitor_test.h"
 #include "tests/system/quentor_process.h"
@@ -184,7 +185,7 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
   EXPECT_EQ(q.Err(), std::string(kInfoDocumentation) + kInfoWindowReset + "quentor: no gate at " +
                          gate + " (No such file or directory); " +
                          win::DescribeDevPortProblem() + "\n" +
-                         "[インフォメーション情報] 補助デバイスドライバが動作していません。\n");
+                         testing_support::kDriverBoxWithSteps);
   const std::string profile = Profile();
   EXPECT_EQ(Key(profile, "NoSave"), "<absent>");
   EXPECT_EQ(Key(profile, "WarnDialog"), "<absent>");
