@@ -87,7 +87,7 @@ const char* QuentorHelp() {
          "  --board hwmon     read the LM78 and LM75s through the kernel's hwmon drivers\n"
          "                    (libsensors; any user, no port access)\n"
          "  --board hwmon:WIRING  read any hwmon chips, mapped onto the fields by the\n"
-         "                    wiring file WIRING (docs/hwmon.md)\n"
+         "                    wiring file WIRING (quentor-wiring(5))\n"
          "  --board sim:FILE  read the simulated mainboard of the scenario FILE\n"
          "  --board sim       the simulated board of $QUENSIM_SCENARIO or the example\n"
          "  --profile FILE    settings file (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"

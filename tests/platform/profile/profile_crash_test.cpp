@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -56,14 +57,20 @@ TEST(ProfileCrash, KilledWriterLeavesTheOldOrTheNewFile) {
   testing_support::WriteFile(path, Content(0));
 
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<long> pause(0, 3'000'000);  // up to 3 ms, in nanoseconds
+  // Kills up to 3 ms after the start land inside a write most of the time. On
+  // a loaded machine one write (its fsync) can take longer than that, so each
+  // round that saw no write finish waits up to half as long again as the one
+  // before (at most 200 ms), and a finished write brings the pause back.
+  constexpr long kShortestMaxPause = 3'000'000;  // nanoseconds
+  long maxPause = kShortestMaxPause;
   int last = 0;
   int interrupted = 0;
   for (int round = 0; round < 150; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) RewriteForever(path, last + 1);
-    const timespec wait{0, pause(random)};
+    const long pauseNs = std::uniform_int_distribution<long>(0, maxPause)(random);
+    const timespec wait{pauseNs / 1'000'000'000, pauseNs % 1'000'000'000};
     ::nanosleep(&wait, nullptr);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
@@ -76,6 +83,7 @@ TEST(ProfileCrash, KilledWriterLeavesTheOldOrTheNewFile) {
     const int n = std::stoi(*counter);
     ASSERT_EQ(text, Content(n)) << "round " << round;
     ASSERT_GE(n, last) << "round " << round << ": the file went back";
+    maxPause = n > last ? kShortestMaxPause : std::min(maxPause * 3 / 2, 200'000'000L);
     last = n;
     interrupted += CountTempFiles(dir.Path());
   }
