@@ -31,7 +31,7 @@ target_link_libraries(q_monitor_thread PUBLIC q_monitor_settings q_platform_thre
 # The warning's ways beyond the box: desktop notifications over the session
 # bus (sd-bus of libsystemd, never Qt) and the warning command.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
 add_library(q_monitor_alerts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/desktop_notifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exec_line.cpp

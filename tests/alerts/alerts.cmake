@@ -5,3 +5,16 @@ quentor_add_test(alerts_warning_command_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/warning_command_test.cpp
   LIBS q_monitor_alerts
   LABELS tsan)
+
+# The tests' own notification server (tests/alerts/notification_server.cpp).
+if(NOT QUENTOR_FUZZ AND BUILD_TESTING)
+  add_executable(notification_server ${CMAKE_CURRENT_LIST_DIR}/notification_server.cpp)
+  target_link_libraries(notification_server PRIVATE PkgConfig::LIBSYSTEMD)
+  set_target_properties(notification_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
+quentor_add_test(alerts_monitor_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_alerts_test.cpp
+  LIBS q_sim q_monitor_warnings q_monitor_alerts)
+if(TARGET alerts_monitor_test)
+  add_dependencies(alerts_monitor_test quentor notification_server)
+endif()
