@@ -14,6 +14,7 @@ packages=(
   libsensors-dev umockdev libumockdev-dev
   libcpp-httplib-dev prometheus curl
   libsystemd-dev dbus  # desktop notifications over the session bus (sd-bus); the tests' own bus
+  nlohmann-json3-dev  # the alert tests read the Grafana dashboard
   debhelper lintian desktop-file-utils  # the package tier (scripts/package-test.sh)
 )
 missing=()

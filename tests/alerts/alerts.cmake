@@ -18,3 +18,10 @@ quentor_add_test(alerts_monitor_test TIER system
 if(TARGET alerts_monitor_test)
   add_dependencies(alerts_monitor_test quentor notification_server)
 endif()
+# The dashboard and the rules on a real Prometheus scraping a real quenexporter.
+quentor_add_test(alerts_dashboard_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dashboard_test.cpp
+  LIBS q_test_udp_peer PkgConfig::CPP_HTTPLIB)
+if(TARGET alerts_dashboard_test)
+  add_dependencies(alerts_dashboard_test quenexporter)
+endif()
