@@ -8,8 +8,9 @@
 //   - the reserved characters (space, tab, line end, " ' \ > < ~ | & ; $ * ? #
 //     ( ) `) must not appear outside quotes: they would mean something to a
 //     shell, and none runs here;
-//   - "%%" is one percent sign; the launcher's field codes (%f, %u, ...) have
-//     nothing to stand for and are an error.
+//   - outside quotes "%%" is one percent sign; the launcher's field codes
+//     (%f, %u, ...) have nothing to stand for and are an error; inside quotes
+//     a percent sign is itself (the format leaves field codes there undefined).
 #pragma once
 
 #include <optional>

@@ -26,6 +26,11 @@ const SplitCase kSplits[] = {
     {"reserved_in_quotes", R"(x "a;b|c&d>e<f~g*h?i#j(k)l'm")", {"x", "a;b|c&d>e<f~g*h?i#j(k)l'm"}},
     {"empty_quotes", "x \"\"", {"x", ""}},
     {"percent", "date +%%H", {"date", "+%H"}},
+    {"percent_in_quotes", "date \"+%H %%\"", {"date", "+%H %%"}},
+    // The mail example of docs/alerts.md.
+    {"shell_script",
+     R"(/bin/sh -c "echo \"\$QUENTOR_TEXT\" | mail -s \"quentor \$QUENTOR_EVENT: \$QUENTOR_CONDITIONS\" root")",
+     {"/bin/sh", "-c", R"(echo "$QUENTOR_TEXT" | mail -s "quentor $QUENTOR_EVENT: $QUENTOR_CONDITIONS" root)"}},
     {"utf8", "notify-send 警告", {"notify-send", "警告"}},
     {"empty", "", {}},
     {"blank", "  \t ", {}},
