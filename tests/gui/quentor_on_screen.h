@@ -39,6 +39,8 @@ class QuentorOnScreen {
   // The value of a profile key, or nothing.
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
+  // "NAME=value" added to the environment of every later start.
+  void AddEnvironment(const std::string& entry) { extraEnvironment_.push_back(entry); }
   bool Start();
   // Runs `quentor --headless` on the same board and profile until it has
   // shown its first readings, then ends it with SIGTERM, as a user in a
@@ -86,6 +88,7 @@ class QuentorOnScreen {
   pid_t pid_ = -1;
   int status_ = -1;
   std::chrono::steady_clock::time_point lastClick_{};
+  std::vector<std::string> extraEnvironment_;
 };
 
 }  // namespace guitest
