@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "monitor/desktop_notifier.h"
+#include "monitor/exec_line.h"
 #include "monitor/warning_command.h"
 #include "monitor/warnings.h"
 #include "platform/system/translate.h"
@@ -77,6 +78,14 @@ WarningAlerts::~WarningAlerts() = default;
 
 void WarningAlerts::Update(unsigned char conditions, const DisplayTexts& texts, bool notify,
                            const std::string& command) {
+  // A command line that cannot run is said at the first check after the start
+  // or the reload that brought it, not only at the next change of the conditions.
+  if (command != checkedCommand_) {
+    checkedCommand_ = command;
+    std::string error;
+    commandUsable_ = command.empty() || SplitExecLine(command, error).has_value();
+    if (!commandUsable_) report_(UnusableCommandLine(command, error));
+  }
   const AlertStep step = NextAlertStep(previous_, conditions);
   previous_ = conditions;
   if (!step.runCommand) return;
@@ -89,7 +98,7 @@ void WarningAlerts::Update(unsigned char conditions, const DisplayTexts& texts, 
     n.urgency = step.notifyWarning ? NotificationUrgency::kCritical : NotificationUrgency::kNormal;
     notifier_->Post(std::move(n));
   }
-  if (!command.empty()) {
+  if (!command.empty() && commandUsable_) {
     if (!command_) command_ = std::make_unique<WarningCommand>(report_, commandLimit_);
     command_->Submit(command, WarningCommandEnvironment(conditions, text, texts));
   }

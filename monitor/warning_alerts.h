@@ -72,6 +72,8 @@ class WarningAlerts {
   std::chrono::milliseconds commandLimit_;
   std::chrono::milliseconds notifyAnswerLimit_;
   unsigned char previous_ = 0;
+  std::string checkedCommand_;  // the WarnCommand last looked at
+  bool commandUsable_ = true;   // it splits into words
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<WarningCommand> command_;
 };

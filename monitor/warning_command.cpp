@@ -82,8 +82,7 @@ int Spawn(const std::vector<std::string>& words, const std::vector<std::string>&
   for (const int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                      POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_USEVFORK);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const int error = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -113,6 +112,10 @@ void ReportLines(std::string& pending, bool end, int& lines, const WarningComman
 }
 
 }  // namespace
+
+std::string UnusableCommandLine(const std::string& commandLine, const std::string& error) {
+  return Printf(win::Tr("quentor: WarnCommand is not run: %s (%s)"), commandLine, error);
+}
 
 WarningCommand::WarningCommand(Report report, std::chrono::milliseconds limit)
     : report_(std::move(report)),
@@ -144,8 +147,7 @@ void WarningCommand::Run(const Job& job) {
   std::string error;
   const std::optional<std::vector<std::string>> words = SplitExecLine(job.commandLine, error);
   if (!words) {
-    ReportOnce(job.commandLine, Printf(win::Tr("quentor: WarnCommand is not run: %s (%s)"),
-                                       job.commandLine, error));
+    ReportOnce(job.commandLine, UnusableCommandLine(job.commandLine, error));
     return;
   }
   const std::string& program = words->front();

@@ -19,6 +19,9 @@
 
 #include "monitor/latest_job_worker.h"
 
+// The line that reports a WarnCommand that cannot be split (error: why).
+std::string UnusableCommandLine(const std::string& commandLine, const std::string& error);
+
 class WarningCommand {
  public:
   // One line for standard error, without its line end; called on the

@@ -191,4 +191,16 @@ TEST_F(MonitorAlertsTest, AHangingCommandIsKilledWhileTheMeasurementGoesOn) {
   EXPECT_TRUE(quentor->Running());
 }
 
+// A command line that cannot run is said at the first measurement, once,
+// warning or not; the warnings go on without it.
+TEST_F(MonitorAlertsTest, AMalformedCommandIsReportedOnceAtTheStart) {
+  auto quentor = Start("WarnCommand=notify-send hot; reboot\nWarnFan3=1\n", {});
+  ASSERT_TRUE(quentor->WaitForError("quentor: WarnCommand is not run: notify-send hot; reboot (")) << quentor->Err();
+  SetBoard({"LM78.FAN3=75"});
+  ASSERT_TRUE(quentor->WaitForError("the warning has cleared")) << quentor->Err();
+  ASSERT_TRUE(MoreLines(*quentor, 1));
+  EXPECT_EQ(CountOf(quentor->Err(), "WarnCommand is not run"), 1) << quentor->Err();
+  EXPECT_EQ(CountOf(quentor->Err(), "ended with status"), 0) << quentor->Err();
+}
+
 }  // namespace
