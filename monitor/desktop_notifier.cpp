@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +88,11 @@ void DesktopNotifier::Deliver(const Notification& n) {
     if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
         sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
       reason = win::Tr("no notification server on the session bus");
+    } else if (r == -ETIMEDOUT) {
+      char text[128];
+      std::snprintf(text, sizeof text, win::Tr("no answer within %g s"),
+                    static_cast<double>(answerLimit_.count()) / 1000.0);
+      reason = text;
     } else {
       reason = error.message != nullptr ? error.message : std::strerror(-r);
     }

@@ -26,3 +26,10 @@ quentor_add_test(alerts_dashboard_test TIER system
 if(TARGET alerts_dashboard_test)
   add_dependencies(alerts_dashboard_test quenexporter)
 endif()
+quentor_add_test(alerts_desktop_notifier_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/desktop_notifier_test.cpp
+  LIBS q_monitor_alerts
+  LABELS tsan)
+if(TARGET alerts_desktop_notifier_test)
+  add_dependencies(alerts_desktop_notifier_test notification_server)
+endif()

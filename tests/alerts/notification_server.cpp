@@ -6,7 +6,8 @@
 // with the line ends of the body written as \n. Prints "ready" on standard
 // output once the name is owned. Runs until it is killed.
 //
-// notification_server RECORD
+// notification_server [--hang] RECORD
+//   --hang: records each Notify but never answers it (a server that hangs).
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@ namespace {
 
 FILE* record = nullptr;
 std::uint32_t nextId = 1;
+bool hang = false;
 
 std::string Escaped(const char* text) {
   std::string out;
@@ -55,6 +57,10 @@ int Notify(sd_bus_message* m, void*, sd_bus_error*) {
   std::fprintf(record, "replaces=%u\turgency=%d\tid=%u\tsummary=%s\tbody=%s\n", replaces, urgency, id,
                Escaped(summary).c_str(), Escaped(body).c_str());
   std::fflush(record);
+  if (hang) {
+    sd_bus_message_ref(m);  // kept, never answered
+    return 1;
+  }
   return sd_bus_reply_method_return(m, "u", id);
 }
 
@@ -86,11 +92,12 @@ const sd_bus_vtable kVtable[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: notification_server RECORD\n");
+  hang = argc == 3 && std::strcmp(argv[1], "--hang") == 0;
+  if (argc != 2 && !hang) {
+    std::fprintf(stderr, "usage: notification_server [--hang] RECORD\n");
     return 2;
   }
-  record = std::fopen(argv[1], "a");
+  record = std::fopen(argv[argc - 1], "a");
   if (record == nullptr) return 1;
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);

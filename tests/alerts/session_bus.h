@@ -42,10 +42,14 @@ class SessionBus {
   QuentorProcess& Daemon() { return *daemon_; }
 
   // Starts the notification server on the bus, recording into RECORD in the
-  // folder; false when it did not get its name.
-  bool StartNotificationServer() {
+  // folder (with hang, one that never answers); false when it did not get
+  // its name.
+  bool StartNotificationServer(bool hang = false) {
+    std::vector<std::string> args;
+    if (hang) args.push_back("--hang");
+    args.push_back(Record());
     server_ = std::make_unique<QuentorProcess>(
-        NotificationServerPath(), std::vector<std::string>{Record()}, "notify",
+        NotificationServerPath(), args, "notify",
         folder_.File("notify.out"), folder_.File("notify.err"), std::nullopt,
         std::vector<std::string>{Environment()});
     return server_->WaitForLines(1) && server_->Out() == "ready\n";
