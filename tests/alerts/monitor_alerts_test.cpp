@@ -191,16 +191,36 @@ TEST_F(MonitorAlertsTest, AHangingCommandIsKilledWhileTheMeasurementGoesOn) {
   EXPECT_TRUE(quentor->Running());
 }
 
-// A command line that cannot run is said at the first measurement, once,
-// warning or not; the warnings go on without it.
-TEST_F(MonitorAlertsTest, AMalformedCommandIsReportedOnceAtTheStart) {
-  auto quentor = Start("WarnCommand=notify-send hot; reboot\nWarnFan3=1\n", {});
-  ASSERT_TRUE(quentor->WaitForError("quentor: WarnCommand is not run: notify-send hot; reboot (")) << quentor->Err();
+struct UnusableCommand {
+  const char* name;
+  const char* command;
+  const char* reported;
+};
+
+class CommandThatCannotRun : public MonitorAlertsTest, public ::testing::WithParamInterface<UnusableCommand> {};
+
+// A command line that cannot be split is said at the first measurement, a
+// program that cannot be started at its first run: once each, through a
+// warning, its end and the next warning; the warnings go on without it.
+TEST_P(CommandThatCannotRun, IsReportedOnce) {
+  auto quentor = Start(std::string("WarnCommand=") + GetParam().command + "\nWarnFan3=1\n", {});
+  ASSERT_TRUE(quentor->WaitForError(GetParam().reported)) << quentor->Err();
   SetBoard({"LM78.FAN3=75"});
   ASSERT_TRUE(quentor->WaitForError("the warning has cleared")) << quentor->Err();
+  SetBoard({"LM78.FAN3=255"});
+  ASSERT_TRUE(WaitFor([&] { return CountOf(quentor->Err(), "Fan3が停止しています。") == 2; })) << quentor->Err();
   ASSERT_TRUE(MoreLines(*quentor, 1));
-  EXPECT_EQ(CountOf(quentor->Err(), "WarnCommand is not run"), 1) << quentor->Err();
+  EXPECT_EQ(CountOf(quentor->Err(), GetParam().reported), 1) << quentor->Err();
   EXPECT_EQ(CountOf(quentor->Err(), "ended with status"), 0) << quentor->Err();
 }
+
+const UnusableCommand kUnusableCommands[] = {
+    {"malformed", "notify-send hot; reboot", "quentor: WarnCommand is not run: notify-send hot; reboot ("},
+    {"missing", "/nonexistent/quentor-alert --now",
+     "quentor: the warning command /nonexistent/quentor-alert cannot be started: No such file or directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandThatCannotRun, ::testing::ValuesIn(kUnusableCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
