@@ -40,12 +40,11 @@ unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limi
 }
 
 unsigned char ApplyWarnings(unsigned char conditions, int warnDialog, int animeDebug,
-                            std::atomic<int>& warningState, MonitorView& view) {
-  if (conditions == 0) {
-    warningState = animeDebug;
-    return 0;
-  }
-  warningState = 1;
+                            std::atomic<int>& warningState, MonitorView& view,
+                            const std::function<void()>& stateSet) {
+  warningState = conditions != 0 ? 1 : animeDebug;
+  if (stateSet) stateSet();
+  if (conditions == 0) return 0;
   if (warnDialog != 0) view.ShowMessage(ComposeWarning(conditions), MessageKind::Warning);
   return conditions;
 }

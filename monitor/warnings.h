@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "monitor/display_texts.h"
@@ -57,6 +58,7 @@ unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limi
                             MonitorView& view);
 
 // The same for conditions already found (after WarningFilter): the state,
-// then the box. Returns conditions.
+// then stateSet (when given), then the box. Returns conditions.
 unsigned char ApplyWarnings(unsigned char conditions, int warnDialog, int animeDebug,
-                            std::atomic<int>& warningState, MonitorView& view);
+                            std::atomic<int>& warningState, MonitorView& view,
+                            const std::function<void()>& stateSet = {});

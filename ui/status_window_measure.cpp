@@ -86,8 +86,6 @@ void StatusWindow::CheckWarnings() {
   limits.delay = settings_.WarnDelay.load();
   limits.hysteresis = settings_.WarnHysteresis.load();
   const unsigned char conditions = warningFilter_.Apply(texts_, limits);
-  // Before the box: in a window the box holds this thread until it is closed,
-  // and a person away from the screen is what the notification is for.
   if (!alerts_) {
     alerts_ = std::make_unique<WarningAlerts>(
         [](const std::string& line) {
@@ -96,17 +94,23 @@ void StatusWindow::CheckWarnings() {
         },
         WarningCommandLimit());
   }
-  alerts_->Update(conditions, texts_, settings_.WarnNotify.load() != 0, settings_.WarnCommand);
+  // After the state (a command that asks the monitor over UDP sees the
+  // Warning byte of these conditions), before the box: in a window the box
+  // holds this thread until it is closed, and a person away from the screen
+  // is what the notification is for.
+  const auto alert = [&] {
+    alerts_->Update(conditions, texts_, settings_.WarnNotify.load() != 0, settings_.WarnCommand);
+  };
   if (!warningThrottle_) {
     ApplyWarnings(conditions, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
-                  warningState_, *this);
+                  warningState_, *this, alert);
     return;
   }
   // Headless: the check runs as always (the warning state included), and the
   // throttle decides whether its text is printed this time.
   ThrottledView view(*this, *warningThrottle_);
   ApplyWarnings(conditions, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
-                warningState_, view);
+                warningState_, view, alert);
   if (conditions == 0 &&
       warningThrottle_->Next("", WarningThrottle::Clock::now()) == WarningThrottle::Action::kCleared &&
       warningCleared_) {
