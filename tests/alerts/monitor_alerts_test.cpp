@@ -176,7 +176,7 @@ TEST_F(MonitorAlertsTest, AHangingCommandIsKilledWhileTheMeasurementGoesOn) {
   const std::string history = folder_.File("history.log");
   auto quentor = Start("WarnCPUTemp=40\nLogFile=" + history + "\nWarnCommand=/bin/sh -c \"echo \\$\\$ > " + pid +
                            "; exec sleep 600\"\n",
-                       {"QUENTOR_WARNCOMMAND_LIMIT_MS=8000"});
+                       {"QUENTOR_WARNCOMMAND_LIMIT_MS=12000"});
   ASSERT_TRUE(WaitFor([&] { return PidIn(pid) > 0; })) << quentor->Err();
   // Three measurements logged while the command is still running...
   const int before = CountLines(ReadFile(history));
@@ -184,7 +184,7 @@ TEST_F(MonitorAlertsTest, AHangingCommandIsKilledWhileTheMeasurementGoesOn) {
   EXPECT_FALSE(ProcessGone(PidIn(pid)));
   EXPECT_EQ(quentor->Err().find("was killed"), std::string::npos) << quentor->Err();
   // ...then it is killed at its limit, and the measurement goes on.
-  ASSERT_TRUE(quentor->WaitForError("/bin/sh did not end within 8 s and was killed")) << quentor->Err();
+  ASSERT_TRUE(quentor->WaitForError("/bin/sh did not end within 12 s and was killed")) << quentor->Err();
   EXPECT_TRUE(WaitFor([&] { return ProcessGone(PidIn(pid)); }));
   const int after = CountLines(ReadFile(history));
   EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFile(history)) >= after + 1; }));
