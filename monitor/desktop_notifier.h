@@ -20,7 +20,7 @@
 
 struct sd_bus;
 
-// The urgency hint of the specification.
+// The urgency hint of freedesktop.org's Desktop Notifications (a byte).
 enum class NotificationUrgency : std::uint8_t { kLow = 0, kNormal = 1, kCritical = 2 };
 
 struct Notification {
