@@ -5,6 +5,8 @@
 #   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
 #                            simulated board and of one port operation on its bus
 #   access_gate_bench        Google Benchmark of the server's access checks (RequestGate)
+#   alerts_bench             Google Benchmark of the warnings' alerts per measurement
+#                            (bench/warning_alerts.cmake)
 find_package(benchmark REQUIRED)
 
 add_library(q_bench_support STATIC

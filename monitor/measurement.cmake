@@ -7,6 +7,7 @@ add_library(q_monitor_texts STATIC
 target_include_directories(q_monitor_texts PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(q_monitor_warnings STATIC ${CMAKE_CURRENT_LIST_DIR}/warnings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warning_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warning_throttle.cpp)
 target_link_libraries(q_monitor_warnings PUBLIC q_monitor_texts)
 
@@ -26,3 +27,15 @@ target_link_libraries(q_monitor_cycle PUBLIC
 
 add_library(q_monitor_thread STATIC ${CMAKE_CURRENT_LIST_DIR}/measurement_thread.cpp)
 target_link_libraries(q_monitor_thread PUBLIC q_monitor_settings q_platform_thread)
+
+# The warning's ways beyond the box: desktop notifications over the session
+# bus (sd-bus of libsystemd, never Qt) and the warning command.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
+add_library(q_monitor_alerts STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/desktop_notifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exec_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warning_alerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warning_command.cpp)
+target_link_libraries(q_monitor_alerts PUBLIC q_monitor_warnings q_platform_translate Threads::Threads
+  PRIVATE PkgConfig::LIBSYSTEMD)

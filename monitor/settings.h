@@ -69,6 +69,14 @@ struct Settings {
   // Kept beside the record by the status window; loaded with it.
   std::atomic<int> AnimeDebug{0};
   std::atomic<int> MonitorDebug{0};
+  // Alerts beyond the box, loaded with the record (window thread only for the
+  // command text): nonzero WarnNotify sends desktop notifications, a non-empty
+  // WarnCommand is run on every change of the conditions; WarnDelay (cycles)
+  // and WarnHysteresis (degrees Celsius) shape the temperature conditions.
+  std::atomic<int> WarnNotify{0};
+  std::string WarnCommand;
+  std::atomic<int> WarnDelay{0};
+  std::atomic<int> WarnHysteresis{0};
   // Who may talk to the status server (net/access_policy.h), read with
   // Network at start-up; parsed, and refused when malformed, by StartNetwork.
   std::string NetworkBind;

@@ -42,7 +42,7 @@ constexpr unsigned kMaxRetry = 127;
 
 // Rows of LoadSettings in its reading order (which is also the order of the
 // write-backs of a first run), then the keys of the window and of start-up.
-const std::array<SettingKey, 53> kSettingKeys = {{
+const std::array<SettingKey, 57> kSettingKeys = {{
     Fixed("MonitorTimer", &S::MonitorTimer, 0, FixTest::kNotPositive, 60, WriteBack::kDecimal,
           kMaxMonitorTimer),
     Fixed("AnimeTimer", &S::AnimeTimer, 0, FixTest::kZero, 300, WriteBack::kDecimal),
@@ -80,6 +80,13 @@ const std::array<SettingKey, 53> kSettingKeys = {{
     Int("NoSave", &S::NoSave, kLoad, 0),
     Int("AnimeDebug", &S::AnimeDebug, kLoad, 0),
     Int("MonitorDebug", &S::MonitorDebug, kLoad, 0),
+    // How a warning reaches a person beyond the box (monitor/warning_alerts.h),
+    // and when a temperature condition begins and ends (monitor/warning_filter.h).
+    // The defaults keep the box alone and the check of every single cycle.
+    Int("WarnNotify", &S::WarnNotify, kLoad, 0),
+    Text("WarnCommand", &S::WarnCommand, kLoad, ""),
+    Int("WarnDelay", &S::WarnDelay, kLoad, 0),
+    Int("WarnHysteresis", &S::WarnHysteresis, kLoad, 0),
     // The window's placement, read in this order when the window is set up.
     Edge("Top", &S::Top, &win::Rect::top),
     Edge("Left", &S::Left, &win::Rect::left),

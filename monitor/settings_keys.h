@@ -59,7 +59,7 @@ struct SettingKey {
   int win::Rect::*defaultEdge = nullptr;
 };
 
-extern const std::array<SettingKey, 53> kSettingKeys;
+extern const std::array<SettingKey, 57> kSettingKeys;
 
 // The row of a key (exact spelling), or nullptr.
 const SettingKey* FindSettingKey(std::string_view key);

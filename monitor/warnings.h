@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "monitor/display_texts.h"
@@ -24,11 +25,25 @@ struct WarningLimits {
   bool fan1 = false;           // WarnFan1 nonzero
   bool fan2 = false;
   bool fan3 = false;
+  // WarnDelay and WarnHysteresis: used by WarningFilter only (0 and 0 give
+  // exactly FindWarnings).
+  int delay = 0;
+  int hysteresis = 0;
 };
+
+// The three temperature readings as the check judges them: CPU and PWR as
+// real numbers, SYS by its leading whole number (a text that is no number
+// counts as 0).
+struct TemperatureReadings {
+  double value[3];
+};
+TemperatureReadings ReadTemperatures(const DisplayTexts& texts);
 
 // The conditions that hold for the texts. CPU and PWR are read as real
 // numbers, SYS and the fans by their leading whole number.
 unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limits);
+// The three fan conditions alone.
+unsigned char FindFanWarnings(const DisplayTexts& texts, const WarningLimits& limits);
 
 // "次の問題を検出しました。\n\n" and the line of every set bit, in bit order.
 std::string ComposeWarning(unsigned char conditions);
@@ -41,3 +56,9 @@ std::string ComposeWarning(unsigned char conditions);
 unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limits,
                             int warnDialog, int animeDebug, std::atomic<int>& warningState,
                             MonitorView& view);
+
+// The same for conditions already found (after WarningFilter): the state,
+// then stateSet (when given), then the box. Returns conditions.
+unsigned char ApplyWarnings(unsigned char conditions, int warnDialog, int animeDebug,
+                            std::atomic<int>& warningState, MonitorView& view,
+                            const std::function<void()>& stateSet = {});

@@ -13,6 +13,8 @@ packages=(
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
   libcpp-httplib-dev prometheus curl
+  libsystemd-dev dbus  # desktop notifications over the session bus (sd-bus); the tests' own bus
+  nlohmann-json3-dev  # the alert tests read the Grafana dashboard
   debhelper lintian desktop-file-utils  # the package tier (scripts/package-test.sh)
 )
 missing=()

@@ -16,6 +16,6 @@ add_library(q_ui_status STATIC
   ${CMAKE_CURRENT_LIST_DIR}/monitor_app.cpp)
 target_include_directories(q_ui_status PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_ui_status PUBLIC
-  q_monitor_cycle q_monitor_warnings q_monitor_thread q_monitor_settings q_monitor_logfile
+  q_monitor_cycle q_monitor_warnings q_monitor_alerts q_monitor_thread q_monitor_settings q_monitor_logfile
   q_sensors q_platform_window q_platform_mutex q_platform_ports q_platform_translate q_platform_thread
   q_ui_resources q_ui_tray q_ui_osinfo q_net)

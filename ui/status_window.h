@@ -45,6 +45,8 @@
 #include "monitor/network_snapshot.h"
 #include "monitor/settings.h"
 #include "monitor/temperature_stats.h"
+#include "monitor/warning_alerts.h"
+#include "monitor/warning_filter.h"
 #include "monitor/warning_throttle.h"
 #include "platform/sync/thread.h"
 #include "platform/window/window_system.h"
@@ -276,4 +278,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   std::string failureCause_;  // under failureLock_
   std::unique_ptr<WarningThrottle> warningThrottle_;  // headless only
   std::function<void()> warningCleared_;
+  // WarnDelay and WarnHysteresis between cycles, and the notifications and
+  // the command (made at the first check; their threads when first needed).
+  WarningFilter warningFilter_;
+  std::unique_ptr<WarningAlerts> alerts_;
 };

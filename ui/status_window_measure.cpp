@@ -1,11 +1,13 @@
 // The measurement pass of the status window over the components in monitor/:
 // the thread that requests it, the pass itself, the cycle and the warnings.
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 
 #include "monitor/measurement_cycle.h"
 #include "monitor/measurement_thread.h"
 #include "monitor/message_texts.h"
+#include "monitor/warning_alerts.h"
 #include "monitor/warnings.h"
 #include "ui/status_window.h"
 
@@ -81,17 +83,34 @@ void StatusWindow::CheckWarnings() {
   limits.fan1 = settings_.WarnFan1.load() != 0;
   limits.fan2 = settings_.WarnFan2.load() != 0;
   limits.fan3 = settings_.WarnFan3.load() != 0;
+  limits.delay = settings_.WarnDelay.load();
+  limits.hysteresis = settings_.WarnHysteresis.load();
+  const unsigned char conditions = warningFilter_.Apply(texts_, limits);
+  if (!alerts_) {
+    alerts_ = std::make_unique<WarningAlerts>(
+        [](const std::string& line) {
+          const std::string text = line + "\n";
+          std::fwrite(text.data(), 1, text.size(), stderr);
+        },
+        WarningCommandLimit());
+  }
+  // After the state (a command that asks the monitor over UDP sees the
+  // Warning byte of these conditions), before the box: in a window the box
+  // holds this thread until it is closed, and a person away from the screen
+  // is what the notification is for.
+  const auto alert = [&] {
+    alerts_->Update(conditions, texts_, settings_.WarnNotify.load() != 0, settings_.WarnCommand);
+  };
   if (!warningThrottle_) {
-    ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
-                    warningState_, *this);
+    ApplyWarnings(conditions, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
+                  warningState_, *this, alert);
     return;
   }
   // Headless: the check runs as always (the warning state included), and the
   // throttle decides whether its text is printed this time.
   ThrottledView view(*this, *warningThrottle_);
-  const unsigned char conditions =
-      ::CheckWarnings(texts_, limits, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
-                      warningState_, view);
+  ApplyWarnings(conditions, settings_.WarnDialog.load(), settings_.AnimeDebug.load(),
+                warningState_, view, alert);
   if (conditions == 0 &&
       warningThrottle_->Next("", WarningThrottle::Clock::now()) == WarningThrottle::Action::kCleared &&
       warningCleared_) {

@@ -9,5 +9,5 @@ if(QUENTOR_GUI_TESTS AND TARGET quentor AND TARGET quensim)
       ${CMAKE_CURRENT_LIST_DIR}/quentor_gui_test.cpp
     LIBS X11::xcb)
   target_include_directories(gui_quentor_test PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(gui_quentor_test quentor quensim)
+  add_dependencies(gui_quentor_test quentor quensim notification_server)
 endif()

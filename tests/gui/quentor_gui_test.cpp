@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/alerts/session_bus.h"
 #include "tests/gui/quentor_on_screen.h"
 #include "tests/gui/x_session.h"
 
@@ -646,6 +647,35 @@ TEST_F(QuentorGui, AHeadlessRunBeforeTheWindowRunLeavesEveryControlOnScreen) {
   const std::vector<int> grown = ParseNumbers(q_.MainWindow()->Named("rect"));
   EXPECT_EQ(grown[0], 40);
   EXPECT_EQ(grown[1], 30);
+}
+
+// In a window the warning box holds the window thread until it is closed:
+// the desktop notification must not wait for it (a person away from the
+// screen is what it is for).
+TEST_F(QuentorGui, TheWarningNotificationComesWhileTheWarningBoxIsStillOpen) {
+  testing_support::TempFolder folder;
+  testing_support::SessionBus bus(folder);
+  ASSERT_FALSE(bus.Environment().empty()) << bus.Daemon().Err();
+  ASSERT_TRUE(bus.StartNotificationServer());
+  q_.AddEnvironment(bus.Environment());
+  q_.WriteProfile("WarnNotify=1\nWarnCPUTemp=50\n");  // the board's CPU reads 52.5
+  ASSERT_TRUE(q_.Start());
+  std::optional<ReportRecord> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    return (box = q_.Find("box")) && Unescape(box->Named("title")) == "ワーニング情報";
+  }, kWaitMs)) << q_.Log();
+  ASSERT_TRUE(WaitUntil([&] { return bus.Calls().size() == 1; }, kWaitMs)) << q_.Log();
+  const auto open = q_.Find("box");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(Unescape(open->Named("title")), "ワーニング情報");
+  const std::string call = bus.Calls()[0];
+  EXPECT_NE(call.find("\turgency=2\t"), std::string::npos) << call;
+  EXPECT_NE(call.find("・CPU温度が高温になっています。"), std::string::npos) << call;
+  const auto ok = q_.Find("button");
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
+  ASSERT_TRUE(WaitUntil([&] { return !q_.Find("box").has_value(); }, kWaitMs));
+  EXPECT_EQ(bus.Calls().size(), 1u);
 }
 
 }  // namespace

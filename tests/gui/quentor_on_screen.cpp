@@ -81,8 +81,10 @@ std::vector<std::string> QuentorOnScreen::Command(bool headless, const std::stri
 
 std::vector<std::string> QuentorOnScreen::Environment() const {
   const std::string ns = "gui-" + std::to_string(getpid()) + "-" + std::to_string(gInstance++);
-  return {"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
-          "XDG_CONFIG_HOME=" + session_.Dir() + "/config"};
+  std::vector<std::string> env{"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
+                               "XDG_CONFIG_HOME=" + session_.Dir() + "/config"};
+  env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+  return env;
 }
 
 bool QuentorOnScreen::Start() {

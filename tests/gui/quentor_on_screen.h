@@ -39,6 +39,8 @@ class QuentorOnScreen {
   // The value of a profile key, or nothing.
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
+  // "NAME=value" added to the environment of every later start.
+  void AddEnvironment(const std::string& entry) { extraEnvironment_.push_back(entry); }
   bool Start();
   // Starts it on another board (--board BOARD) with extra environment
   // ("NAME=value"), for the roads that do not reach the simulated board.
@@ -89,6 +91,7 @@ class QuentorOnScreen {
   pid_t pid_ = -1;
   int status_ = -1;
   std::chrono::steady_clock::time_point lastClick_{};
+  std::vector<std::string> extraEnvironment_;
 };
 
 }  // namespace guitest

@@ -16,3 +16,9 @@ quentor_add_test(monitor_network_snapshot_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_snapshot_test.cpp
   LIBS q_monitor_snapshot
   LABELS tsan)
+quentor_add_test(monitor_warning_filter_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/warning_filter_test.cpp
+  LIBS q_monitor_warnings)
+quentor_add_test(monitor_alert_rules_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/alert_rules_test.cpp
+  LIBS q_monitor_alerts)

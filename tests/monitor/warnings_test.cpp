@@ -137,4 +137,25 @@ TEST(WarningCheck, StateAndBoxByWarnDialogAndAnimeDebug) {
   }
 }
 
+// The alerts run between the state and the box: they see the new state (a
+// command that asks the monitor sees its Warning byte) and come before a box
+// that may hold the window thread.
+TEST(WarningCheck, StateSetRunsAfterTheStateAndBeforeTheBox) {
+  for (const unsigned char conditions : {0x00, 0x01}) {
+    std::atomic<int> state{conditions != 0 ? 0 : 1};
+    RecordingView view(state);
+    std::vector<int> statesSeen;
+    std::size_t boxesBefore = 99;
+    EXPECT_EQ(ApplyWarnings(conditions, 1, 0, state, view, [&] {
+                statesSeen.push_back(state.load());
+                boxesBefore = view.texts.size();
+              }),
+              conditions);
+    ASSERT_EQ(statesSeen.size(), 1u);
+    EXPECT_EQ(statesSeen[0], conditions != 0 ? 1 : 0);
+    EXPECT_EQ(boxesBefore, 0u);
+    EXPECT_EQ(view.texts.size(), conditions != 0 ? 1u : 0u);
+  }
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ class QuentorProcess {
  public:
   // Starts exe with args; QUENTOR_NAMESPACE=ns; output to outPath, errPath.
   // With runAs, as that user; extraEnv ("NAME=value") is added to the
-  // caller's environment.
+  // caller's environment, in the place of a variable of the same name.
   QuentorProcess(const std::string& exe, const std::vector<std::string>& args,
                  const std::string& ns, const std::string& outPath, const std::string& errPath,
                  const std::optional<RunAs>& runAs = std::nullopt,
@@ -49,6 +49,12 @@ class QuentorProcess {
           entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
         continue;
       }
+      bool replaced = false;
+      for (const std::string& extra : extraEnv) {
+        const std::size_t eq = extra.find('=');
+        replaced = replaced || (eq != std::string::npos && entry.compare(0, eq + 1, extra, 0, eq + 1) == 0);
+      }
+      if (replaced) continue;
       env.push_back(entry);
     }
     env.push_back("QUENTOR_NAMESPACE=" + ns);
