@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -34,31 +35,34 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
     case kBoard:
       if (value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 && value != "hwmon" &&
           value.rfind("hwmon:", 0) != 0) {
-        return "--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '" + value + "'";
+        return win::Format(win::Tr("--board takes hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '%s'"),
+                           value.c_str());
       }
       options.board = value;
       return {};
     case kProfile:
-      if (value.empty()) return "--profile needs a file name";
+      if (value.empty()) return win::Tr("--profile needs a file name");
       options.profile = value;
       return {};
     case kUdpPort:
       if (!ParsePort(value, options.udpPort)) {
-        return "--udp-port takes a port number from 1 to 65535, not '" + value + "'";
+        return win::Format(win::Tr("--udp-port takes a port number from 1 to 65535, not '%s'"), value.c_str());
       }
       return {};
   }
-  return "unknown option";
+  return win::Tr("unknown option");
 }
 
 const char* QuentorUsage() {
-  return "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
-         "               [--udp-port N]\n"
-         "       quentor --help | --version\n";
+  return win::TrNoop(
+      "usage: quentor [--board hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE] [--headless]\n"
+      "               [--udp-port N]\n"
+      "       quentor --help | --version\n");
 }
 
 const char* QuentorHelp() {
-  return "\n"
+  return win::TrNoop(
+         "\n"
          "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
          "\n"
          "  --board hw        read the real mainboard (the default): through the\n"
@@ -80,7 +84,7 @@ const char* QuentorHelp() {
          "\n"
          "Without a reachable display the monitor runs headless. SIGINT and SIGTERM end it\n"
          "with the normal shutdown, settings saved. Exit status: 0 after a normal run,\n"
-         "1 when start-up failed, 2 for a bad command line.\n";
+         "1 when start-up failed, 2 for a bad command line.\n");
 }
 
 const cli::Program& QuentorProgram() {
@@ -99,7 +103,7 @@ std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& op
     return status;
   }
   if (!operands.empty()) {
-    return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
+    return cli::BadUsage(QuentorProgram(), win::Format(win::Tr("unexpected argument '%s'"), operands.front().c_str()));
   }
   return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include "gate/pid_file.h"
 #include "platform/ports/gate_protocol.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void Report(int report, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   GateOptions options;
   if (const auto status = ParseGateOptions(argc, argv, options)) return *status;
   std::string why;

@@ -2,6 +2,7 @@
 
 #include "monitor/message_texts.h"
 #include "monitor/text_format.h"
+#include "platform/system/translate.h"
 
 unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limits) {
   unsigned char conditions = 0;
@@ -15,9 +16,9 @@ unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limit
 }
 
 std::string ComposeWarning(unsigned char conditions) {
-  std::string text = msg::kWarningHeader;
+  std::string text = win::Tr(msg::kWarningHeader);
   for (int bit = 0; bit < 6; ++bit) {
-    if (conditions & (1u << bit)) text += msg::kWarningLines[bit];
+    if (conditions & (1u << bit)) text += win::Tr(msg::kWarningLines[bit]);
   }
   return text;
 }

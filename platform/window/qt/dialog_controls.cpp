@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/window/qt/dialog_widget.h"
+#include "platform/system/translate.h"
 #include "platform/window/qt/icon_image.h"
 #include "platform/window/qt/qt_window.h"
 
@@ -23,7 +24,8 @@ Qt::Alignment AlignmentOf(const ControlTemplate& c, bool centredVertically) {
   return h | (centredVertically ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
-QString TextOf(const ControlTemplate& c) { return QString::fromUtf8(c.text != nullptr ? c.text : ""); }
+// The template holds the source texts; the window shows them in the user's language.
+QString TextOf(const ControlTemplate& c) { return QString::fromUtf8(c.text != nullptr ? Tr(c.text) : ""); }
 
 // Statics without the notify style let mouse clicks through to the dialog,
 // so that a double click over a reading reaches the window.
