@@ -54,7 +54,7 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
     return status;
   }
   if (!operands.empty()) {
-    return cli::BadUsage(program, "unexpected argument \"" + operands.front() + "\"");
+    return cli::BadUsage(program, win::Format(win::Tr("unexpected argument \"%s\""), operands.front().c_str()));
   }
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "monitor/reading_source.h"
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/port_bus.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -37,7 +38,7 @@ bool IsHwmonBoard(std::string_view choice) {
 
 bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   if (!IsHwmonBoard(choice)) {
-    error = "unknown board \"" + std::string(choice) + "\" (hwmon or hwmon:WIRING)";
+    error = win::Format(win::Tr("unknown board \"%s\" (hwmon or hwmon:WIRING)"), std::string(choice).c_str());
     return false;
   }
   const bool wired = choice != kHwmon;
@@ -69,12 +70,12 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
     auto readings = std::make_shared<WiredReadings>(library, wiring);
     SetReadingSource(readings);
     RegisterProbe(readings->HasInputs(),
-                  "none of the wiring file's chip features was found: nothing to show");
+                  win::Tr("none of the wiring file's chip features was found: nothing to show"));
   } else {
     auto board = std::make_shared<KernelBoard>(library);
     win::SetPortBus(board);
     RegisterProbe(board->HasChips(),
-                  "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+                  win::Tr("neither the LM78 nor an LM75 is published by the kernel: nothing to show"));
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -43,7 +44,7 @@ std::string Label(const sensors_chip_name* chip, const sensors_feature* feature)
 std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& config,
                                                       std::string& error) {
   if (started.exchange(true)) {
-    error = "libsensors is already started in this process";
+    error = win::Tr("libsensors is already started in this process");
     return nullptr;
   }
   // An empty configuration is a configuration: without one, sensors_init
@@ -53,8 +54,8 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   if (config.kind == SensorsConfig::kFile) {
     const win::FileContents file = win::ReadRegularFile(config.path);
     if (file.status != win::FileReadStatus::kOk) {
-      error = "cannot read the sensors configuration " + config.path + ": " +
-              win::DescribeFileStatus(file);
+      error = win::Format(win::Tr("cannot read the sensors configuration %s: %s"), config.path.c_str(),
+                          win::DescribeFileStatus(file).c_str());
       started = false;
       return nullptr;
     }
@@ -64,7 +65,7 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   if (config.kind != SensorsConfig::kSystem) {
     input = fmemopen(text.data(), text.size(), "r");
     if (input == nullptr) {
-      error = std::string("cannot set up the sensors configuration: ") + std::strerror(errno);
+      error = win::Format(win::Tr("cannot set up the sensors configuration: %s"), std::strerror(errno));
       started = false;
       return nullptr;
     }
@@ -72,8 +73,10 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   const int result = sensors_init(input);
   if (input != nullptr) std::fclose(input);
   if (result != 0) {
-    error = std::string("libsensors did not start: ") + sensors_strerror(result) +
-            (config.kind == SensorsConfig::kFile ? " (in " + config.path + ")" : "");
+    error = config.kind == SensorsConfig::kFile
+                ? win::Format(win::Tr("libsensors did not start: %s (in %s)"), sensors_strerror(result),
+                              config.path.c_str())
+                : win::Format(win::Tr("libsensors did not start: %s"), sensors_strerror(result));
     sensors_cleanup();
     started = false;
     return nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "hwmon/report.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 
@@ -19,9 +20,9 @@ std::optional<double> WiredInput::Read() {
   }
   if (!reported_) {
     reported_ = true;
-    Report(Description() + " cannot be read (" + error + "); " + field_ +
-           (last_ ? " keeps its previous value" : " has no value until it can be read") +
-           " (said once)");
+    Report(win::Format(last_ ? win::Tr("%s cannot be read (%s); %s keeps its previous value (said once)")
+                             : win::Tr("%s cannot be read (%s); %s has no value until it can be read (said once)"),
+                       Description().c_str(), error.c_str(), field_.c_str()));
   }
   return last_;
 }

@@ -1,9 +1,10 @@
 #include "hwmon/wiring_text.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 
 std::string JoinText(const std::vector<std::string>& items) {
-  if (items.empty()) return "nothing";
+  if (items.empty()) return win::Tr("nothing");
   std::string text;
   for (const std::string& item : items) {
     if (!text.empty()) text += ", ";
@@ -13,8 +14,8 @@ std::string JoinText(const std::vector<std::string>& items) {
 }
 
 std::string FoundText(const std::vector<std::string>& chips) {
-  if (chips.empty()) return "libsensors found no chip at all";
-  return "libsensors found " + JoinText(chips);
+  if (chips.empty()) return win::Tr("libsensors found no chip at all");
+  return win::Format(win::Tr("libsensors found %s"), JoinText(chips).c_str());
 }
 
 }  // namespace hwmon
