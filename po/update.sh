@@ -4,9 +4,12 @@
 # translated; a new text arrives untranslated, a changed one fuzzy).
 #
 #   po/update.sh          rewrite POTFILES.in, quentor.pot and the .po files
-#   po/update.sh --check  change nothing; list every text of the sources that
-#                         a catalog lacks or has fuzzy, and every catalog
-#                         entry no source has any more; status 1 if any
+#   po/update.sh --check [DIR]
+#                         change nothing; list every text of the sources that
+#                         a catalog (of DIR, default po/) lacks or has fuzzy,
+#                         every catalog entry no source has any more, and
+#                         every Japanese source text that ja.po changes;
+#                         status 1 if any
 set -eu
 po=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$po")
@@ -39,9 +42,15 @@ msgcat --use-first -o "$work/quentor.pot" "$work/texts.pot" "$work/marked.pot"
 sed -i '/^"POT-Creation-Date:/d' "$work/quentor.pot"
 
 if [ "${1:-}" = "--check" ]; then
+  catalogs=${2:-$po}
   status=0
   for lang in $(cat "$po/LINGUAS"); do
-    msgmerge --quiet --no-fuzzy-matching -o "$work/$lang.po" "$po/$lang.po" "$work/quentor.pot"
+    if [ ! -f "$catalogs/$lang.po" ]; then
+      echo "$lang.po: missing: the whole catalog"
+      status=1
+      continue
+    fi
+    msgmerge --quiet --no-fuzzy-matching -o "$work/$lang.po" "$catalogs/$lang.po" "$work/quentor.pot"
     awk -f "$po/entries.awk" "$work/$lang.po" > "$work/$lang.entries"
     # English: every text. Japanese: every text without Japanese in it (a
     # Japanese source text is already what a Japanese user reads, and must
