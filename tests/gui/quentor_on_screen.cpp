@@ -80,8 +80,10 @@ std::vector<std::string> QuentorOnScreen::Command(bool headless) const {
 
 std::vector<std::string> QuentorOnScreen::Environment() const {
   const std::string ns = "gui-" + std::to_string(getpid()) + "-" + std::to_string(gInstance++);
+  // The language is the test's (SetLanguage), not the machine's.
   return {"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
-          "XDG_CONFIG_HOME=" + session_.Dir() + "/config"};
+          "XDG_CONFIG_HOME=" + session_.Dir() + "/config", "LANG=C.UTF-8", "LC_ALL=" + lcAll_,
+          "LANGUAGE=" + language_};
 }
 
 bool QuentorOnScreen::Start() {

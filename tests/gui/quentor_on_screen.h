@@ -39,6 +39,12 @@ class QuentorOnScreen {
   // The value of a profile key, or nothing.
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
+  // The locale and LANGUAGE of every later start (C.UTF-8 and none, the
+  // source texts, unless a test says otherwise).
+  void SetLanguage(const std::string& lcAll, const std::string& language) {
+    lcAll_ = lcAll;
+    language_ = language;
+  }
   bool Start();
   // Runs `quentor --headless` on the same board and profile until it has
   // shown its first readings, then ends it with SIGTERM, as a user in a
@@ -86,6 +92,8 @@ class QuentorOnScreen {
   pid_t pid_ = -1;
   int status_ = -1;
   std::chrono::steady_clock::time_point lastClick_{};
+  std::string lcAll_ = "C.UTF-8";
+  std::string language_;
 };
 
 }  // namespace guitest
