@@ -7,6 +7,7 @@ add_library(q_platform_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/headless/headless_backend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless/headless_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_room.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xpm_decode.cpp)

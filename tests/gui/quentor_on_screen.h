@@ -33,18 +33,17 @@ class QuentorOnScreen {
   const std::string& Error() const { return error_; }
   XSession& Session() { return session_; }
   std::string ProfilePath() const { return session_.Dir() + "/QUENTOR.INI"; }
+  const std::string& ScenarioPath() const { return scenario_; }
   // A profile of this version with the given extra lines (no file: first start).
   void WriteProfile(const std::string& extraLines);
   std::string ReadProfile() const;
   // The value of a profile key, or nothing.
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
-  // The locale and LANGUAGE of every later start (C.UTF-8 and none, the
-  // source texts, unless a test says otherwise).
-  void SetLanguage(const std::string& lcAll, const std::string& language) {
-    lcAll_ = lcAll;
-    language_ = language;
-  }
+  // Variables ("NAME=value") for every later start, over the defaults: the
+  // language is LC_ALL=C.UTF-8 without LANGUAGE (the source texts) unless a
+  // test gives other values.
+  void SetEnvironment(const std::vector<std::string>& vars) { extraEnv_ = vars; }
   bool Start();
   // Runs `quentor --headless` on the same board and profile until it has
   // shown its first readings, then ends it with SIGTERM, as a user in a
@@ -92,8 +91,7 @@ class QuentorOnScreen {
   pid_t pid_ = -1;
   int status_ = -1;
   std::chrono::steady_clock::time_point lastClick_{};
-  std::string lcAll_ = "C.UTF-8";
-  std::string language_;
+  std::vector<std::string> extraEnv_;
 };
 
 }  // namespace guitest

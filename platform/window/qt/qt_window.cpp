@@ -61,7 +61,10 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
       widget_(new DialogWidget(*this)),
       post_(std::make_shared<PostTarget>()) {
   post_->target = widget_;
-  font_ = ChooseDialogFont(tmpl.fontFace, tmpl.fontPoints, LogicalDpi(), &fontFamily_);
+  // A font that has every glyph of the texts as the user reads them.
+  QString texts = QString::fromUtf8(tmpl.caption != nullptr ? Tr(tmpl.caption) : "");
+  for (const ControlTemplate& c : tmpl.controls) texts += QString::fromUtf8(c.text != nullptr ? Tr(c.text) : "");
+  font_ = ChooseDialogFont(tmpl.fontFace, tmpl.fontPoints, LogicalDpi(), &fontFamily_, texts);
   units_ = BaseUnitsOf(font_);
   widget_->setFont(font_);
   widget_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -84,7 +87,9 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   }
   ApplyDecoration();
 
-  const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy);
+  // The template's client area, wider by the room its texts needed
+  // (BuildControls): the window never becomes smaller than that.
+  const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy).adjusted(0, 0, extraWidth_, 0);
   templateClient_ = client.size();
   const QRect origin = MapDialogRect(units_, tmpl.x, tmpl.y, 0, 0);
   const FrameMargins m = Margins();
