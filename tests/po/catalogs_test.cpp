@@ -3,33 +3,20 @@
 // afresh and names every one a catalog lacks. The check itself is shown to
 // catch a missing, a fuzzy and a changed Japanese text.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tests/platform/shell.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
 
 const std::string kPo = std::string(QUENTOR_SOURCE_DIR) + "/po";
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using Outcome = testing_support::ShellOutcome;
 
-Outcome Shell(const std::string& command) {
-  Outcome run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+// Standard output and standard error together.
+Outcome Shell(const std::string& command) { return testing_support::RunShell(command + " 2>&1"); }
 
 // Replaces the first occurrence of `from` in text; fails the test when absent.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -41,23 +28,23 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 TEST(Catalogs, EnglishHasEveryTextTranslatedAndNoneFuzzy) {
   const Outcome run = Shell("msgfmt --check --statistics -o /dev/null " + kPo + "/en.po");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(" translated message"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("untranslated"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("fuzzy"), std::string::npos) << run.output;
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(" translated message"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("untranslated"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fuzzy"), std::string::npos) << run.out;
 }
 
 TEST(Catalogs, JapaneseIsWellFormedAndNoneFuzzy) {
   const Outcome run = Shell("msgfmt --check --statistics -o /dev/null " + kPo + "/ja.po");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output.find("fuzzy"), std::string::npos) << run.output;
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("fuzzy"), std::string::npos) << run.out;
 }
 
 // The one check the lead runs after merging: it names each text that a
 // catalog lacks.
 TEST(Catalogs, EveryTextOfTheSourcesIsInTheCatalogs) {
   const Outcome run = Shell(kPo + "/update.sh --check");
-  EXPECT_EQ(run.status, 0) << "texts the catalogs lack (run po/update.sh, then translate):\n" << run.output;
+  EXPECT_EQ(run.status, 0) << "texts the catalogs lack (run po/update.sh, then translate):\n" << run.out;
 }
 
 class CatalogCheck : public ::testing::Test {
@@ -81,14 +68,14 @@ class CatalogCheck : public ::testing::Test {
 
 TEST_F(CatalogCheck, PassesOnTheCatalogsAsTheyAre) {
   const Outcome run = Check(en_, ja_);
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, 0) << run.out;
 }
 
 TEST_F(CatalogCheck, NamesAnEnglishTextThatIsMissing) {
   const std::string en = Replaced(en_, "msgstr \"Exit the program?\"", "msgstr \"\"");
   const Outcome run = Check(en, ja_);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("en.po: missing: \"プログラムを終了しますか？\""), std::string::npos) << run.output;
+  EXPECT_NE(run.out.find("en.po: missing: \"プログラムを終了しますか？\""), std::string::npos) << run.out;
 }
 
 TEST_F(CatalogCheck, NamesAFuzzyText) {
@@ -96,14 +83,14 @@ TEST_F(CatalogCheck, NamesAFuzzyText) {
                                   "#, fuzzy\nmsgid \"プログラムを終了しますか？\"");
   const Outcome run = Check(en, ja_);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("en.po: fuzzy: \"プログラムを終了しますか？\""), std::string::npos) << run.output;
+  EXPECT_NE(run.out.find("en.po: fuzzy: \"プログラムを終了しますか？\""), std::string::npos) << run.out;
 }
 
 TEST_F(CatalogCheck, NamesAnEnglishSourceTextWithoutJapanese) {
   const std::string ja = Replaced(ja_, "msgstr \"不明なオプションです\"", "msgstr \"\"");
   const Outcome run = Check(en_, ja);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("ja.po: missing: \"unknown option\""), std::string::npos) << run.output;
+  EXPECT_NE(run.out.find("ja.po: missing: \"unknown option\""), std::string::npos) << run.out;
 }
 
 TEST_F(CatalogCheck, RefusesAJapaneseCatalogThatChangesAJapaneseText) {
@@ -111,8 +98,8 @@ TEST_F(CatalogCheck, RefusesAJapaneseCatalogThatChangesAJapaneseText) {
                                   "msgid \"プログラムを終了しますか？\"\nmsgstr \"終了しますか？\"");
   const Outcome run = Check(en_, ja);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("ja.po: changes a Japanese text: \"プログラムを終了しますか？\""), std::string::npos)
-      << run.output;
+  EXPECT_NE(run.out.find("ja.po: changes a Japanese text: \"プログラムを終了しますか？\""), std::string::npos)
+      << run.out;
 }
 
 }  // namespace
