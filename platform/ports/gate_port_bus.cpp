@@ -156,7 +156,7 @@ bool GatePortBus::Usable() {
   lastAttempt_ = now;
   std::string why;
   if (!Open(why)) return false;
-  std::fprintf(stderr, "quentor: connected to the gate at %s again\n", path_.c_str());
+  std::fprintf(stderr, Tr("quentor: connected to the gate at %s again\n"), path_.c_str());
   brokenSaid_ = false;
   return true;
 }
@@ -167,7 +167,7 @@ void GatePortBus::Broken() {
   queued_.clear();
   lastAttempt_ = std::chrono::steady_clock::now();
   if (!brokenSaid_) {
-    std::fprintf(stderr, "quentor: lost the connection to the gate at %s; ports read 0xFF\n",
+    std::fprintf(stderr, Tr("quentor: lost the connection to the gate at %s; ports read 0xFF\n"),
                  path_.c_str());
     brokenSaid_ = true;
   }
