@@ -47,7 +47,7 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   if (wired) {
     const std::string path(choice.substr(kHwmon.size() + 1));
     if (path.empty()) {
-      error = "hwmon: needs the name of a wiring file (hwmon:FILE)";
+      error = win::Tr("hwmon: needs the name of a wiring file (hwmon:FILE)");
       return false;
     }
     if (!LoadWiringFile(path, wiring, error)) return false;

@@ -95,7 +95,7 @@ bool SensorsLibrary::Match(const std::string& pattern,
   std::lock_guard<std::mutex> guard(lock_);
   sensors_chip_name match;
   if (sensors_parse_chip_name(pattern.c_str(), &match) != 0) {
-    error = "\"" + pattern + "\" is not a chip name (e.g. lm78-isa-0290, nct6775-isa-*)";
+    error = win::Format(win::Tr("\"%s\" is not a chip name (e.g. lm78-isa-0290, nct6775-isa-*)"), pattern.c_str());
     return false;
   }
   chips.clear();

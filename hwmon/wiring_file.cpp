@@ -107,7 +107,7 @@ bool LoadWiringFile(const std::string& path, Wiring& wiring, std::string& error)
   // A folder would read as an empty wiring, a FIFO would wait for a writer.
   const win::FileContents file = win::ReadRegularFile(path);
   if (file.status != win::FileReadStatus::kOk) {
-    error = path + ": cannot read the wiring file";
+    error = win::Format(win::Tr("%s: cannot read the wiring file"), path.c_str());
     return false;
   }
   if (!ParseWiring(file.text, wiring, error)) {

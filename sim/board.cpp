@@ -73,7 +73,7 @@ std::string BoardSegmentName(const std::string& scenarioPath) {
 std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string& error) {
   const std::string path = AbsolutePath(scenarioPath);
   if (path.size() >= static_cast<size_t>(kScenarioPathMax)) {
-    error = scenarioPath + ": path too long";
+    error = win::Format(win::Tr("%s: path too long"), scenarioPath.c_str());
     return nullptr;
   }
   const std::string segment = BoardSegmentName(path);

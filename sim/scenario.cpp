@@ -262,7 +262,7 @@ bool ApplySetting(BoardModel& model, std::string_view section, std::string_view 
   if (name == "SMBUS") return SetKey(kSmbusKeys, model.smbus, "SMBUS", key, value, error);
   if (name == "DRIVER") return SetKey(kDriverKeys, model, "DRIVER", key, value, error);
   if (name == "STATS") {
-    error = "STATS." + std::string(Trim(key)) + " is a counter of the board and cannot be set";
+    error = win::Format(win::Tr("STATS.%s is a counter of the board and cannot be set"), std::string(Trim(key)).c_str());
     return false;
   }
   unsigned long address;
@@ -282,7 +282,7 @@ bool ApplyAssignment(BoardModel& model, std::string_view assignment, std::string
   const std::string_view lhs = assignment.substr(0, eq);
   const size_t dot = lhs.rfind('.');
   if (eq == std::string_view::npos || dot == std::string_view::npos || dot == 0) {
-    error = "\"" + std::string(assignment) + "\" is not of the form SECTION.KEY=VALUE";
+    error = win::Format(win::Tr("\"%s\" is not of the form SECTION.KEY=VALUE"), std::string(assignment).c_str());
     return false;
   }
   return ApplySetting(model, lhs.substr(0, dot), lhs.substr(dot + 1), assignment.substr(eq + 1),
@@ -294,7 +294,7 @@ bool LoadScenario(const std::string& path, BoardModel& model, std::string& error
   // empty board, and no open that waits for a writer.
   const win::FileContents file = win::ReadRegularFile(path);
   if (file.status != win::FileReadStatus::kOk) {
-    error = path + ": cannot be read (" + win::DescribeFileStatus(file) + ")";
+    error = win::Format(win::Tr("%s: cannot be read (%s)"), path.c_str(), win::DescribeFileStatus(file).c_str());
     return false;
   }
   std::istringstream in(file.text);
