@@ -112,7 +112,7 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
     }
     if (lm75_.size() == static_cast<std::size_t>(sim::kMaxLm75Slaves)) break;
     char field[32];
-    std::snprintf(field, sizeof field, "the LM75 at 0x%02x", chip->addr);
+    std::snprintf(field, sizeof field, win::Tr("the LM75 at 0x%02x"), chip->addr);
     lm75_.push_back(Lm75Input{static_cast<std::uint8_t>(chip->addr),
                               WiredInput(*library_, chip, input->input, field)});
     if (adapter.empty()) adapter = library_->AdapterName(chip);

@@ -28,7 +28,7 @@ std::optional<double> WiredInput::Read() {
 }
 
 std::string WiredInput::Description() const {
-  return std::string(subfeature_->name) + " of " + SensorsLibrary::ChipName(chip_);
+  return win::Format(win::Tr("%s of %s"), subfeature_->name, SensorsLibrary::ChipName(chip_).c_str());
 }
 
 }  // namespace hwmon
