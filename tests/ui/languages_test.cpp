@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "net/lm_wire.h"
 #include "platform/system/translate.h"
 #include "tests/platform/japanese_text.h"
 #include "tests/ui/status_window_fixture.h"
@@ -56,6 +58,7 @@ constexpr Shown kEnglish[] = {
     {"プログラムの終了", "Exit"},
     {"ワーニング情報", "Warning"},
     {"インフォメーション情報", "Information"},
+    {"エラー情報", "Error"},
     {"終了の確認", "Confirm Exit"},
     {"ドキュメントを良く読んでからご利用下さい。", "Read the documentation before you use this program."},
     {"プログラムを終了しますか？", "Exit the program?"},
@@ -179,6 +182,33 @@ TEST_P(Languages, FirstRunNoticesAndExitQuestion) {
   }
   Check("exit title", "終了の確認", boxes[2].title);
   Check("exit question", "プログラムを終了しますか？", boxes[2].text);
+}
+
+// The UDP record of a measurement is the same bytes in every language (each
+// language's run compares with the one record below). A NetworkBind that is
+// not an address keeps the server, and any socket, away while Network=1
+// still keeps the record; its error box is in the language.
+TEST_P(Languages, UdpRecordIsTheSameInEveryLanguage) {
+  WriteProfile(std::string(kQuietProfile) + "Network=1\nNetworkBind=nowhere\n");
+  Open();
+  ClickMeasure();
+  const auto boxes = headless_->MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  Check("error title", "エラー情報", boxes[0].title);
+  if (GetParam().english) {
+    EXPECT_EQ(boxes[0].text.rfind("The network settings are wrong, so the status server is not started.\n", 0), 0u)
+        << boxes[0].text;
+  } else {
+    EXPECT_EQ(boxes[0].text.rfind("ネットワーク設定に誤りがあるため、ステータスサーバーを開始しません。\n", 0), 0u);
+  }
+  LMDATA expected{};
+  const char* const texts[13] = {"45.5", "38.0", "30.0", "2.80", "1.50", "3.30", "5.01",
+                                 "-4.99", "12.00", "-12.02", "4500", "3013", "0"};
+  for (int i = 0; i < 13; ++i) {
+    std::memcpy(reinterpret_cast<char*>(&expected) + i * LM_FIELD_SIZE, texts[i], std::strlen(texts[i]));
+  }
+  const LMDATA record = window_->NetworkData();
+  EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Languages, ::testing::ValuesIn(kLanguages),
