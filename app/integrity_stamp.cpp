@@ -1,4 +1,5 @@
 #include "app/integrity_stamp.h"
+#include "platform/system/translate.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ class OpenFile {
 
   bool Ok(std::string& why, const char* what = "") const {
     if (fd_ >= 0) return true;
-    why = "cannot open " + path_ + what + ": " + std::strerror(errno);
+    why = win::Format(win::Tr("cannot open %s%s: %s"), path_.c_str(), what, std::strerror(errno));
     return false;
   }
   int Fd() const { return fd_; }
@@ -66,7 +67,7 @@ class OpenFile {
       const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(size));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        why = "cannot read " + path_ + ": " + std::strerror(errno);
+        why = win::Format(win::Tr("cannot read %s: %s"), path_.c_str(), std::strerror(errno));
         return false;
       }
       if (n == 0) return true;
@@ -105,8 +106,8 @@ bool FindRecord(const OpenFile& file, const unsigned char marker[16], std::uint6
     if (found++ == 0) offset = start;
   }
   if (found == 1) return true;
-  why = found == 0 ? "no integrity stamp in the program file"
-                   : "the integrity marker occurs more than once in the program file";
+  why = found == 0 ? win::Tr("no integrity stamp in the program file")
+                   : win::Tr("the integrity marker occurs more than once in the program file");
   return false;
 }
 
@@ -188,17 +189,17 @@ bool VerifyFile(const std::string& path, const unsigned char marker[16], std::st
   std::uint64_t length = 0;
   std::uint32_t stored = 0;
   if (!Load(file, offset + kLengthOffset, length) || !Load(file, offset + kCrcOffset, stored)) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
+    why = win::Format(win::Tr("cannot read %s: %s"), path.c_str(), std::strerror(errno));
     return false;
   }
   if (length == 0) {
-    why = "the program file carries no integrity stamp";
+    why = win::Tr("the program file carries no integrity stamp");
     return false;
   }
   const std::optional<std::uint32_t> crc = ChecksumWithFieldsZeroed(file, offset, why);
   if (!crc) return false;
   if (length != size || stored != *crc) {
-    why = "the program file has been altered or damaged (checksum mismatch)";
+    why = win::Tr("the program file has been altered or damaged (checksum mismatch)");
     return false;
   }
   return true;

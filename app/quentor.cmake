@@ -2,6 +2,7 @@
 # integrity self-check of its own file.
 add_library(q_app_integrity STATIC ${CMAKE_CURRENT_LIST_DIR}/integrity_stamp.cpp)
 target_include_directories(q_app_integrity PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(q_app_integrity PUBLIC q_platform_translate)
 
 add_library(q_app_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/quentor_options.cpp

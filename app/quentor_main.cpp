@@ -12,6 +12,7 @@
 #include "platform/window/headless/headless_backend.h"
 #include "platform/profile/profile.h"
 #include "platform/sync/named_mutex.h"
+#include "platform/system/translate.h"
 #include "platform/window/window_system.h"
 #include "sim/install_board.h"
 #include "hwmon/auto_board.h"
@@ -43,19 +44,19 @@ WindowSystem InstallWindowSystem(const QuentorOptions& options, int& argc, char*
       std::string error;
       std::unique_ptr<win::Backend> qt = win::LoadQtBackend(argc, argv, error);
       if (qt == nullptr) {
-        std::fprintf(stderr, "quentor: %s; --headless runs without a window\n", error.c_str());
+        std::fprintf(stderr, win::Tr("quentor: %s; --headless runs without a window\n"), error.c_str());
         return WindowSystem::Failed;
       }
       win::SetBackend(std::move(qt));
       return WindowSystem::Qt;
     }
-    std::fprintf(stderr, "quentor: no display reachable, running headless\n");
+    std::fputs(win::Tr("quentor: no display reachable, running headless\n"), stderr);
   }
 #else
   (void)argc;
   (void)argv;
   if (!options.headless) {
-    std::fprintf(stderr, "quentor: built without a window system, running headless\n");
+    std::fputs(win::Tr("quentor: built without a window system, running headless\n"), stderr);
   }
 #endif
   auto headless = std::make_unique<win::HeadlessBackend>(true, stderr);
@@ -76,11 +77,11 @@ void PrintValues(const DisplayTexts& texts) {
 void PrintRunningMonitor() {
   const std::string ns = win::NamedObjectNamespace();
   if (ns.empty()) {
-    std::fprintf(stderr,
-                 "quentor: a monitor is already running in the default namespace "
-                 "(QUENTOR_NAMESPACE selects another)\n");
+    std::fputs(win::Tr("quentor: a monitor is already running in the default namespace "
+                       "(QUENTOR_NAMESPACE selects another)\n"),
+               stderr);
   } else {
-    std::fprintf(stderr, "quentor: a monitor is already running in the namespace \"%s\"\n",
+    std::fprintf(stderr, win::Tr("quentor: a monitor is already running in the namespace \"%s\"\n"),
                  ns.c_str());
   }
 }
@@ -89,8 +90,10 @@ void PrintRunningMonitor() {
 
 int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the mask and the
-  // signals wait for the watcher.
+  // signals wait for the watcher; the language too is set before a thread
+  // could read it.
   BlockExitSignals();
+  win::SetUpLanguage();
 
   QuentorOptions options;
   if (const auto status = ParseQuentorOptions(argc, argv, options)) return *status;
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
   if (headless) {
     app.SetWindowHook([](StatusWindow& window) {
       window.SetValuesListener(PrintValues);
-      window.ThrottleWarnings([] { std::fputs("quentor: the warning has cleared\n", stderr); });
+      window.ThrottleWarnings([] { std::fputs(win::Tr("quentor: the warning has cleared\n"), stderr); });
     });
   }
 

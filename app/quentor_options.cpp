@@ -40,37 +40,35 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
     case kBoard:
       if (value != "auto" && value != "hw" && value != "sim" && value.rfind("sim:", 0) != 0 &&
           value != "hwmon" && value.rfind("hwmon:", 0) != 0) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      win::Tr("--board takes auto, hw, hwmon, hwmon:WIRING, sim or sim:FILE, not "
-                              "'%s'"),
-                      value.substr(0, 400).c_str());
-        return text;
+        return win::Format(win::Tr("--board takes auto, hw, hwmon, hwmon:WIRING, sim or sim:FILE, not '%s'"),
+                           value.substr(0, 400).c_str());
       }
       options.board = value;
       return {};
     case kProfile:
-      if (value.empty()) return "--profile needs a file name";
+      if (value.empty()) return win::Tr("--profile needs a file name");
       options.profile = value;
       return {};
     case kUdpPort:
       if (!ParsePort(value, options.udpPort)) {
-        return "--udp-port takes a port number from 1 to 65535, not '" + value + "'";
+        return win::Format(win::Tr("--udp-port takes a port number from 1 to 65535, not '%s'"), value.c_str());
       }
       return {};
   }
-  return "unknown option";
+  return win::Tr("unknown option");
 }
 
 const char* QuentorUsage() {
-  return "usage: quentor [--board auto|hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE]\n"
-         "               [--headless] [--udp-port N]\n"
-         "       quentor [--board auto] --print-wiring\n"
-         "       quentor --help | --version\n";
+  return win::TrNoop(
+      "usage: quentor [--board auto|hw|hwmon[:WIRING]|sim[:FILE]] [--profile FILE]\n"
+      "               [--headless] [--udp-port N]\n"
+      "       quentor [--board auto] --print-wiring\n"
+      "       quentor --help | --version\n");
 }
 
 const char* QuentorHelp() {
-  return win::Tr("\n"
+  return win::TrNoop(
+         "\n"
          "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
          "\n"
          "  --board auto      the default: the first board that has a sensor chip, said\n"
@@ -118,7 +116,7 @@ std::optional<int> ParseQuentorOptions(int argc, char** argv, QuentorOptions& op
     return status;
   }
   if (!operands.empty()) {
-    return cli::BadUsage(QuentorProgram(), "unexpected argument '" + operands.front() + "'");
+    return cli::BadUsage(QuentorProgram(), win::Format(win::Tr("unexpected argument '%s'"), operands.front().c_str()));
   }
   if (options.printWiring && options.board != "auto") {
     return cli::BadUsage(QuentorProgram(), win::Tr("--print-wiring goes with --board auto"));

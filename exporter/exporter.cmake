@@ -11,7 +11,7 @@ add_library(q_exporter STATIC
   ${CMAKE_CURRENT_LIST_DIR}/index_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exporter_options.cpp)
 target_include_directories(q_exporter PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_exporter PUBLIC q_version)
+target_link_libraries(q_exporter PUBLIC q_version q_platform_translate)
 
 add_library(q_exporter_prober STATIC ${CMAKE_CURRENT_LIST_DIR}/prober.cpp)
 target_link_libraries(q_exporter_prober PUBLIC q_exporter quenlink Threads::Threads)

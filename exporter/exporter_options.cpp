@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "exporter/target_list.h"
+#include "platform/system/translate.h"
 
 namespace exporter {
 
@@ -23,14 +24,15 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
 }  // namespace
 
 std::string ExporterUsage() {
-  return "usage: quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]\n"
+  return win::Tr(
+         "usage: quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]\n"
          "  --listen ADDR:PORT  serve /metrics over HTTP on this address only ([ADDR] for IPv6;\n"
          "                      PORT 0 takes a free port)\n"
          "  --timeout MS        wait at most MS milliseconds (1 to 60000, default 500) for each\n"
          "                      reply of a monitor\n"
          "  --targets FILE      more monitors, one HOST[:PORT] a line, reread when it changes\n"
          "  HOST[:PORT]         a monitor's host name or IPv4 address, PORT default 10005\n"
-         "  --help, --version\n";
+         "  --help, --version\n");
 }
 
 bool ParseListenAddress(const std::string& text, std::string& host, int& port) {
@@ -71,14 +73,14 @@ OptionsOutcome ParseExporterOptions(int argc, char** argv, ExporterOptions& opti
       case kVersion: return OptionsOutcome::kVersion;
       case kListen:
         if (!ParseListenAddress(value, options.listenHost, options.listenPort)) {
-          error = "--listen: not ADDR:PORT (PORT 0 to 65535): " + value;
+          error = win::Format(win::Tr("--listen: not ADDR:PORT (PORT 0 to 65535): %s"), value.c_str());
           return OptionsOutcome::kBad;
         }
         break;
       case kTimeout: {
         unsigned long ms = 0;
         if (!ParseNumber(value, kMaxTimeoutMs, ms) || ms == 0) {
-          error = "--timeout: not a number of milliseconds from 1 to 60000: " + value;
+          error = win::Format(win::Tr("--timeout: not a number of milliseconds from 1 to 60000: %s"), value.c_str());
           return OptionsOutcome::kBad;
         }
         options.timeoutMs = static_cast<unsigned>(ms);
@@ -86,23 +88,23 @@ OptionsOutcome ParseExporterOptions(int argc, char** argv, ExporterOptions& opti
       }
       case kTargets:
         if (value.empty()) {
-          error = "--targets: an empty file name";
+          error = win::Tr("--targets: an empty file name");
           return OptionsOutcome::kBad;
         }
         options.targetsFile = value;
         break;
       case ':':
-        error = std::string("option '") + argv[optind - 1] + "' requires an argument";
+        error = win::Format(win::Tr("option '%s' requires an argument"), argv[optind - 1]);
         return OptionsOutcome::kBad;
       default:
-        error = std::string("unrecognized option '") + argv[optind - 1] + "'";
+        error = win::Format(win::Tr("unrecognized option '%s'"), argv[optind - 1]);
         return OptionsOutcome::kBad;
     }
   }
   for (int i = optind; i < argc; ++i) {
     const std::string target = argv[i];
     if (!ValidTarget(target)) {
-      error = "not HOST[:PORT] (PORT 1 to 65535): " + target;
+      error = win::Format(win::Tr("not HOST[:PORT] (PORT 1 to 65535): %s"), target.c_str());
       return OptionsOutcome::kBad;
     }
     if (std::find(options.targets.begin(), options.targets.end(), target) == options.targets.end()) {
@@ -110,7 +112,7 @@ OptionsOutcome ParseExporterOptions(int argc, char** argv, ExporterOptions& opti
     }
   }
   if (options.listenPort < 0) {
-    error = "--listen ADDR:PORT is required";
+    error = win::Tr("--listen ADDR:PORT is required");
     return OptionsOutcome::kBad;
   }
   return OptionsOutcome::kRun;

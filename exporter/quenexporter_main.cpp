@@ -20,6 +20,7 @@
 #include "exporter/target_list.h"
 #include "exporter/targets_file.h"
 #include "tools/command_line.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class TargetSource {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   ExporterOptions options;
   std::string error;
   switch (exporter::ParseExporterOptions(argc, argv, options, error)) {
@@ -101,10 +103,11 @@ int main(int argc, char** argv) {
 
   const int port = front.Bind(options.listenHost, options.listenPort);
   if (port < 0) {
-    Say("cannot listen on " + options.listenHost + ":" + std::to_string(options.listenPort));
+    Say(win::Format(win::Tr("cannot listen on %s:%d"), options.listenHost.c_str(), options.listenPort));
     return 1;
   }
   const std::vector<std::string> first = targets.Current();
+  // Not translated: with --listen ADDR:0 this line is how a caller learns the port.
   const bool v6 = options.listenHost.find(':') != std::string::npos;
   Say("listening on " + (v6 ? "[" + options.listenHost + "]" : options.listenHost) + ":" +
       std::to_string(port) + ", " + std::to_string(first.size()) + " targets, time-out " +
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
   });
   const bool served = front.Run();
   if (!served) {
-    Say("serving HTTP failed");
+    Say(win::Tr("serving HTTP failed"));
     // The waiter still waits for its signal: give it one.
     pthread_kill(waiter.native_handle(), SIGTERM);
   }

@@ -1,4 +1,5 @@
 #include "exporter/target_list.h"
+#include "platform/system/translate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,7 +56,7 @@ TargetListParse ParseTargetList(std::string_view content) {
       for (char& c : shown) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
       }
-      out.errors.push_back("line " + std::to_string(number) + ": not HOST[:PORT] (PORT 1 to 65535): " + shown);
+      out.errors.push_back(win::Format(win::Tr("line %d: not HOST[:PORT] (PORT 1 to 65535): %s"), number, shown.c_str()));
       continue;
     }
     if (std::find(out.targets.begin(), out.targets.end(), line) == out.targets.end()) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "exporter/target_list.h"
+#include "platform/system/translate.h"
 
 namespace exporter {
 
@@ -58,24 +59,25 @@ const std::vector<std::string>& TargetsFile::Current() {
   ::clock_gettime(CLOCK_REALTIME, &clock);
   readAtNs_ = Nanoseconds(clock);
   const auto unreadable = [this](const std::string& why) -> const std::vector<std::string>& {
-    report_("targets file " + path_ + ": " + why + "; no targets from it until it can be read");
+    report_(win::Format(win::Tr("targets file %s: %s; no targets from it until it can be read"), path_.c_str(),
+                        why.c_str()));
     targets_.clear();
     content_.clear();
     return targets_;
   };
   if (now.error != 0) return unreadable(std::strerror(now.error));
-  if (!now.regular) return unreadable("not a regular file");
+  if (!now.regular) return unreadable(win::Tr("not a regular file"));
   std::ifstream in(path_, std::ios::binary);
   if (!in) return unreadable(std::strerror(errno != 0 ? errno : EACCES));
   std::string content;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kMaxFileBytes) return unreadable("longer than 4 MiB");
+    if (content.size() > kMaxFileBytes) return unreadable(win::Tr("longer than 4 MiB"));
   }
   if (wasReadable && content == content_) return targets_;
   TargetListParse parsed = ParseTargetList(content);
-  for (const std::string& e : parsed.errors) report_("targets file " + path_ + ": " + e + " (skipped)");
+  for (const std::string& e : parsed.errors) report_(win::Format(win::Tr("targets file %s: %s (skipped)"), path_.c_str(), e.c_str()));
   targets_ = std::move(parsed.targets);
   content_ = std::move(content);
   return targets_;

@@ -8,6 +8,7 @@
 
 #include "platform/ports/dev_port_bus.h"
 #include "sim/board.h"
+#include "platform/system/translate.h"
 
 namespace gate {
 
@@ -17,10 +18,11 @@ std::shared_ptr<win::PortBus> OpenGateBus(const std::string& choice, std::string
     // start-up instead of serving 0xFF, and so that it can give the right up.
     const int fd = open(win::kDevPortPath, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-      why = std::string(win::kDevPortPath) + ": " + std::strerror(errno) +
-            (errno == EPERM || errno == EACCES
-                 ? " (needs CAP_SYS_RAWIO; a kernel in lockdown refuses it to root too)"
-                 : "");
+      const int err = errno;
+      why = err == EPERM || err == EACCES
+                ? win::Format(win::Tr("%s: %s (needs CAP_SYS_RAWIO; a kernel in lockdown refuses it to root too)"),
+                              win::kDevPortPath, std::strerror(err))
+                : std::string(win::kDevPortPath) + ": " + std::strerror(err);
       return nullptr;
     }
     return std::make_shared<win::DevPortBus>(win::kDevPortPath, fd);
@@ -28,7 +30,7 @@ std::shared_ptr<win::PortBus> OpenGateBus(const std::string& choice, std::string
   if (choice.rfind("sim:", 0) == 0 && choice.size() > 4) {
     return sim::Board::Open(choice.substr(4), why);
   }
-  why = "unknown bus \"" + choice + "\" (devport or sim:FILE)";
+  why = win::Format(win::Tr("unknown bus \"%s\" (devport or sim:FILE)"), choice.c_str());
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace gate {
 namespace {
@@ -51,16 +52,16 @@ bool ParseRange(std::string_view text, PortRange& range, std::string& why) {
                       : ParsePort(text.substr(0, dash), range.first) &&
                             ParsePort(text.substr(dash + 1), range.last);
   if (!ok) {
-    why = "not a port or FIRST-LAST range: \"" + std::string(text) + "\"";
+    why = win::Format(win::Tr("not a port or FIRST-LAST range: \"%s\""), std::string(text).c_str());
     return false;
   }
   if (range.last < range.first) {
-    why = "range ends before it begins: \"" + std::string(text) + "\"";
+    why = win::Format(win::Tr("range ends before it begins: \"%s\""), std::string(text).c_str());
     return false;
   }
   if (range.last - range.first + 1 > kMaxRangePorts) {
-    why = "range " + FormatPortRange(range) + " spans more than " +
-          std::to_string(kMaxRangePorts) + " ports";
+    why = win::Format(win::Tr("range %s spans more than %u ports"), FormatPortRange(range).c_str(),
+                      static_cast<unsigned>(kMaxRangePorts));
     return false;
   }
   return true;
@@ -81,11 +82,12 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     const char* key;
     std::string GateConfig::*field;
     const char* what;
-  } texts[] = {{"group", &GateConfig::group, "a name"}, {"ioports", &GateConfig::ioports, "a file"}};
+  } texts[] = {{"group", &GateConfig::group, win::TrNoop("group needs a name")},
+               {"ioports", &GateConfig::ioports, win::TrNoop("ioports needs a file")}};
   for (const auto& t : texts) {
     if (key != t.key) continue;
     if (value.empty()) {
-      why = std::string(t.key) + " needs " + t.what;
+      why = win::Tr(t.what);
       return false;
     }
     config.*t.field = std::string(value);
@@ -100,13 +102,13 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
       allowSeen = true;
     }
     if (list.size() >= kMaxRanges) {
-      why = "more than " + std::to_string(kMaxRanges) + " ranges";
+      why = win::Format(win::Tr("more than %u ranges"), static_cast<unsigned>(kMaxRanges));
       return false;
     }
     list.push_back(range);
     return true;
   }
-  why = "unknown key \"" + std::string(key) + "\"";
+  why = win::Format(win::Tr("unknown key \"%s\""), std::string(key).c_str());
   return false;
 }
 
@@ -136,19 +138,19 @@ bool ParseGateConfig(std::string_view text, GateConfig& config, std::string& err
     const std::size_t eq = line.find('=');
     std::string why;
     if (eq == std::string_view::npos) {
-      why = "expected key = value";
+      why = win::Tr("expected key = value");
     } else if (ApplyLine(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), allowSeen, config,
                          why)) {
       continue;
     }
-    error = "line " + std::to_string(number) + ": " + why;
+    error = win::Format(win::Tr("line %d: %s"), number, why.c_str());
     return false;
   }
   for (const PortRange& r : config.despiteDriver) {
     bool allowed = false;
     for (const PortRange& a : config.allow) allowed = allowed || a == r;
     if (!allowed) {
-      error = "serve-despite-driver " + FormatPortRange(r) + " is not one of the allow ranges";
+      error = win::Format(win::Tr("serve-despite-driver %s is not one of the allow ranges"), FormatPortRange(r).c_str());
       return false;
     }
   }
@@ -161,12 +163,12 @@ bool LoadGateConfig(const std::string& path, bool mustExist, GateConfig& config,
   if (file.status == win::FileReadStatus::kMissing && !mustExist) return true;
   if (file.status != win::FileReadStatus::kOk) {
     error = path + ": " +
-            (file.status == win::FileReadStatus::kTooLarge ? "too large"
+            (file.status == win::FileReadStatus::kTooLarge ? std::string(win::Tr("too large"))
                                                             : win::DescribeFileStatus(file));
     return false;
   }
   if ((file.owner != 0 && file.owner != geteuid()) || (file.mode & (S_IWGRP | S_IWOTH))) {
-    error = path + ": must belong to root and be writable by nobody else";
+    error = win::Format(win::Tr("%s: must belong to root and be writable by nobody else"), path.c_str());
     return false;
   }
   if (!ParseGateConfig(file.text, config, error)) {

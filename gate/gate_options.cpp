@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "tools/command_line.h"
+#include "platform/system/translate.h"
 
 namespace gate {
 namespace {
 
-constexpr char kUsage[] = "usage: quengate [OPTION]...\n";
-constexpr char kHelp[] =
+constexpr const char* kUsage = win::TrNoop("usage: quengate [OPTION]...\n");
+constexpr const char* kHelp = win::TrNoop(
     "Serve the sensor chips' I/O ports to the members of one group.\n"
     "\n"
     "  --socket PATH        listen on PATH (default /run/quentor/gate.sock)\n"
@@ -24,7 +25,7 @@ constexpr char kHelp[] =
     "  --ioports FILE       read the kernel's port regions from FILE instead of\n"
     "                       /proc/ioports (for tests)\n"
     "  --help               show this text and exit\n"
-    "  --version            show the version and exit\n";
+    "  --version            show the version and exit\n");
 
 enum { kSocket = 1000, kBus, kConfig, kGroup, kForeground, kIoports };
 constexpr cli::Option kOptions[] = {
@@ -53,7 +54,7 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
     return status;
   }
   if (!operands.empty()) {
-    return cli::BadUsage(program, "unexpected argument \"" + operands.front() + "\"");
+    return cli::BadUsage(program, win::Format(win::Tr("unexpected argument \"%s\""), operands.front().c_str()));
   }
   return std::nullopt;
 }

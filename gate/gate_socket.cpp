@@ -9,14 +9,15 @@
 #include <cstring>
 
 #include "platform/ports/gate_protocol.h"
+#include "platform/system/translate.h"
 
 namespace gate {
 namespace {
 
 bool Address(const std::string& path, sockaddr_un& address, std::string& why) {
   if (SocketAddress(path, address)) return true;
-  why = "socket path \"" + path + "\" is empty or longer than " +
-        std::to_string(sizeof address.sun_path - 1) + " bytes";
+  why = win::Format(win::Tr("socket path \"%s\" is empty or longer than %d bytes"), path.c_str(),
+                    static_cast<int>(sizeof address.sun_path - 1));
   return false;
 }
 
@@ -51,11 +52,11 @@ int ListenGateSocket(const std::string& path, gid_t group, std::string& why) {
   struct stat st {};
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
-      why = path + " exists and is not a socket";
+      why = win::Format(win::Tr("%s exists and is not a socket"), path.c_str());
       return -1;
     }
     if (Answers(address)) {
-      why = "another quengate already serves " + path;
+      why = win::Format(win::Tr("another quengate already serves %s"), path.c_str());
       return -1;
     }
     unlink(path.c_str());

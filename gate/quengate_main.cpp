@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "gate/pid_file.h"
 #include "platform/ports/gate_protocol.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -36,8 +38,9 @@ bool ResolveGroup(const std::string& name, gid_t& gid, std::string& why) {
   struct group* found = nullptr;
   char buffer[16384];
   if (getgrnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
-    why = "group " + name + " does not exist (create it with groupadd --system " + name +
-          ", or name another with --group)";
+    why = win::Format(win::Tr("group %s does not exist (create it with groupadd --system %s, or name another "
+                              "with --group)"),
+                      name.c_str(), name.c_str());
     return false;
   }
   gid = found->gr_gid;
@@ -47,14 +50,16 @@ bool ResolveGroup(const std::string& name, gid_t& gid, std::string& why) {
 bool ReadIoports(const std::string& path, std::vector<IoRegion>& regions, std::string& why) {
   const win::FileContents file = win::ReadRegularFile(path);
   if (file.status != win::FileReadStatus::kOk) {
-    why = path + ": " + win::DescribeFileStatus(file) +
-          " (the gate serves no port without knowing which ones the kernel's drivers hold)";
+    why = win::Format(win::Tr("%s: %s (the gate serves no port without knowing which ones the kernel's drivers "
+                              "hold)"),
+                      path.c_str(), win::DescribeFileStatus(file).c_str());
     return false;
   }
   regions = ParseIoports(file.text);
   if (AddressesHidden(regions)) {
-    why = path + " shows no addresses (reading them needs CAP_SYS_ADMIN); the gate cannot tell "
-          "which ports the kernel's drivers hold (give it a copy with --ioports FILE)";
+    why = win::Format(win::Tr("%s shows no addresses (reading them needs CAP_SYS_ADMIN); the gate cannot tell "
+                              "which ports the kernel's drivers hold (give it a copy with --ioports FILE)"),
+                      path.c_str());
     return false;
   }
   return true;
@@ -81,7 +86,7 @@ int WaitForDaemon(int report) {
     if (n > 0) message.append(buffer, static_cast<std::size_t>(n));
   }
   if (message == "ok") return 0;
-  std::fprintf(stderr, "quengate: %s\n", message.empty() ? "the daemon ended" : message.c_str());
+  std::fprintf(stderr, "quengate: %s\n", message.empty() ? win::Tr("the daemon ended") : message.c_str());
   return 1;
 }
 
@@ -96,6 +101,7 @@ void Report(int report, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   GateOptions options;
   if (const auto status = ParseGateOptions(argc, argv, options)) return *status;
   std::string why;
@@ -166,6 +172,10 @@ int main(int argc, char** argv) {
     if (null > 2) close(null);
     LogToSyslog();
   }
+  // From here on the gate speaks to its log, in the source texts: and once
+  // its file system is confined, no message catalog (ours or the C
+  // library's, for strerror) may be opened any more.
+  std::setlocale(LC_MESSAGES, "C");
   const SocketFolder folder(socketPath);
   Confinement confinement;
   if (!Confine(folder, confinement, why)) {

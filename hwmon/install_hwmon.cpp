@@ -14,6 +14,7 @@
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/port_access_problem.h"
 #include "platform/ports/port_bus.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -58,7 +59,7 @@ void InstallDefaultWiring(std::shared_ptr<SensorsLibrary> library) {
   win::SetPortBus(board);
   SetChipAdvice(library.get());
   RegisterProbe(board->HasChips(),
-                "neither the LM78 nor an LM75 is published by the kernel: nothing to show");
+                win::Tr("neither the LM78 nor an LM75 is published by the kernel: nothing to show"));
 }
 
 void InstallWiring(std::shared_ptr<SensorsLibrary> library, const Wiring& wiring) {
@@ -66,12 +67,12 @@ void InstallWiring(std::shared_ptr<SensorsLibrary> library, const Wiring& wiring
   SetReadingSource(readings);
   SetChipAdvice(library.get());
   RegisterProbe(readings->HasInputs(),
-                "none of the wiring file's chip features was found: nothing to show");
+                win::Tr("none of the wiring file's chip features was found: nothing to show"));
 }
 
 bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   if (!IsHwmonBoard(choice)) {
-    error = "unknown board \"" + std::string(choice) + "\" (hwmon or hwmon:WIRING)";
+    error = win::Format(win::Tr("unknown board \"%s\" (hwmon or hwmon:WIRING)"), std::string(choice).c_str());
     return false;
   }
   const bool wired = choice != kHwmon;
@@ -80,7 +81,7 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
   if (wired) {
     const std::string path(choice.substr(kHwmon.size() + 1));
     if (path.empty()) {
-      error = "hwmon: needs the name of a wiring file (hwmon:FILE)";
+      error = win::Tr("hwmon: needs the name of a wiring file (hwmon:FILE)");
       return false;
     }
     if (!LoadWiringFile(path, wiring, error)) return false;

@@ -8,6 +8,7 @@
 #include "hwmon/wiring_text.h"
 #include "sensors/regs/lm78_regs.h"
 #include "sensors/regs/piix4_smbus_regs.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -23,8 +24,8 @@ struct ExpectedLm75 {
   std::uint8_t address;
   const char* role;
 };
-constexpr ExpectedLm75 kExpectedLm75[] = {{0x49, "LM75 #0, the CPU temperature"},
-                                          {0x48, "LM75 #1, the PWR temperature"}};
+constexpr ExpectedLm75 kExpectedLm75[] = {{0x49, win::TrNoop("LM75 #0, the CPU temperature")},
+                                          {0x48, win::TrNoop("LM75 #1, the PWR temperature")}};
 
 // The fan divisor the LM78 uses for fan 3: fixed at 2, not programmable.
 constexpr int kFan3Divisor = 2;
@@ -65,16 +66,16 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
   std::string error;
   library_->Match(kLm78Pattern, chips, error);
   if (chips.empty()) {
-    Report("no chip matches " + std::string(kLm78Pattern) +
-           " (the LM78: VID, VTT, 3.3V, +5V, +12V, -12V, -5V, SYS and the fans); " +
-           FoundText(found) + "; those fields show what an absent chip reads");
+    Report(win::Format(win::Tr("no chip matches %s (the LM78: VID, VTT, 3.3V, +5V, +12V, -12V, -5V, SYS and "
+                               "the fans); %s; those fields show what an absent chip reads"),
+                       kLm78Pattern, FoundText(found).c_str()));
     return;
   }
   const sensors_chip_name* chip = chips.front();
   const std::string name = SensorsLibrary::ChipName(chip);
   if (chips.size() > 1) {
-    Report(std::to_string(chips.size()) + " chips match " + kLm78Pattern + "; " + name +
-           " is read");
+    Report(win::Format(win::Tr("%d chips match %s; %s is read"), static_cast<int>(chips.size()), kLm78Pattern,
+                       name.c_str()));
   }
   // An LM78 on the ISA bus answers at its address + 5 and + 6; one on i2c
   // is shown at the default index port.
@@ -107,8 +108,8 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
          i < 2 ? &inputs.fanDiv[i] : nullptr);
   }
   if (!missing.empty()) {
-    Report(name + " has no " + JoinText(missing) + "; it has " +
-           JoinText(library_->InputNames(chip)) + "; those fields show the chip's power-on value");
+    Report(win::Format(win::Tr("%s has no %s; it has %s; those fields show the chip's power-on value"),
+                       name.c_str(), JoinText(missing).c_str(), JoinText(library_->InputNames(chip)).c_str()));
   }
   lm78_ = std::move(inputs);
   ReadLm78Divisors();
@@ -123,13 +124,13 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
     if (chip->bus.type != SENSORS_BUS_TYPE_I2C || chip->addr < 0 || chip->addr > 0x7F) continue;
     std::optional<ChipInput> input = library_->FindInput(chip, "temp1");
     if (!input) {
-      Report(SensorsLibrary::ChipName(chip) + " has no temp1; it has " +
-             JoinText(library_->InputNames(chip)));
+      Report(win::Format(win::Tr("%s has no temp1; it has %s"), SensorsLibrary::ChipName(chip).c_str(),
+                         JoinText(library_->InputNames(chip)).c_str()));
       continue;
     }
     if (lm75_.size() == static_cast<std::size_t>(sim::kMaxLm75Slaves)) break;
     char field[32];
-    std::snprintf(field, sizeof field, "the LM75 at 0x%02x", chip->addr);
+    std::snprintf(field, sizeof field, win::Tr("the LM75 at 0x%02x"), chip->addr);
     lm75_.push_back(Lm75Input{static_cast<std::uint8_t>(chip->addr),
                               WiredInput(*library_, chip, input->input, field, kLm75Range,
                                          kUnread)});
@@ -147,8 +148,8 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
     if (have) continue;
     char pattern[32];
     std::snprintf(pattern, sizeof pattern, "lm75-*-%02x", expected.address);
-    Report("no chip matches " + std::string(pattern) + " (" + expected.role +
-           " at SMBus address 0x" + std::string(pattern + 7) + "); " + FoundText(found));
+    Report(win::Format(win::Tr("no chip matches %s (%s at SMBus address 0x%s); %s"), pattern,
+                       win::Tr(expected.role), pattern + 7, FoundText(found).c_str()));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/system/translate.h"
+
 namespace hwmon {
 namespace {
 
@@ -25,7 +27,7 @@ void Report(const std::string& sentence) {
     Sink()(sentence);
     return;
   }
-  std::fprintf(stderr, "quentor: hwmon: %s\n", sentence.c_str());
+  std::fprintf(stderr, win::Tr("quentor: hwmon: %s\n"), sentence.c_str());
   std::fflush(stderr);
 }
 

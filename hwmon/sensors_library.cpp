@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -77,7 +78,7 @@ std::string SensorsEtcOverride() {
 std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& config,
                                                       std::string& error) {
   if (started.exchange(true)) {
-    error = "libsensors is already started in this process";
+    error = win::Tr("libsensors is already started in this process");
     return nullptr;
   }
   // An empty configuration is a configuration: without one, sensors_init
@@ -87,8 +88,8 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   if (config.kind == SensorsConfig::kFile) {
     const win::FileContents file = win::ReadRegularFile(config.path);
     if (file.status != win::FileReadStatus::kOk) {
-      error = "cannot read the sensors configuration " + config.path + ": " +
-              win::DescribeFileStatus(file);
+      error = win::Format(win::Tr("cannot read the sensors configuration %s: %s"), config.path.c_str(),
+                          win::DescribeFileStatus(file).c_str());
       started = false;
       return nullptr;
     }
@@ -100,7 +101,7 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   if (config.kind != SensorsConfig::kSystem || !etc.empty()) {
     input = fmemopen(text.data(), text.size(), "r");
     if (input == nullptr) {
-      error = std::string("cannot set up the sensors configuration: ") + std::strerror(errno);
+      error = win::Format(win::Tr("cannot set up the sensors configuration: %s"), std::strerror(errno));
       started = false;
       return nullptr;
     }
@@ -108,8 +109,10 @@ std::unique_ptr<SensorsLibrary> SensorsLibrary::Start(const SensorsConfig& confi
   const int result = sensors_init(input);
   if (input != nullptr) std::fclose(input);
   if (result != 0) {
-    error = std::string("libsensors did not start: ") + sensors_strerror(result) +
-            (config.kind == SensorsConfig::kFile ? " (in " + config.path + ")" : "");
+    error = config.kind == SensorsConfig::kFile
+                ? win::Format(win::Tr("libsensors did not start: %s (in %s)"), sensors_strerror(result),
+                              config.path.c_str())
+                : win::Format(win::Tr("libsensors did not start: %s"), sensors_strerror(result));
     sensors_cleanup();
     started = false;
     return nullptr;
@@ -128,7 +131,7 @@ bool SensorsLibrary::Match(const std::string& pattern,
   std::lock_guard<std::mutex> guard(lock_);
   sensors_chip_name match;
   if (sensors_parse_chip_name(pattern.c_str(), &match) != 0) {
-    error = "\"" + pattern + "\" is not a chip name (e.g. lm78-isa-0290, nct6775-isa-*)";
+    error = win::Format(win::Tr("\"%s\" is not a chip name (e.g. lm78-isa-0290, nct6775-isa-*)"), pattern.c_str());
     return false;
   }
   chips.clear();

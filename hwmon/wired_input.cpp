@@ -39,21 +39,22 @@ std::optional<double> WiredInput::Read() {
   }
   if (!reported_) {
     reported_ = true;
-    const std::string keeps = field_ + " " + (last_ ? "keeps its previous value" : unread_);
+    const std::string keeps = last_ ? win::Tr("keeps its previous value") : unread_;
     if (read) {
       char text[64];
       std::snprintf(text, sizeof text, "%g", value);
-      Report(FillText(win::Tr("%s reads %s, which is no value the sensor can give; %s (said once)"),
-                      Description(), text, keeps));
+      Report(win::Format(win::Tr("%s reads %s, which is no value the sensor can give; %s %s (said once)"),
+                         Description().c_str(), text, field_.c_str(), keeps.c_str()));
     } else {
-      Report(Description() + " cannot be read (" + error + "); " + keeps + " (said once)");
+      Report(win::Format(win::Tr("%s cannot be read (%s); %s %s (said once)"), Description().c_str(),
+                         error.c_str(), field_.c_str(), keeps.c_str()));
     }
   }
   return last_;
 }
 
 std::string WiredInput::Description() const {
-  return std::string(subfeature_->name) + " of " + SensorsLibrary::ChipName(chip_);
+  return win::Format(win::Tr("%s of %s"), subfeature_->name, SensorsLibrary::ChipName(chip_).c_str());
 }
 
 }  // namespace hwmon

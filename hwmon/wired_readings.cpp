@@ -5,6 +5,7 @@
 #include "hwmon/report.h"
 #include "hwmon/wiring_text.h"
 #include "monitor/display_texts.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -12,11 +13,11 @@ namespace {
 const char* UnitWord(FieldUnit unit) {
   switch (unit) {
     case FieldUnit::Degrees:
-      return "a temperature";
+      return win::TrNoop("a temperature");
     case FieldUnit::Rpm:
-      return "a fan";
+      return win::TrNoop("a fan");
     case FieldUnit::Volts:
-      return "a voltage";
+      return win::TrNoop("a voltage");
   }
   return "";
 }
@@ -52,34 +53,35 @@ WiredReadings::WiredReadings(std::shared_ptr<const SensorsLibrary> library, cons
   const std::vector<std::string> found = library_->ChipNames();
   for (const WiringLine& wired : wiring.fields) {
     const std::string field = kDisplayFields[wired.field].label;
-    const std::string what = field + ", line " + std::to_string(wired.line);
+    const std::string what = win::Format(win::Tr("%s, line %d"), field.c_str(), wired.line);
     std::vector<const sensors_chip_name*> chips;
     std::string error;
     if (!library_->Match(wired.chip, chips, error)) {
-      Report(error + " (" + what + "); " + field + " shows *");
+      Report(win::Format(win::Tr("%s (%s); %s shows *"), error.c_str(), what.c_str(), field.c_str()));
       continue;
     }
     if (chips.empty()) {
-      Report("no chip matches " + wired.chip + " (" + what + "); " + FoundText(found) + "; " +
-             field + " shows *");
+      Report(win::Format(win::Tr("no chip matches %s (%s); %s; %s shows *"), wired.chip.c_str(), what.c_str(),
+                         FoundText(found).c_str(), field.c_str()));
       continue;
     }
     const sensors_chip_name* chip = chips.front();
     const std::string name = SensorsLibrary::ChipName(chip);
     if (chips.size() > 1) {
-      Report(std::to_string(chips.size()) + " chips match " + wired.chip + " (" + what + "); " +
-             field + " reads " + name);
+      Report(win::Format(win::Tr("%d chips match %s (%s); %s reads %s"), static_cast<int>(chips.size()),
+                         wired.chip.c_str(), what.c_str(), field.c_str(), name.c_str()));
     }
     std::optional<ChipInput> input = library_->FindInput(chip, wired.feature);
     if (!input) {
-      Report(name + " has no feature " + wired.feature + " (" + what + "); it has " +
-             JoinText(library_->InputNames(chip)) + "; " + field + " shows *");
+      Report(win::Format(win::Tr("%s has no feature %s (%s); it has %s; %s shows *"), name.c_str(),
+                         wired.feature.c_str(), what.c_str(), JoinText(library_->InputNames(chip)).c_str(),
+                         field.c_str()));
       continue;
     }
     const FieldUnit unit = UnitOfField(static_cast<std::size_t>(wired.field));
     if (!FeatureFits(unit, input->feature->type)) {
-      Report(std::string(input->feature->name) + " of " + name + " is not " + UnitWord(unit) +
-             " (" + what + "); " + field + " shows *");
+      Report(win::Format(win::Tr("%s of %s is not %s (%s); %s shows *"), input->feature->name, name.c_str(),
+                         win::Tr(UnitWord(unit)), what.c_str(), field.c_str()));
       continue;
     }
     inputs_[wired.field].emplace(*library_, chip, input->input, field, RangeOf(unit));

@@ -6,6 +6,7 @@
 
 #include "monitor/display_texts.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
@@ -78,11 +79,11 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
       return false;
     };
     const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) return fail("expected FIELD = CHIP FEATURE, not \"" + line + "\"");
+    if (eq == std::string::npos) return fail(win::Format(win::Tr("expected FIELD = CHIP FEATURE, not \"%s\""), line.c_str()));
     const std::string key = Trim(line.substr(0, eq));
     const std::string value = Trim(line.substr(eq + 1));
     if (SameText(key, "sensors-conf")) {
-      if (value.empty()) return fail("sensors-conf needs a file name");
+      if (value.empty()) return fail(win::Tr("sensors-conf needs a file name"));
       wiring.sensorsConf = value;
       continue;
     }
@@ -102,22 +103,22 @@ bool ParseWiring(const std::string& text, Wiring& wiring, std::string& error) {
       continue;
     }
     const int field = FieldIndex(key);
-    if (field < 0) return fail("\"" + key + "\" is not a field (" + FieldList() + ")");
+    if (field < 0) return fail(win::Format(win::Tr("\"%s\" is not a field (%s)"), key.c_str(), FieldList().c_str()));
 
     const std::size_t blank = value.find_first_of(" \t");
-    if (blank == std::string::npos) return fail("expected CHIP FEATURE after " + key + " =");
+    if (blank == std::string::npos) return fail(win::Format(win::Tr("expected CHIP FEATURE after %s ="), key.c_str()));
     WiringLine wired;
     wired.field = field;
     wired.line = number;
     wired.chip = value.substr(0, blank);
     std::string feature = Trim(value.substr(blank));
     if (!feature.empty() && feature.front() == '"') {
-      if (feature.size() < 2 || feature.back() != '"') return fail("unterminated quoted label");
+      if (feature.size() < 2 || feature.back() != '"') return fail(win::Tr("unterminated quoted label"));
       feature = feature.substr(1, feature.size() - 2);
     } else if (feature.find_first_of(" \t\"") != std::string::npos) {
-      return fail("a feature label with blanks goes in double quotes: " + feature);
+      return fail(win::Format(win::Tr("a feature label with blanks goes in double quotes: %s"), feature.c_str()));
     }
-    if (feature.empty()) return fail("expected CHIP FEATURE after " + key + " =");
+    if (feature.empty()) return fail(win::Format(win::Tr("expected CHIP FEATURE after %s ="), key.c_str()));
     wired.feature = feature;
     wired.comment = comment;
     wiring.fields.push_back(wired);
@@ -141,7 +142,7 @@ bool LoadWiringFile(const std::string& path, Wiring& wiring, std::string& error)
   // A folder would read as an empty wiring, a FIFO would wait for a writer.
   const win::FileContents file = win::ReadRegularFile(path);
   if (file.status != win::FileReadStatus::kOk) {
-    error = path + ": cannot read the wiring file";
+    error = win::Format(win::Tr("%s: cannot read the wiring file"), path.c_str());
     return false;
   }
   if (!ParseWiring(file.text, wiring, error)) {

@@ -1,11 +1,12 @@
 #include "hwmon/wiring_text.h"
+#include "platform/system/translate.h"
 
 #include <cstdio>
 
 namespace hwmon {
 
 std::string JoinText(const std::vector<std::string>& items) {
-  if (items.empty()) return "nothing";
+  if (items.empty()) return win::Tr("nothing");
   std::string text;
   for (const std::string& item : items) {
     if (!text.empty()) text += ", ";
@@ -15,8 +16,8 @@ std::string JoinText(const std::vector<std::string>& items) {
 }
 
 std::string FoundText(const std::vector<std::string>& chips) {
-  if (chips.empty()) return "libsensors found no chip at all";
-  return "libsensors found " + JoinText(chips);
+  if (chips.empty()) return win::Tr("libsensors found no chip at all");
+  return win::Format(win::Tr("libsensors found %s"), JoinText(chips).c_str());
 }
 
 std::string FillText(const char* format, const std::string& a, const std::string& b,

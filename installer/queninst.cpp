@@ -15,6 +15,7 @@
 #include "platform/services/service_manager.h"
 #include "platform/system/translate.h"
 #include "tools/command_line.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -38,16 +39,16 @@ void PrintUsage(const char* programName) {
   std::printf("   -u ... Uninstall device driver.\n");
 }
 
-constexpr char kUsage[] =
+constexpr const char* kUsage = win::TrNoop(
     "usage: queninst -i | -u\n"
-    "       queninst --help | --version\n";
-constexpr char kHelp[] =
+    "       queninst --help | --version\n");
+constexpr const char* kHelp = win::TrNoop(
     "\n"
     "Registers and starts the port-access driver service QUENTOR (-i), or stops it and\n"
     "removes its registration (-u). Any single argument other than -u installs.\n"
     "The service records are under $QUENTOR_SCM_ROOT (default /var/lib/quentor/services).\n"
     "Exit status: 1 when the service manager was opened, 0 when it was refused (not\n"
-    "root), 255 without exactly one argument.\n";
+    "root), 255 without exactly one argument.\n");
 
 // Each step opens what it needs by name and closes it again; no step looks at
 // the outcome of the one before, and none reports its own.
@@ -121,6 +122,7 @@ void DeleteDriverService(SC_HANDLE manager) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   // Answered before the rule that any other single word installs.
   static const cli::Program program{"queninst", kUsage, kHelp};
   if (const auto status = cli::AnswerHelpOrVersion(argc, argv, program)) return *status;

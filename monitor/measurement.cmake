@@ -9,7 +9,7 @@ target_include_directories(q_monitor_texts PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(q_monitor_warnings STATIC ${CMAKE_CURRENT_LIST_DIR}/warnings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warning_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/warning_throttle.cpp)
-target_link_libraries(q_monitor_warnings PUBLIC q_monitor_texts)
+target_link_libraries(q_monitor_warnings PUBLIC q_monitor_texts q_platform_translate)
 
 add_library(q_monitor_snapshot STATIC ${CMAKE_CURRENT_LIST_DIR}/network_snapshot.cpp)
 # LMDATA comes from the header-only wire definitions (net/lm_wire.h).
@@ -23,7 +23,7 @@ target_include_directories(q_monitor_source PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(q_monitor_cycle STATIC ${CMAKE_CURRENT_LIST_DIR}/measurement_cycle.cpp)
 target_link_libraries(q_monitor_cycle PUBLIC
   q_monitor_texts q_monitor_snapshot q_monitor_settings q_monitor_logfile
-  q_monitor_source q_sensors)
+  q_monitor_source q_sensors q_platform_translate)
 
 add_library(q_monitor_thread STATIC ${CMAKE_CURRENT_LIST_DIR}/measurement_thread.cpp)
 target_link_libraries(q_monitor_thread PUBLIC q_monitor_settings q_platform_thread)

@@ -11,6 +11,7 @@
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "platform/ports/port_bus.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void RunMeasurementCycle(MeasurementParts& p) {
 
   p.historyLine = BuildHistoryLine(t);
   if (p.log.Write(p.historyLine.c_str()) != 0) {
-    p.view.ShowMessage(msg::kHistoryOpenFailed, MessageKind::Error);
+    p.view.ShowMessage(win::Tr(msg::kHistoryOpenFailed), MessageKind::Error);
   }
 
   if (s.Network.load() != 0) p.networkData.Refresh(t);

@@ -8,6 +8,7 @@
 
 #include "monitor/logfile.h"
 #include "monitor/settings_keys.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ void ReadRow(Settings& s, const win::PrivateProfile& profile, const SettingKey& 
 std::string UnusableProfileNotice(const win::PrivateProfile& profile) {
   const std::string problem = profile.Problem();
   if (problem.empty()) return problem;
-  return profile.Path() + ": " + problem +
-         "; not read: the settings are the defaults, and nothing is written to it";
+  return win::Format(win::Tr("%s: %s; not read: the settings are the defaults, and nothing is written to it"),
+                     profile.Path().c_str(), problem.c_str());
 }
 
 unsigned char ReadLogDateTime(const win::PrivateProfile& profile) {

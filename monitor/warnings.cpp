@@ -2,6 +2,7 @@
 
 #include "monitor/message_texts.h"
 #include "monitor/text_format.h"
+#include "platform/system/translate.h"
 
 TemperatureReadings ReadTemperatures(const DisplayTexts& texts) {
   return {{TextToDouble(texts.CPU.Get()), TextToDouble(texts.PWR.Get()),
@@ -26,9 +27,9 @@ unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limit
 }
 
 std::string ComposeWarning(unsigned char conditions) {
-  std::string text = msg::kWarningHeader;
+  std::string text = win::Tr(msg::kWarningHeader);
   for (int bit = 0; bit < 6; ++bit) {
-    if (conditions & (1u << bit)) text += msg::kWarningLines[bit];
+    if (conditions & (1u << bit)) text += win::Tr(msg::kWarningLines[bit]);
   }
   return text;
 }

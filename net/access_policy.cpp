@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "net/lm_wire.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ std::optional<AccessPolicy> ParseAccessPolicy(const AccessPolicyTexts& texts,
     if (const auto address = ParseIpv4(texts.bind)) {
       policy.bindAddress = *address;
     } else {
-      errors.push_back(Setting(kNetworkBindKey, texts.bind) +
-                       ": not an IPv4 address (a.b.c.d; empty for every local address)");
+      errors.push_back(win::Format(win::Tr("%s: not an IPv4 address (a.b.c.d; empty for every local address)"),
+                                   Setting(kNetworkBindKey, texts.bind).c_str()));
     }
   }
   if (auto allow = ParseList(kNetworkAllowKey, texts.allow, errors)) policy.allow = *allow;
@@ -40,8 +41,8 @@ std::optional<AccessPolicy> ParseAccessPolicy(const AccessPolicyTexts& texts,
   if (const auto rate = ParseDecimal(texts.rate, 7, kMaxNetworkRate)) {
     policy.rate = *rate;
   } else {
-    errors.push_back(Setting(kNetworkRateKey, texts.rate) + ": not a number of replies per second from 0 to " +
-                     std::to_string(kMaxNetworkRate));
+    errors.push_back(win::Format(win::Tr("%s: not a number of replies per second from 0 to %u"),
+                                 Setting(kNetworkRateKey, texts.rate).c_str(), static_cast<unsigned>(kMaxNetworkRate)));
   }
   if (errors.size() != before) return std::nullopt;
   return policy;

@@ -1,4 +1,5 @@
 #include "net/address_list.h"
+#include "platform/system/translate.h"
 
 #include <charconv>
 
@@ -60,7 +61,7 @@ std::optional<AddressList> AddressList::Parse(std::string_view text, std::string
     std::optional<unsigned> prefix = 32;
     if (slash != std::string_view::npos) prefix = ParseDecimal(entry.substr(slash + 1), 2, 32);
     if (!address || !prefix) {
-      error = "'" + std::string(entry) + "' is not an IPv4 address, an a.b.c.d/n block or *";
+      error = win::Format(win::Tr("'%s' is not an IPv4 address, an a.b.c.d/n block or *"), std::string(entry).c_str());
       return std::nullopt;
     }
     const std::uint32_t mask = *prefix == 0 ? 0u : ~std::uint32_t{0} << (32 - *prefix);

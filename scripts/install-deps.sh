@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev
   xvfb icewm xdotool x11-utils x11-apps xterm imagemagick
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-dejavu-core  # a Japanese gothic, and the Latin fonts of the window test without one
+  gettext  # xgettext, msgmerge and msgfmt: the message catalogs (po/)
   clang libclang-rt-14-dev
   iproute2 procps
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page

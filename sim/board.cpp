@@ -14,6 +14,7 @@
 
 #include "sim/board_state.h"
 #include "sim/scenario.h"
+#include "platform/system/translate.h"
 
 namespace sim {
 namespace {
@@ -72,19 +73,19 @@ std::string BoardSegmentName(const std::string& scenarioPath) {
 std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string& error) {
   const std::string path = AbsolutePath(scenarioPath);
   if (path.size() >= static_cast<size_t>(kScenarioPathMax)) {
-    error = scenarioPath + ": path too long";
+    error = win::Format(win::Tr("%s: path too long"), scenarioPath.c_str());
     return nullptr;
   }
   const std::string segment = BoardSegmentName(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = shm_open(segment.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-      error = "cannot open the shared board " + segment + ": " + std::strerror(errno);
+      error = win::Format(win::Tr("cannot open the shared board %s: %s"), segment.c_str(), std::strerror(errno));
       return nullptr;
     }
     struct stat st {};
     if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0) {
-      error = "cannot lock the shared board " + segment + ": " + std::strerror(errno);
+      error = win::Format(win::Tr("cannot lock the shared board %s: %s"), segment.c_str(), std::strerror(errno));
       close(fd);
       return nullptr;
     }
@@ -93,7 +94,7 @@ std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string&
       continue;
     }
     if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-      error = "the shared board " + segment + " belongs to someone else";
+      error = win::Format(win::Tr("the shared board %s belongs to someone else"), segment.c_str());
       close(fd);
       return nullptr;
     }
@@ -105,13 +106,13 @@ std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string&
       return nullptr;
     }
     if (fresh && ftruncate(fd, sizeof(BoardState)) != 0) {
-      error = "cannot size the shared board " + segment + ": " + std::strerror(errno);
+      error = win::Format(win::Tr("cannot size the shared board %s: %s"), segment.c_str(), std::strerror(errno));
       close(fd);
       return nullptr;
     }
     void* p = mmap(nullptr, sizeof(BoardState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {
-      error = "cannot map the shared board " + segment + ": " + std::strerror(errno);
+      error = win::Format(win::Tr("cannot map the shared board %s: %s"), segment.c_str(), std::strerror(errno));
       close(fd);
       return nullptr;
     }
@@ -135,13 +136,14 @@ std::shared_ptr<Board> Board::Open(const std::string& scenarioPath, std::string&
     } else if (__atomic_load_n(&state->magic, __ATOMIC_ACQUIRE) != kBoardMagic ||
                state->layout != kBoardLayout || path != state->scenarioPath) {
       munmap(p, sizeof(BoardState));
-      error = "the shared board " + segment + " belongs to another scenario or version" +
-              " (remove it with: quensim " + scenarioPath + " remove)";
+      error = win::Format(
+          win::Tr("the shared board %s belongs to another scenario or version (remove it with: quensim %s remove)"),
+          segment.c_str(), scenarioPath.c_str());
       return nullptr;
     }
     return std::shared_ptr<Board>(new Board(path, segment, state));
   }
-  error = "the shared board " + segment + " keeps disappearing";
+  error = win::Format(win::Tr("the shared board %s keeps disappearing"), segment.c_str());
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ports/device_namespace.h"
 #include "platform/system/program_folder.h"
 #include "sim/board.h"
+#include "platform/system/translate.h"
 
 namespace sim {
 
@@ -28,7 +29,7 @@ bool InstallBoard(std::string_view choice, std::string& error) {
   } else if (choice.substr(0, 4) == "sim:" && choice.size() > 4) {
     path = std::string(choice.substr(4));
   } else {
-    error = "unknown board \"" + std::string(choice) + "\" (hw, sim or sim:SCENARIO)";
+    error = win::Format(win::Tr("unknown board \"%s\" (hw, sim or sim:SCENARIO)"), std::string(choice).c_str());
     return false;
   }
   std::shared_ptr<Board> board = Board::Open(path, error);

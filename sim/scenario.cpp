@@ -12,6 +12,7 @@
 #include "sensors/regs/lm75_regs.h"
 #include "sensors/regs/lm78_regs.h"
 #include "sensors/regs/piix4_smbus_regs.h"
+#include "platform/system/translate.h"
 
 namespace sim {
 namespace {
@@ -72,7 +73,7 @@ struct Key {
 bool Byte(std::string_view v, std::uint8_t& out, std::string& error) {
   unsigned long n;
   if (!ParseNumber(v, 0xFF, n)) {
-    error = "a byte (0 to 255 or 0x00 to 0xFF) is expected";
+    error = win::Tr("a byte (0 to 255 or 0x00 to 0xFF) is expected");
     return false;
   }
   out = static_cast<std::uint8_t>(n);
@@ -82,7 +83,7 @@ bool Byte(std::string_view v, std::uint8_t& out, std::string& error) {
 bool Flag(std::string_view v, std::uint8_t& out, std::string& error) {
   unsigned long n;
   if (!ParseNumber(v, 1, n)) {
-    error = "0 or 1 is expected";
+    error = win::Tr("0 or 1 is expected");
     return false;
   }
   out = static_cast<std::uint8_t>(n);
@@ -92,7 +93,7 @@ bool Flag(std::string_view v, std::uint8_t& out, std::string& error) {
 bool Port(std::string_view v, unsigned long last, std::uint16_t& out, std::string& error) {
   unsigned long n;
   if (!ParseNumber(v, last, n)) {
-    error = "an I/O port from 0 to " + Hex(static_cast<unsigned>(last)) + " is expected";
+    error = win::Format(win::Tr("an I/O port from 0 to %s is expected"), Hex(static_cast<unsigned>(last)).c_str());
     return false;
   }
   out = static_cast<std::uint16_t>(n);
@@ -140,7 +141,7 @@ const Key<Piix4Model> kSmbusKeys[] = {
      [](Piix4Model& h, std::string_view v, std::string& e) {
        unsigned long n;
        if (!ParseNumber(v, kMaxDelayMs, n)) {
-         e = "milliseconds from 0 to " + std::to_string(kMaxDelayMs) + " are expected";
+         e = win::Format(win::Tr("milliseconds from 0 to %u are expected"), static_cast<unsigned>(kMaxDelayMs));
          return false;
        }
        h.delayMs = static_cast<std::uint32_t>(n);
@@ -157,7 +158,7 @@ const Key<Lm75Model> kLm75Keys[] = {
        double c = text.empty() ? NAN : std::strtod(text.c_str(), &end);
        if (text.empty() || *end != '\0' || !std::isfinite(c) || c < -128.0 || c > 127.5 ||
            c * 2 != std::floor(c * 2)) {
-         e = "degrees C from -128.0 to 127.5 in steps of 0.5 are expected";
+         e = win::Tr("degrees C from -128.0 to 127.5 in steps of 0.5 are expected");
          return false;
        }
        s.temperature = Lm75RegisterFromCelsius(c);
@@ -168,7 +169,7 @@ const Key<Lm75Model> kLm75Keys[] = {
      [](Lm75Model& s, std::string_view v, std::string& e) {
        unsigned long n;
        if (!ParseNumber(v, 0xFFFF, n)) {
-         e = "a 16-bit register value is expected";
+         e = win::Tr("a 16-bit register value is expected");
          return false;
        }
        s.temperature = static_cast<std::uint16_t>(n);
@@ -196,7 +197,7 @@ bool SetKey(const Key<Target> (&keys)[N], Target& target, std::string_view secti
     error = std::string(section) + "." + k.name + "=" + std::string(Trim(value)) + ": " + why;
     return false;
   }
-  error = "unknown key " + std::string(Trim(key)) + " in section " + std::string(section);
+  error = win::Format(win::Tr("unknown key %s in section %s"), std::string(Trim(key)).c_str(), std::string(section).c_str());
   return false;
 }
 
@@ -234,12 +235,12 @@ bool SlaveFor(BoardModel& model, std::string_view section, Lm75Model*& slave, st
   bool valid = false;
   Lm75Section(section, address, valid);
   if (!valid) {
-    error = "bad slave address in section " + std::string(section) + " (0x00 to 0x7F expected)";
+    error = win::Format(win::Tr("bad slave address in section %s (0x00 to 0x7F expected)"), std::string(section).c_str());
     return false;
   }
   slave = Slave(model, static_cast<std::uint8_t>(address), true);
   if (slave == nullptr) {
-    error = "too many LM75 slaves (at most " + std::to_string(kMaxLm75Slaves) + ")";
+    error = win::Format(win::Tr("too many LM75 slaves (at most %d)"), static_cast<int>(kMaxLm75Slaves));
     return false;
   }
   return true;
@@ -261,13 +262,13 @@ bool ApplySetting(BoardModel& model, std::string_view section, std::string_view 
   if (name == "SMBUS") return SetKey(kSmbusKeys, model.smbus, "SMBUS", key, value, error);
   if (name == "DRIVER") return SetKey(kDriverKeys, model, "DRIVER", key, value, error);
   if (name == "STATS") {
-    error = "STATS." + std::string(Trim(key)) + " is a counter of the board and cannot be set";
+    error = win::Format(win::Tr("STATS.%s is a counter of the board and cannot be set"), std::string(Trim(key)).c_str());
     return false;
   }
   unsigned long address;
   bool valid;
   if (!Lm75Section(section, address, valid)) {
-    error = "unknown section " + std::string(Trim(section));
+    error = win::Format(win::Tr("unknown section %s"), std::string(Trim(section)).c_str());
     return false;
   }
   Lm75Model* slave = nullptr;
@@ -281,7 +282,7 @@ bool ApplyAssignment(BoardModel& model, std::string_view assignment, std::string
   const std::string_view lhs = assignment.substr(0, eq);
   const size_t dot = lhs.rfind('.');
   if (eq == std::string_view::npos || dot == std::string_view::npos || dot == 0) {
-    error = "\"" + std::string(assignment) + "\" is not of the form SECTION.KEY=VALUE";
+    error = win::Format(win::Tr("\"%s\" is not of the form SECTION.KEY=VALUE"), std::string(assignment).c_str());
     return false;
   }
   return ApplySetting(model, lhs.substr(0, dot), lhs.substr(dot + 1), assignment.substr(eq + 1),
@@ -293,7 +294,7 @@ bool LoadScenario(const std::string& path, BoardModel& model, std::string& error
   // empty board, and no open that waits for a writer.
   const win::FileContents file = win::ReadRegularFile(path);
   if (file.status != win::FileReadStatus::kOk) {
-    error = path + ": cannot be read (" + win::DescribeFileStatus(file) + ")";
+    error = win::Format(win::Tr("%s: cannot be read (%s)"), path.c_str(), win::DescribeFileStatus(file).c_str());
     return false;
   }
   std::istringstream in(file.text);
@@ -308,7 +309,7 @@ bool LoadScenario(const std::string& path, BoardModel& model, std::string& error
     std::string why;
     if (text.front() == '[') {
       if (text.back() != ']') {
-        why = "a section header ends with ]";
+        why = win::Tr("a section header ends with ]");
       } else {
         section = std::string(Trim(text.substr(1, text.size() - 2)));
         std::string upper = Upper(section);
@@ -318,13 +319,13 @@ bool LoadScenario(const std::string& path, BoardModel& model, std::string& error
         if (Lm75Section(section, address, valid)) {
           SlaveFor(model, section, slave, why);  // the section alone puts a slave there
         } else if (upper != "LM78" && upper != "SMBUS" && upper != "DRIVER") {
-          why = "unknown section " + section;
+          why = win::Format(win::Tr("unknown section %s"), section.c_str());
         }
       }
     } else if (section.empty()) {
-      why = "a setting before the first section";
+      why = win::Tr("a setting before the first section");
     } else if (text.find('=') == std::string_view::npos) {
-      why = "KEY=VALUE expected";
+      why = win::Tr("KEY=VALUE expected");
     } else {
       const size_t eq = text.find('=');
       ApplySetting(model, section, text.substr(0, eq), text.substr(eq + 1), why);

@@ -2,4 +2,4 @@
 # every program (quentor, quenctl, quensim, quensettings, queninst).
 add_library(q_command_line STATIC ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp)
 target_include_directories(q_command_line PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_command_line PUBLIC q_version)
+target_link_libraries(q_command_line PUBLIC q_version q_platform_translate)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/translate.h"
 #include "quentor_version.h"
 
 namespace cli {
@@ -20,26 +21,26 @@ bool IsShort(int id) { return id > 0 && id < 128 && std::isalnum(id); }
 // What getopt_long refused, in words, from the argument it stopped at.
 std::string Refusal(int result, const char* arg, int badShort) {
   const std::string text = arg != nullptr ? arg : "";
-  if (result == ':') return "option '" + text + "' needs a value";
+  if (result == ':') return win::Format(win::Tr("option '%s' needs a value"), text.c_str());
   if (badShort != 0 && text.rfind("--", 0) != 0) {
-    return std::string("unknown option '-") + static_cast<char>(badShort) + "'";
+    return win::Format(win::Tr("unknown option '-%c'"), static_cast<char>(badShort));
   }
   if (badShort != 0 && text.find('=') != std::string::npos) {
-    return "option '" + text.substr(0, text.find('=')) + "' takes no value";
+    return win::Format(win::Tr("option '%s' takes no value"), text.substr(0, text.find('=')).c_str());
   }
-  return "unknown option '" + text + "'";
+  return win::Format(win::Tr("unknown option '%s'"), text.c_str());
 }
 
 void PrintHelp(const Program& program) {
-  std::fputs(program.usage, stdout);
-  std::fputs(program.help, stdout);
+  std::fputs(win::Tr(program.usage), stdout);
+  std::fputs(win::Tr(program.help), stdout);
 }
 
 }  // namespace
 
 int BadUsage(const Program& program, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n%s", program.name, what.c_str(), program.usage);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", program.name);
+  std::fprintf(stderr, "%s: %s\n%s", program.name, what.c_str(), win::Tr(program.usage));
+  std::fprintf(stderr, win::Tr("Try '%s --help' for more information.\n"), program.name);
   return kBadUsage;
 }
 

@@ -16,6 +16,7 @@ constexpr int kBadUsage = 2;
 
 struct Program {
   const char* name;   // as it is installed: "quenctl"
+  // Source texts, marked with win::TrNoop; shown through win::Tr.
   const char* usage;  // the synopsis lines, "usage: ..." first, newline-terminated
   const char* help;   // what follows the usage in --help, newline-terminated
   // True: options end at the first operand (its words may start with '-').

@@ -14,15 +14,16 @@
 #include "tools/command_line.h"
 #include "tools/quenctl_json.h"
 #include "tools/quenctl_records.h"
+#include "platform/system/translate.h"
 
 namespace {
 
 constexpr unsigned int kDefaultTimeoutMs = 3000;
 
-constexpr char kUsage[] =
+constexpr const char* kUsage = win::TrNoop(
     "usage: quenctl [--timeout MS] [--json] HOST[:PORT] test|get|start|stop|low|high\n"
-    "       quenctl --help | --version\n";
-constexpr char kHelp[] =
+    "       quenctl --help | --version\n");
+constexpr const char* kHelp = win::TrNoop(
     "\n"
     "Asks a running QUENTOR monitor over UDP (through libquenlink.so).\n"
     "\n"
@@ -33,7 +34,7 @@ constexpr char kHelp[] =
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
-    "Exit status: 0 reply read, 1 no reply, 2 bad arguments.\n";
+    "Exit status: 0 reply read, 1 no reply, 2 bad arguments.\n");
 const cli::Program kProgram{"quenctl", kUsage, kHelp};
 static_assert(LM_PORT == 10005 && kDefaultTimeoutMs == 3000, "the help text names the defaults");
 
@@ -86,6 +87,7 @@ void PrintStatus(const LMSTATUS& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   unsigned long timeout = kDefaultTimeoutMs;
   bool json = false;
   std::vector<std::string> operands;
@@ -93,14 +95,15 @@ int main(int argc, char** argv) {
     if (id == kJson) {
       json = true;
     } else if (!ParseUnsigned(value, 0xFFFFFFFFul, timeout)) {
-      return std::string("--timeout takes a number of milliseconds, not '") + value + "'";
+      return win::Format(win::Tr("--timeout takes a number of milliseconds, not '%s'"), value);
     }
     return {};
   };
   if (auto status = cli::Parse(argc, argv, kProgram, kOptions, handle, operands)) return *status;
   if (operands.size() != 2) {
-    return cli::BadUsage(kProgram, operands.size() < 2 ? "HOST and a command are needed"
-                                                       : "unexpected argument '" + operands[2] + "'");
+    return cli::BadUsage(kProgram, operands.size() < 2
+                                       ? std::string(win::Tr("HOST and a command are needed"))
+                                       : win::Format(win::Tr("unexpected argument '%s'"), operands[2].c_str()));
   }
   const std::string host = operands[0];
   const std::string command = operands[1];
@@ -110,13 +113,13 @@ int main(int argc, char** argv) {
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (name == command) code = c;
   }
-  if (code < 0) return cli::BadUsage(kProgram, "unknown command '" + command + "'");
-  if (!ValidHost(host)) return cli::BadUsage(kProgram, "bad host '" + host + "'");
+  if (code < 0) return cli::BadUsage(kProgram, win::Format(win::Tr("unknown command '%s'"), command.c_str()));
+  if (!ValidHost(host)) return cli::BadUsage(kProgram, win::Format(win::Tr("bad host '%s'"), host.c_str()));
 
   QUENLINK link;
   if (link.Create(host.c_str()) != 1) {
     link.Destroy();
-    std::fprintf(stderr, "quenctl: cannot address %s (unknown host, bad address or no socket library)\n",
+    std::fprintf(stderr, win::Tr("quenctl: cannot address %s (unknown host, bad address or no socket library)\n"),
                  host.c_str());
     return 1;
   }
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
   const AnswerTime answered = std::chrono::system_clock::now();
   link.Destroy();
   if (!ok) {
-    std::fprintf(stderr, "quenctl: no reply from %s within %u ms\n", host.c_str(), ms);
+    std::fprintf(stderr, win::Tr("quenctl: no reply from %s within %u ms\n"), host.c_str(), ms);
     return 1;
   }
   const bool get = static_cast<LmCommand>(code) == LmCommand::Get;

@@ -19,35 +19,37 @@
 #include "monitor/settings_keys.h"
 #include "platform/profile/profile.h"
 #include "tools/command_line.h"
+#include "platform/system/translate.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr const char* kUsage = win::TrNoop(
     "usage: quensettings [--profile FILE]\n"
-    "       quensettings --help | --version\n";
-constexpr char kHelp[] =
+    "       quensettings --help | --version\n");
+constexpr const char* kHelp = win::TrNoop(
     "\n"
     "Loads the monitor's settings as a start of quentor does (writing back the values it\n"
     "fixes) and prints the profile's path and every setting, one Key=value line each.\n"
     "\n"
     "  --profile FILE  the profile (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"
     "  --help          this text\n"
-    "  --version       the program's version\n";
+    "  --version       the program's version\n");
 const cli::Program kProgram{"quensettings", kUsage, kHelp};
 constexpr cli::Option kOptions[] = {{"profile", true, 'p'}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   std::string path;
   std::vector<std::string> operands;
   auto handle = [&path](int, const char* value) {
     path = value;
-    return path.empty() ? std::string("--profile needs a file name") : std::string();
+    return path.empty() ? std::string(win::Tr("--profile needs a file name")) : std::string();
   };
   if (auto status = cli::Parse(argc, argv, kProgram, kOptions, handle, operands)) return *status;
   if (!operands.empty()) {
-    return cli::BadUsage(kProgram, "unexpected argument '" + operands.front() + "'");
+    return cli::BadUsage(kProgram, win::Format(win::Tr("unexpected argument '%s'"), operands.front().c_str()));
   }
   if (path.empty()) path = win::DefaultProfilePath();
   win::PrivateProfile profile(path);

@@ -14,18 +14,19 @@
 
 #include "sim/board.h"
 #include "tools/command_line.h"
+#include "platform/system/translate.h"
 
 namespace {
 
 constexpr int kFailed = 1;
 
-constexpr char kUsage[] =
+constexpr const char* kUsage = win::TrNoop(
     "usage: quensim FILE get\n"
     "       quensim FILE set SECTION.KEY=VALUE ...\n"
     "       quensim FILE reset\n"
     "       quensim FILE remove\n"
-    "       quensim --help | --version\n";
-constexpr char kHelp[] =
+    "       quensim --help | --version\n");
+constexpr const char* kHelp = win::TrNoop(
     "\n"
     "Reads and changes the simulated mainboard of the scenario FILE while programs use it.\n"
     "\n"
@@ -35,20 +36,21 @@ constexpr char kHelp[] =
     "  remove   delete the shared board of FILE\n"
     "\n"
     "Exit status: 0 done, 1 the board cannot be opened or removed, 2 bad usage or a\n"
-    "bad key or value (nothing is changed then).\n";
+    "bad key or value (nothing is changed then).\n");
 // Options end at FILE: the words after it are the command's own.
 const cli::Program kProgram{"quensim", kUsage, kHelp, true};
 
 int Usage() {
-  std::fputs(kUsage, stderr);
+  std::fputs(win::Tr(kUsage), stderr);
   return cli::kBadUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::SetUpLanguage();
   std::vector<std::string> operands;
-  const auto noOptions = [](int, const char*) { return std::string("unknown option"); };
+  const auto noOptions = [](int, const char*) { return std::string(win::Tr("unknown option")); };
   if (auto status = cli::Parse(argc, argv, kProgram, {}, noOptions, operands)) return *status;
   if (operands.size() < 2) return Usage();
   const std::string file = operands[0];
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   if (command == "remove") {
     if (!rest.empty()) return Usage();
     if (!sim::Board::Remove(file)) {
-      std::fprintf(stderr, "quensim: %s: no shared board\n", file.c_str());
+      std::fprintf(stderr, win::Tr("quensim: %s: no shared board\n"), file.c_str());
       return kFailed;
     }
     return 0;
@@ -78,13 +80,13 @@ int main(int argc, char** argv) {
   }
   if (command == "set") {
     if (!board->Set(rest, error)) {
-      std::fprintf(stderr, "quensim: %s (nothing changed)\n", error.c_str());
+      std::fprintf(stderr, win::Tr("quensim: %s (nothing changed)\n"), error.c_str());
       return cli::kBadUsage;
     }
     return 0;
   }
   if (!board->Reset(error)) {
-    std::fprintf(stderr, "quensim: %s (board unchanged)\n", error.c_str());
+    std::fprintf(stderr, win::Tr("quensim: %s (board unchanged)\n"), error.c_str());
     return cli::kBadUsage;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "monitor/display_texts.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -40,29 +41,29 @@ constexpr ControlTemplate Bar(int id, int x) {
 constexpr ControlTemplate Value(int id, int x, int y, int cx) {
   return {ControlKind::ValueField, id, "", x, y, cx, 10, TextAlign::Right, kValueStyle, 0};
 }
-constexpr ControlTemplate Volt(int k) { return Label("V", 124, 14 + 12 * k, 8, 10); }
+constexpr ControlTemplate Volt(int k) { return Label(win::TrNoop("V"), 124, 14 + 12 * k, 8, 10); }
 
 constexpr std::array kStatusControls{
-    Label("Fan1", 6, 62, 15, 8),
-    Label("Fan2", 6, 74, 15, 8),
-    Label("Fan3", 6, 86, 16, 8),
-    Label("CPU", 6, 14, 14, 8),
-    Label("SYS", 6, 38, 13, 8),
-    Group(" ファン ", 2, 50, 66, 48),
-    Group(" 温  度 ", 2, 2, 66, 48),
-    Label("rpm", 52, 62, 12, 8, TextAlign::Center),
-    Label("rpm", 52, 74, 12, 8, TextAlign::Center),
-    Label("rpm", 52, 86, 12, 8, TextAlign::Center),
-    Label("℃", 52, 14, 8, 8, TextAlign::Center),
-    Label("℃", 52, 38, 8, 8, TextAlign::Center),
-    Group(" 電  圧 ", 72, 2, 64, 96),
-    Label("VID", 76, 14, 12, 8),
-    Label("VTT", 76, 26, 14, 8),
-    Label("3.3V", 76, 38, 17, 8),
-    Label("+5V", 76, 50, 12, 8),
-    Label("-5V", 76, 62, 12, 8),
-    Label("+12V", 76, 74, 16, 8),
-    Label("-12V", 76, 86, 16, 8),
+    Label(win::TrNoop("Fan1"), 6, 62, 15, 8),
+    Label(win::TrNoop("Fan2"), 6, 74, 15, 8),
+    Label(win::TrNoop("Fan3"), 6, 86, 16, 8),
+    Label(win::TrNoop("CPU"), 6, 14, 14, 8),
+    Label(win::TrNoop("SYS"), 6, 38, 13, 8),
+    Group(win::TrNoop(" ファン "), 2, 50, 66, 48),
+    Group(win::TrNoop(" 温  度 "), 2, 2, 66, 48),
+    Label(win::TrNoop("rpm"), 52, 62, 12, 8, TextAlign::Center),
+    Label(win::TrNoop("rpm"), 52, 74, 12, 8, TextAlign::Center),
+    Label(win::TrNoop("rpm"), 52, 86, 12, 8, TextAlign::Center),
+    Label(win::TrNoop("℃"), 52, 14, 8, 8, TextAlign::Center),
+    Label(win::TrNoop("℃"), 52, 38, 8, 8, TextAlign::Center),
+    Group(win::TrNoop(" 電  圧 "), 72, 2, 64, 96),
+    Label(win::TrNoop("VID"), 76, 14, 12, 8),
+    Label(win::TrNoop("VTT"), 76, 26, 14, 8),
+    Label(win::TrNoop("3.3V"), 76, 38, 17, 8),
+    Label(win::TrNoop("+5V"), 76, 50, 12, 8),
+    Label(win::TrNoop("-5V"), 76, 62, 12, 8),
+    Label(win::TrNoop("+12V"), 76, 74, 16, 8),
+    Label(win::TrNoop("-12V"), 76, 86, 16, 8),
     Volt(0), Volt(1), Volt(2), Volt(3), Volt(4), Volt(5), Volt(6),
     Bar(IDC_MEASURE, 2),
     Bar(IDC_RELOAD, 48),
@@ -79,16 +80,16 @@ constexpr std::array kStatusControls{
     Value(IDC_M5V, 96, 60, 26),
     Value(IDC_P12V, 96, 72, 26),
     Value(IDC_M12V, 96, 84, 26),
-    Label("PWR", 6, 26, 14, 8),
-    Label("℃", 52, 26, 8, 8, TextAlign::Center),
+    Label(win::TrNoop("PWR"), 6, 26, 14, 8),
+    Label(win::TrNoop("℃"), 52, 26, 8, 8, TextAlign::Center),
     Value(IDC_PWR, 26, 24, 24),
 };
 
 constexpr std::array kAboutControls{
     ControlTemplate{ControlKind::Icon, -1, "", 5, 5, 20, 20, TextAlign::Left, 0, IDR_MAINFRAME},
-    Label("VANTRELL for Windows", 35, 8, 124, 13, TextAlign::Center, -1, win::CS_STATICEDGE),
-    Label("Made by the QUENTOR developers", 21, 45, 124, 8, TextAlign::Center),
-    ControlTemplate{ControlKind::DefPushButton, win::IDOK, "OK", 68, 61, 32, 14,
+    Label(win::TrNoop("VANTRELL for Windows"), 35, 8, 124, 13, TextAlign::Center, -1, win::CS_STATICEDGE),
+    Label(win::TrNoop("Made by the QUENTOR developers"), 21, 45, 124, 8, TextAlign::Center),
+    ControlTemplate{ControlKind::DefPushButton, win::IDOK, win::TrNoop("OK"), 68, 61, 32, 14,
                     TextAlign::Center, win::CS_TABSTOP, 0},
     Label("Version 0.00", 54, 25, 58, 8, TextAlign::Center, IDC_VERSION),  // set at run time
 };
@@ -100,31 +101,31 @@ const std::array kDialogs{
                         win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU |
                             win::WS_MINIMIZEBOX | win::DS_SETFONT,
                         win::WS_EX_APPWINDOW, kStatusControls},
-    win::DialogTemplate{IDD_ABOUTBOX, "バージョン情報", 0, 0, 167, 82, kDialogFont, 9,
+    win::DialogTemplate{IDD_ABOUTBOX, win::TrNoop("バージョン情報"), 0, 0, 167, 82, kDialogFont, 9,
                         win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME |
                             win::DS_SETFONT,
                         win::WS_EX_CLIENTEDGE, kAboutControls},
 };
 
 constexpr std::array kStrings{
-    win::StringResource{IDS_ABOUTBOX, "ﾊﾞｰｼﾞｮﾝ情報(&A)"},
+    win::StringResource{IDS_ABOUTBOX, win::TrNoop("ﾊﾞｰｼﾞｮﾝ情報(&A)")},
 };
 
 constexpr win::MenuItemTemplate kSeparator{0, nullptr};
 constexpr std::array kTrayPopup{
-    win::MenuItemTemplate{ID_PAUSE, "モニタの一時停止"},
-    win::MenuItemTemplate{ID_HIGHMONITOR, "高精度モニタ"},
-    win::MenuItemTemplate{ID_TOPMOST, "常に手前に表示"},
-    win::MenuItemTemplate{ID_WARNDIALOG, "警告画面を表示"},
-    win::MenuItemTemplate{ID_HIDEWINDOW, "ウィンドウを隠す"},
-    win::MenuItemTemplate{ID_SAVEONEXIT, "終了時に設定保存"},
+    win::MenuItemTemplate{ID_PAUSE, win::TrNoop("モニタの一時停止")},
+    win::MenuItemTemplate{ID_HIGHMONITOR, win::TrNoop("高精度モニタ")},
+    win::MenuItemTemplate{ID_TOPMOST, win::TrNoop("常に手前に表示")},
+    win::MenuItemTemplate{ID_WARNDIALOG, win::TrNoop("警告画面を表示")},
+    win::MenuItemTemplate{ID_HIDEWINDOW, win::TrNoop("ウィンドウを隠す")},
+    win::MenuItemTemplate{ID_SAVEONEXIT, win::TrNoop("終了時に設定保存")},
     kSeparator,
-    win::MenuItemTemplate{ID_MEASURENOW, "即時計測を行う"},
-    win::MenuItemTemplate{ID_RELOAD, "新しい設定を反映"},
-    win::MenuItemTemplate{ID_SAVENOW, "現在の設定を保存"},
-    win::MenuItemTemplate{ID_ABOUT, "バージョン情報"},
+    win::MenuItemTemplate{ID_MEASURENOW, win::TrNoop("即時計測を行う")},
+    win::MenuItemTemplate{ID_RELOAD, win::TrNoop("新しい設定を反映")},
+    win::MenuItemTemplate{ID_SAVENOW, win::TrNoop("現在の設定を保存")},
+    win::MenuItemTemplate{ID_ABOUT, win::TrNoop("バージョン情報")},
     kSeparator,
-    win::MenuItemTemplate{ID_EXIT, "プログラムの終了"},
+    win::MenuItemTemplate{ID_EXIT, win::TrNoop("プログラムの終了")},
 };
 
 const std::array kMenus{

@@ -1,20 +1,21 @@
 #include "ui/show_message.h"
 
 #include "monitor/message_texts.h"
+#include "platform/system/translate.h"
 #include "ui/status_window.h"
 
 MessageStyle MessageStyleFor(MessageKind kind) {
   switch (kind) {
     case MessageKind::Information:
-      return {kInformationTitle, win::MB_OK | win::MB_ICONINFORMATION, nullptr};
+      return {win::Tr(kInformationTitle), win::MB_OK | win::MB_ICONINFORMATION, nullptr};
     case MessageKind::Error:
-      return {kErrorTitle, win::MB_OK | win::MB_ICONHAND, nullptr};
+      return {win::Tr(kErrorTitle), win::MB_OK | win::MB_ICONHAND, nullptr};
     case MessageKind::Warning:
-      return {kWarningTitle, win::MB_OK | win::MB_ICONEXCLAMATION, nullptr};
+      return {win::Tr(kWarningTitle), win::MB_OK | win::MB_ICONEXCLAMATION, nullptr};
     case MessageKind::ExitQuestion:
-      return {kExitTitle, win::MB_OKCANCEL | win::MB_ICONQUESTION, nullptr};
+      return {win::Tr(kExitTitle), win::MB_OKCANCEL | win::MB_ICONQUESTION, nullptr};
   }
-  return {kErrorTitle, win::MB_OK | win::MB_ICONHAND, msg::kInternalError};
+  return {win::Tr(kErrorTitle), win::MB_OK | win::MB_ICONHAND, win::Tr(msg::kInternalError)};
 }
 
 int StatusWindow::ShowMessage(const std::string& text, MessageKind kind) {

@@ -7,6 +7,7 @@
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_network_host.h"
+#include "platform/system/translate.h"
 
 StatusWindow::StatusWindow(MonitorApp& app)
     : win::DialogBase(app.Module(), IDD_STATUS, nullptr), app_(app) {
@@ -39,7 +40,7 @@ win::LRESULT StatusWindow::OnMessage(win::UINT msg, win::WPARAM wParam, win::LPA
       return OnTrayNotify(wParam, lParam);
     case WM_NETPRIORITYREFUSED:
       handled = true;
-      ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+      ShowMessage(win::Tr(msg::kPriorityFailed), MessageKind::Error);
       return 0;
     default:
       return DialogBase::OnMessage(msg, wParam, lParam, handled);

@@ -9,6 +9,7 @@
 #include "monitor/message_texts.h"
 #include "monitor/reading_source.h"
 #include "platform/ports/port_bus.h"
+#include "platform/system/translate.h"
 #include "ui/status_window.h"
 
 void StatusWindow::CheckChipsAnswer() {
@@ -19,9 +20,9 @@ void StatusWindow::CheckChipsAnswer() {
   char text[256];
   if (!lm78_.Answers()) {
     const int port = settings_.PortLM78.load();
-    std::fprintf(stderr, "quentor: no LM78 answers at ports 0x%x/0x%x (every register reads 0xFF)\n",
+    std::fprintf(stderr, win::Tr("quentor: no LM78 answers at ports 0x%x/0x%x (every register reads 0xFF)\n"),
                  port, port + 1);
-    std::snprintf(text, sizeof text, msg::kLm78NotAnswering, port);
+    std::snprintf(text, sizeof text, win::Tr(msg::kLm78NotAnswering), port);
     box += text;
   }
   const unsigned char addresses[2] = {settings_.Port0LM75.load(), settings_.Port1LM75.load()};
@@ -37,9 +38,9 @@ void StatusWindow::CheckChipsAnswer() {
     if (locked) lock.Release();
     if (acknowledged) continue;
     const int base = lm75_[i].GetSmbusBase();
-    std::fprintf(stderr, "quentor: no LM75 acknowledges at SMBus address 0x%x (host at 0x%x)\n",
+    std::fprintf(stderr, win::Tr("quentor: no LM75 acknowledges at SMBus address 0x%x (host at 0x%x)\n"),
                  addresses[i], base);
-    std::snprintf(text, sizeof text, msg::kLm75NotAnswering, base, addresses[i]);
+    std::snprintf(text, sizeof text, win::Tr(msg::kLm75NotAnswering), base, addresses[i]);
     if (!box.empty()) box += "\n";
     box += text;
   }

@@ -9,6 +9,7 @@
 #include "monitor/message_texts.h"
 #include "platform/sync/thread.h"
 #include "ui/status_window.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int StatusWindow::TogglePause() {
     std::lock_guard<std::mutex> hold(controlLock_);
     result = SwitchPause(measureThread_.get(), running_, failure);
   }
-  if (failure != nullptr) ShowMessage(failure, MessageKind::Error);
+  if (failure != nullptr) ShowMessage(win::Tr(failure), MessageKind::Error);
   return result;
 }
 
@@ -59,7 +60,7 @@ int StatusWindow::SetPaused(bool paused) {
       result = SwitchPause(measureThread_.get(), running_, failure);
     }
   }
-  if (failure != nullptr) ShowMessage(failure, MessageKind::Error);
+  if (failure != nullptr) ShowMessage(win::Tr(failure), MessageKind::Error);
   return result;
 }
 
@@ -69,7 +70,7 @@ void StatusWindow::SetMonitorPriority(int value) {
     std::lock_guard<std::mutex> hold(controlLock_);
     applied = ApplyPriorityClass(value);
   }
-  if (!applied) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+  if (!applied) ShowMessage(win::Tr(msg::kPriorityFailed), MessageKind::Error);
 }
 
 void StatusWindow::SwitchHighMonitor() {
@@ -80,7 +81,7 @@ void StatusWindow::SwitchHighMonitor() {
     settings_.HighMonitor = value;
     applied = ApplyPriorityClass(value);
   }
-  if (!applied) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+  if (!applied) ShowMessage(win::Tr(msg::kPriorityFailed), MessageKind::Error);
 }
 
 void StatusWindow::SetHighMonitor(bool high) {

@@ -6,6 +6,7 @@
 
 #include "monitor/settings.h"
 #include "monitor/text_format.h"
+#include "platform/system/translate.h"
 #include "ui/about_box.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
@@ -30,7 +31,7 @@ bool StatusWindow::OnInitDialog() {
     const char* about = Module()->FindString(IDS_ABOUTBOX);
     if (about != nullptr && *about != '\0') {
       hwnd->AppendSystemMenuItem(0, "");
-      hwnd->AppendSystemMenuItem(IDM_ABOUTBOX, about);
+      hwnd->AppendSystemMenuItem(IDM_ABOUTBOX, win::Tr(about));
     }
   }
   hwnd->SetIcon(appIcon_);

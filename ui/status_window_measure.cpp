@@ -10,6 +10,7 @@
 #include "monitor/warning_alerts.h"
 #include "monitor/warnings.h"
 #include "ui/status_window.h"
+#include "platform/system/translate.h"
 
 void StatusWindow::StartMeasurement() {
   if (measureThread_ != nullptr) return;
@@ -30,8 +31,8 @@ void StatusWindow::StartMeasurement() {
     });
   });
   if (thread == nullptr) {
-    ShowMessage(msg::kThreadCreateFailed, MessageKind::Error);
-    RecordFailure("cannot start: the measurement thread cannot be created");
+    ShowMessage(win::Tr(msg::kThreadCreateFailed), MessageKind::Error);
+    RecordFailure(win::Tr("cannot start: the measurement thread cannot be created"));
     RequestExit();
     return;
   }
@@ -42,7 +43,7 @@ void StatusWindow::StartMeasurement() {
     measureThread_ = std::move(thread);
     if (prioritySet) running_ = 1;
   }
-  if (!prioritySet) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+  if (!prioritySet) ShowMessage(win::Tr(msg::kPriorityFailed), MessageKind::Error);
 }
 
 void StatusWindow::StopMeasurement() {

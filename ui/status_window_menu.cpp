@@ -6,6 +6,7 @@
 #include "monitor/message_texts.h"
 #include "ui/resources.h"
 #include "ui/status_window.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool StatusWindow::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
       win::PostMessage(win::AfxGetMainWnd(), win::WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
       break;
     case ID_EXIT:
-      if (ShowMessage(msg::kExitQuestion, MessageKind::ExitQuestion) == win::IDOK) RequestExit();
+      if (ShowMessage(win::Tr(msg::kExitQuestion), MessageKind::ExitQuestion) == win::IDOK) RequestExit();
       break;
     default:
       break;

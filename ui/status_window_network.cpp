@@ -8,13 +8,14 @@
 #include "net/access_policy.h"
 #include "net/network_server.h"
 #include "net/server_messages.h"
+#include "platform/system/translate.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
 #include "ui/status_network_host.h"
 #include "ui/status_window.h"
 
 namespace {
-constexpr const char kNetworkTip[] = "VANTRELL NETWORK";
+constexpr const char* kNetworkTip = win::TrNoop("VANTRELL NETWORK");
 }  // namespace
 
 std::optional<AccessPolicy> StatusWindow::LoadAccessPolicy() {
@@ -24,9 +25,9 @@ std::optional<AccessPolicy> StatusWindow::LoadAccessPolicy() {
       errors);
   if (policy) return policy;
   // Closed rather than open wider than asked: no server, no network icon.
-  std::string text = kMsgAccessSettingsInvalid;
+  std::string text = win::Tr(kMsgAccessSettingsInvalid);
   for (const std::string& e : errors) {
-    std::fprintf(stderr, "quentor: %s; the status server stays closed\n", e.c_str());
+    std::fprintf(stderr, win::Tr("quentor: %s; the status server stays closed\n"), e.c_str());
     text += "\n" + e;
   }
   ShowMessage(text, MessageKind::Error);
@@ -41,7 +42,7 @@ void StatusWindow::StartNetwork() {
   // The same callback message as the main icon: the mouse acts on both alike.
   networkIcon_.Setup(Module(), GetSafeHwnd(), 0, 1);
   networkIcon_.SetMessage(WM_TRAYNOTIFY);
-  networkIcon_.SetTip(kNetworkTip);
+  networkIcon_.SetTip(win::Tr(kNetworkTip));
   networkIcon_.AddIcon(IDI_NETWORK);
   if (settings_.NetworkIcon.load() != 0) networkIcon_.ShowIcon(0);
 
@@ -86,23 +87,23 @@ void StatusNetworkHost::SetHighMonitor(bool high) { window_.SetHighMonitor(high)
 
 void StatusNetworkHost::ShowError(const std::string& text) {
   lastError_ = text;
-  window_.ShowMessage(text, MessageKind::Error);
+  window_.ShowMessage(win::Tr(text.c_str()), MessageKind::Error);
 }
 
 // The server asks for the exit only after a failure it has just shown.
 void StatusNetworkHost::RequestExit() {
-  const std::string port = std::to_string(window_.App().UdpPort());
-  std::string cause = "the UDP status server failed";
+  const int port = window_.App().UdpPort();
+  std::string cause = win::Tr("the UDP status server failed");
   if (lastError_ == kMsgBindFailed) {
-    cause = "cannot start: UDP port " + port +
-            " cannot be bound (another program uses it, or NetworkBind names no address of "
-            "this machine)";
+    cause = win::Format(win::Tr("cannot start: UDP port %d cannot be bound (another program uses it, or "
+                                "NetworkBind names no address of this machine)"),
+                        port);
   } else if (lastError_ == kMsgSocketInitFailed) {
-    cause = "cannot start: the socket library of the UDP status server cannot be started";
+    cause = win::Tr("cannot start: the socket library of the UDP status server cannot be started");
   } else if (lastError_ == kMsgThreadCreateFailed) {
-    cause = "cannot start: the UDP status server's thread cannot be created";
+    cause = win::Tr("cannot start: the UDP status server's thread cannot be created");
   } else if (lastError_ == kMsgSelectFailed) {
-    cause = "the UDP status server on port " + port + " stopped: waiting for requests failed";
+    cause = win::Format(win::Tr("the UDP status server on port %d stopped: waiting for requests failed"), port);
   }
   window_.RecordFailure(cause);
   window_.RequestExit();

@@ -12,6 +12,7 @@
 #include "ui/monitor_app.h"
 #include "ui/os_info.h"
 #include "ui/status_window.h"
+#include "platform/system/translate.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int StatusWindow::OnCreate() {
 
   std::string why;
   if (!app_.RunIntegrityCheck(why)) {
-    std::fprintf(stderr, "quentor: integrity self-check failed: %s\n", why.c_str());
+    std::fprintf(stderr, win::Tr("quentor: integrity self-check failed: %s\n"), why.c_str());
     return fail();
   }
   if (!CheckSingleInstance()) return fail();
@@ -45,7 +46,7 @@ int StatusWindow::OnCreate() {
 
   bool probeDevice = false;
   if (!CheckOperatingSystem(probeDevice)) {
-    RecordFailure("cannot start: the operating system cannot be identified");
+    RecordFailure(win::Tr("cannot start: the operating system cannot be identified"));
     return fail();
   }
   if (probeDevice && !ProbePortAccess()) return fail();
@@ -83,16 +84,16 @@ bool StatusWindow::CheckSingleInstance() {
 
 void StatusWindow::CheckProfileVersion() {
   if (IsProfileVersionCurrent(app_.Profile())) return;
-  ShowMessage(msg::kReadDocumentation, MessageKind::Information);
+  ShowMessage(win::Tr(msg::kReadDocumentation), MessageKind::Information);
   ResetWindowProfile(app_.Profile());
-  ShowMessage(msg::kWindowInfoReset, MessageKind::Information);
+  ShowMessage(win::Tr(msg::kWindowInfoReset), MessageKind::Information);
 }
 
 bool StatusWindow::CheckOperatingSystem(bool& probeDevice) {
   OsInfo os;
   const std::string description = os.GetDescription();
   if (description.empty()) {
-    ShowMessage(msg::kVersionInfoFailed, MessageKind::Error);
+    ShowMessage(win::Tr(msg::kVersionInfoFailed), MessageKind::Error);
     return false;
   }
   UpdateProfileText(app_.Profile(), "OSType", description);
@@ -115,13 +116,13 @@ bool StatusWindow::ProbePortAccess() {
     if (!cause.empty()) {
       std::fprintf(stderr, "quentor: %s\n", cause.c_str());
     } else if (advice.driverInvolved) {
-      RecordFailure(
+      RecordFailure(win::Tr(
           "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
-          "running)");
+          "running)"));
     } else {
       RecordFailure(win::Tr("cannot start: no sensor chip to read"));
     }
-    std::string box = msg::kDriverNotRunning;
+    std::string box = win::Tr(msg::kDriverNotRunning);
     if (!advice.text.empty()) {
       box = advice.driverInvolved ? box + "\n\n" + advice.text : advice.text;
     }
@@ -138,7 +139,7 @@ void StatusWindow::ConfigureSensors() {
       lm75_[i].Configure(settings_.AddrLM75.load(), addresses[i]);
     } else {
       // The module keeps its defaults and no handle: it is never read.
-      ShowMessage(msg::kSmbusLockFailed, MessageKind::Information);
+      ShowMessage(win::Tr(msg::kSmbusLockFailed), MessageKind::Information);
     }
   }
   lm78_.SetPort(settings_.PortLM78.load());

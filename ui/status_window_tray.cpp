@@ -10,6 +10,7 @@
 #include "ui/animation_choice.h"
 #include "ui/resources.h"
 #include "ui/status_window.h"
+#include "platform/system/translate.h"
 
 void StatusWindow::StartAnimation() {
   if (animeThread_ != nullptr) return;
@@ -36,15 +37,15 @@ void StatusWindow::StartAnimation() {
     } while (win::Sleep(AnimeIntervalMs(settings_)));
   });
   if (thread == nullptr) {
-    ShowMessage(msg::kThreadCreateFailed, MessageKind::Error);
-    RecordFailure("cannot start: the animation thread cannot be created");
+    ShowMessage(win::Tr(msg::kThreadCreateFailed), MessageKind::Error);
+    RecordFailure(win::Tr("cannot start: the animation thread cannot be created"));
     RequestExit();
     return;
   }
   animeThreadId_ = thread->Id();
   const bool idle = thread->SetPriority(win::THREAD_PRIORITY_IDLE);
   animeThread_ = std::move(thread);
-  if (!idle) ShowMessage(msg::kPriorityFailed, MessageKind::Error);
+  if (!idle) ShowMessage(win::Tr(msg::kPriorityFailed), MessageKind::Error);
 }
 
 void StatusWindow::StopAnimation() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/ports/device_namespace.h"
+#include "platform/system/translate.h"
 
 namespace win {
 
@@ -78,18 +79,22 @@ std::string DescribeDevPortProblem(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
-    return path + ": opens";
+    return Format(Tr("%s: opens"), path.c_str());
   }
   const int err = errno;
-  std::string text = path + ": " + std::strerror(err);
+  const char* const cause = std::strerror(err);
   if (err == EACCES || err == EPERM) {
     const std::string lockdown = LockdownMode();
-    text += lockdown.empty() ? " (needs root or CAP_SYS_RAWIO)"
-                             : " (the kernel is in lockdown, " + lockdown + ", which refuses it to root too)";
-  } else if (err == ENOENT || err == ENXIO || err == ENODEV) {
-    text += " (a kernel without CONFIG_DEVPORT, or a container without the device)";
+    return lockdown.empty()
+               ? Format(Tr("%s: %s (needs root or CAP_SYS_RAWIO)"), path.c_str(), cause)
+               : Format(Tr("%s: %s (the kernel is in lockdown, %s, which refuses it to root too)"), path.c_str(),
+                        cause, lockdown.c_str());
   }
-  return text;
+  if (err == ENOENT || err == ENXIO || err == ENODEV) {
+    return Format(Tr("%s: %s (a kernel without CONFIG_DEVPORT, or a container without the device)"),
+                  path.c_str(), cause);
+  }
+  return path + ": " + cause;
 }
 
 }  // namespace win

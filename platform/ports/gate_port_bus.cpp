@@ -1,4 +1,5 @@
 #include "platform/ports/gate_port_bus.h"
+#include "platform/system/translate.h"
 
 #include <grp.h>
 #include <sys/socket.h>
@@ -39,9 +40,9 @@ std::string ConnectFailure(const std::string& path, int err) {
   if (err == EACCES || err == EPERM) {
     struct stat st {};
     const std::string group = stat(path.c_str(), &st) == 0 ? GroupName(st.st_gid) : "quentor";
-    return "not in group " + group + ", which the gate at " + path + " serves";
+    return Format(Tr("not in group %s, which the gate at %s serves"), group.c_str(), path.c_str());
   }
-  return "no gate at " + path + " (" + std::strerror(err) + ")";
+  return Format(Tr("no gate at %s (%s)"), path.c_str(), std::strerror(err));
 }
 
 class GateBusLock : public BusLock {
@@ -87,7 +88,7 @@ std::shared_ptr<GatePortBus> GatePortBus::Connect(const std::string& socketPath,
 bool GatePortBus::Open(std::string& why) {
   sockaddr_un address;
   if (!gate::SocketAddress(path_, address)) {
-    why = "no gate at \"" + path_ + "\" (not a socket path)";
+    why = Format(Tr("no gate at \"%s\" (not a socket path)"), path_.c_str());
     return false;
   }
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -112,21 +113,21 @@ bool GatePortBus::Hello(std::string& why) {
   gate::Record welcome{};
   if (!Send({gate::kHello, 0, gate::kVersion, gate::kMagic}) ||
       !ReceiveBytes(&welcome, sizeof welcome)) {
-    why = "the gate at " + path_ + " does not answer";
+    why = Format(Tr("the gate at %s does not answer"), path_.c_str());
     return false;
   }
   if (welcome.type == gate::kRefused) {
-    why = "the gate at " + path_ + " refused the connection (its log says why)";
+    why = Format(Tr("the gate at %s refused the connection (its log says why)"), path_.c_str());
     return false;
   }
   if (welcome.type != gate::kWelcome || welcome.port != gate::kVersion ||
       welcome.arg > gate::kMaxWelcomeText) {
-    why = "the gate at " + path_ + " speaks another protocol version";
+    why = Format(Tr("the gate at %s speaks another protocol version"), path_.c_str());
     return false;
   }
   std::string text(welcome.arg, '\0');
   if (!ReceiveBytes(text.data(), text.size())) {
-    why = "the gate at " + path_ + " does not answer";
+    why = Format(Tr("the gate at %s does not answer"), path_.c_str());
     return false;
   }
   refused_.clear();
@@ -155,7 +156,7 @@ bool GatePortBus::Usable() {
   lastAttempt_ = now;
   std::string why;
   if (!Open(why)) return false;
-  std::fprintf(stderr, "quentor: connected to the gate at %s again\n", path_.c_str());
+  std::fprintf(stderr, Tr("quentor: connected to the gate at %s again\n"), path_.c_str());
   brokenSaid_ = false;
   return true;
 }
@@ -166,7 +167,7 @@ void GatePortBus::Broken() {
   queued_.clear();
   lastAttempt_ = std::chrono::steady_clock::now();
   if (!brokenSaid_) {
-    std::fprintf(stderr, "quentor: lost the connection to the gate at %s; ports read 0xFF\n",
+    std::fprintf(stderr, Tr("quentor: lost the connection to the gate at %s; ports read 0xFF\n"),
                  path_.c_str());
     brokenSaid_ = true;
   }
@@ -232,14 +233,18 @@ void GatePortBus::SayNotice(const gate::Record& notice) {
                       notice.value == gate::kWriteHeldByDriver;
   if (driver) {
     std::fprintf(stderr,
-                 "quentor: the gate refused the %s of port 0x%x: a kernel driver holds it "
-                 "(--board hwmon reads the chips through the kernel)\n",
-                 write ? "write" : "read", notice.port);
+                 write ? Tr("quentor: the gate refused the write of port 0x%x: a kernel driver holds it "
+                            "(--board hwmon reads the chips through the kernel)\n")
+                       : Tr("quentor: the gate refused the read of port 0x%x: a kernel driver holds it "
+                            "(--board hwmon reads the chips through the kernel)\n"),
+                 notice.port);
   } else {
     std::fprintf(stderr,
-                 "quentor: the gate refused the %s of port 0x%x: it is not in the allow-list "
-                 "in %s (reads give 0xFF, writes are dropped)\n",
-                 write ? "write" : "read", notice.port, configPath_.c_str());
+                 write ? Tr("quentor: the gate refused the write of port 0x%x: it is not in the allow-list "
+                            "in %s (reads give 0xFF, writes are dropped)\n")
+                       : Tr("quentor: the gate refused the read of port 0x%x: it is not in the allow-list "
+                            "in %s (reads give 0xFF, writes are dropped)\n"),
+                 notice.port, configPath_.c_str());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/gate_port_bus.h"
 #include "platform/ports/port_access_problem.h"
+#include "platform/system/translate.h"
 
 namespace win {
 namespace {
@@ -16,8 +17,8 @@ std::string DriverProblem(const GatePortBus& gate) {
   const GateRefusedRange& r = gate.Refused().front();
   char text[512];
   std::snprintf(text, sizeof text,
-                "the gate at %s does not serve ports 0x%x-0x%x: the kernel driver %s holds "
-                "them; quentor --board hwmon reads the chips through the kernel's drivers",
+                Tr("the gate at %s does not serve ports 0x%x-0x%x: the kernel driver %s holds "
+                   "them; quentor --board hwmon reads the chips through the kernel's drivers"),
                 gate.SocketPath().c_str(), r.first, r.last, r.driver.c_str());
   return text;
 }

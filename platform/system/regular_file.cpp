@@ -1,4 +1,5 @@
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,15 +102,15 @@ std::string DescribeFileStatus(const FileContents& file) {
     case FileReadStatus::kOk:
       return {};
     case FileReadStatus::kMissing:
-      return "no such file";
+      return Tr("no such file");
     case FileReadStatus::kNotRegular:
-      return "not a regular file";
+      return Tr("not a regular file");
     case FileReadStatus::kTooLarge:
-      return "larger than " + std::to_string(kMaxWholeFileBytes >> 20) + " MiB";
+      return Format(Tr("larger than %d MiB"), static_cast<int>(kMaxWholeFileBytes >> 20));
     case FileReadStatus::kError:
       break;
   }
-  return file.error != 0 ? std::strerror(file.error) : "cannot be read";
+  return file.error != 0 ? std::strerror(file.error) : Tr("cannot be read");
 }
 
 AppendResult AppendToRegularFile(const std::string& path, std::string_view data) {

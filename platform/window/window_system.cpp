@@ -10,6 +10,7 @@
 
 #include "platform/sync/thread.h"
 #include "platform/sync/thread_wait.h"
+#include "platform/system/translate.h"
 #include "platform/window/default_backend.h"
 #include "platform/window/window_registry.h"
 
@@ -185,7 +186,7 @@ HMENU LoadPopupMenu(HINSTANCE module, int resource) {
     MenuItem m;
     m.separator = item.id == 0 && item.text == nullptr;
     m.id = m.separator ? 0 : item.id;
-    m.text = item.text ? item.text : "";
+    m.text = item.text ? Tr(item.text) : "";
     menu->items.push_back(std::move(m));
   }
   return menu;

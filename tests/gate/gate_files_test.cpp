@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/platform/shell.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
@@ -15,23 +16,8 @@ using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // what the command line leaves on its standard output
-};
-
-// Runs a shell command line built from fixed words and test paths.
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testing_support::ShellOutcome;
+const auto& Shell = testing_support::RunShell;
 
 const std::string kUnit = std::string(QUENTOR_SOURCE_DIR) + "/dist/systemd/quengate.service";
 const std::string kManPage = std::string(QUENTOR_SOURCE_DIR) + "/dist/man/quengate.8";

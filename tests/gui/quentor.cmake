@@ -7,7 +7,8 @@ if(QUENTOR_GUI_TESTS AND TARGET quentor AND TARGET quensim)
       ${CMAKE_CURRENT_LIST_DIR}/state_reader.cpp
       ${CMAKE_CURRENT_LIST_DIR}/quentor_on_screen.cpp
       ${CMAKE_CURRENT_LIST_DIR}/quentor_gui_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/quentor_languages_test.cpp
     LIBS X11::xcb)
   target_include_directories(gui_quentor_test PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(gui_quentor_test quentor quensim notification_server)
+  add_dependencies(gui_quentor_test quentor quensim notification_server quentor_catalogs)
 endif()

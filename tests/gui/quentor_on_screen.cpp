@@ -81,9 +81,11 @@ std::vector<std::string> QuentorOnScreen::Command(bool headless, const std::stri
 
 std::vector<std::string> QuentorOnScreen::Environment() const {
   const std::string ns = "gui-" + std::to_string(getpid()) + "-" + std::to_string(gInstance++);
-  std::vector<std::string> env{"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
-                               "XDG_CONFIG_HOME=" + session_.Dir() + "/config"};
-  env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+  // The language is the test's (SetEnvironment), not the machine's.
+  std::vector<std::string> env = {"QUENTOR_NAMESPACE=" + ns, "QUENTOR_QT_STATE=" + session_.Dir() + "/state",
+                                  "XDG_CONFIG_HOME=" + session_.Dir() + "/config", "LANG=C.UTF-8",
+                                  "LC_ALL=C.UTF-8", "LANGUAGE="};
+  env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
   return env;
 }
 

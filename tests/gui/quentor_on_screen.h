@@ -33,14 +33,19 @@ class QuentorOnScreen {
   const std::string& Error() const { return error_; }
   XSession& Session() { return session_; }
   std::string ProfilePath() const { return session_.Dir() + "/QUENTOR.INI"; }
+  const std::string& ScenarioPath() const { return scenario_; }
   // A profile of this version with the given extra lines (no file: first start).
   void WriteProfile(const std::string& extraLines);
   std::string ReadProfile() const;
   // The value of a profile key, or nothing.
   std::optional<std::string> ProfileValue(const std::string& key) const;
 
+  // Variables ("NAME=value") for every later start, over the defaults: the
+  // language is LC_ALL=C.UTF-8 without LANGUAGE (the source texts) unless a
+  // test gives other values.
+  void SetEnvironment(const std::vector<std::string>& vars) { extraEnv_ = vars; }
   // "NAME=value" added to the environment of every later start.
-  void AddEnvironment(const std::string& entry) { extraEnvironment_.push_back(entry); }
+  void AddEnvironment(const std::string& entry) { extraEnv_.push_back(entry); }
   bool Start();
   // Starts it on another board (--board BOARD) with extra environment
   // ("NAME=value"), for the roads that do not reach the simulated board.
@@ -91,7 +96,7 @@ class QuentorOnScreen {
   pid_t pid_ = -1;
   int status_ = -1;
   std::chrono::steady_clock::time_point lastClick_{};
-  std::vector<std::string> extraEnvironment_;
+  std::vector<std::string> extraEnv_;
 };
 
 }  // namespace guitest

@@ -36,28 +36,32 @@ class QuentorProcess {
  public:
   // Starts exe with args; QUENTOR_NAMESPACE=ns; output to outPath, errPath.
   // With runAs, as that user; extraEnv ("NAME=value") is added to the
-  // caller's environment, in the place of a variable of the same name.
+  // caller's environment and replaces a variable of the same name. The
+  // language is the test's, not the machine's: LC_ALL=C.UTF-8 without
+  // LANGUAGE (the source texts) unless extraEnv says otherwise.
   QuentorProcess(const std::string& exe, const std::vector<std::string>& args,
                  const std::string& ns, const std::string& outPath, const std::string& errPath,
                  const std::optional<RunAs>& runAs = std::nullopt,
                  const std::vector<std::string>& extraEnv = {})
       : out_(outPath), err_(errPath) {
     std::vector<std::string> env;
+    const auto given = [&extraEnv](const std::string& entry) {
+      for (const std::string& e : extraEnv) {
+        if (entry.rfind(e.substr(0, e.find('=') + 1), 0) == 0) return true;
+      }
+      return false;
+    };
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("QUENTOR_NAMESPACE=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
-          entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+          entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+          entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0 || given(entry)) {
         continue;
       }
-      bool replaced = false;
-      for (const std::string& extra : extraEnv) {
-        const std::size_t eq = extra.find('=');
-        replaced = replaced || (eq != std::string::npos && entry.compare(0, eq + 1, extra, 0, eq + 1) == 0);
-      }
-      if (replaced) continue;
       env.push_back(entry);
     }
     env.push_back("QUENTOR_NAMESPACE=" + ns);
+    if (!given("LC_ALL=")) env.push_back("LC_ALL=C.UTF-8");
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

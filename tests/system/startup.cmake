@@ -18,3 +18,12 @@ if(TARGET quentor_qt)
     add_dependencies(system_window_module_test quentor quentor_qt)
   endif()
 endif()
+# Every program's texts in English, Japanese and C; what other programs read
+# the same in every language.
+quentor_add_test(system_languages_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/languages_test.cpp
+  LIBS q_sim)
+if(TARGET system_languages_test)
+  add_dependencies(system_languages_test quentor quenctl quensim quensettings queninst quengate
+                   quenexporter quentor_catalogs)
+endif()

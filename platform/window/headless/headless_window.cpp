@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/window/headless/headless_backend.h"
+#include "platform/system/translate.h"
 
 namespace win {
 
@@ -33,7 +34,7 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, DialogBase& owner,
     : backend_(backend),
       owner_(owner),
       tmpl_(tmpl),
-      title_(tmpl.caption ? tmpl.caption : ""),
+      title_(tmpl.caption ? Tr(tmpl.caption) : ""),
       style_(tmpl.style & ~WS_VISIBLE) {
   // The template places a window without parent on the screen, one with a
   // parent relative to the parent's client area; its size is the client's.
@@ -52,7 +53,7 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, DialogBase& owner,
     int cy = HeadlessDluToPixelsY(c.y);
     controls_.push_back(Control{&c,
                                 {cx, cy, cx + HeadlessDluToPixelsX(c.cx), cy + HeadlessDluToPixelsY(c.cy)},
-                                c.text ? c.text : ""});
+                                c.text ? Tr(c.text) : ""});
   }
 }
 

@@ -33,6 +33,43 @@ bool Installed(const QString& family) {
   return QFontInfo(probe).family().compare(family, Qt::CaseInsensitive) == 0;
 }
 
+// Whether family has a glyph of its own for every visible character of texts.
+bool Covers(const QString& family, const QString& texts) {
+  QFont font(family);
+  font.setStyleStrategy(QFont::NoFontMerging);
+  const QFontMetrics fm(font);
+  for (const uint c : texts.toUcs4()) {
+    if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) continue;
+    if (!fm.inFontUcs4(c)) return false;
+  }
+  return true;
+}
+
+// The first installed family of the list that covers texts, or "".
+QString FirstCovering(const QStringList& families, const QString& texts) {
+  for (const QString& f : families) {
+    if (Installed(f) && Covers(f, texts)) return f;
+  }
+  return QString();
+}
+
+// A font of this system that covers texts: the fixed-pitch system font, then
+// every fixed-pitch family, then the general system font, then every family.
+QString AnyCovering(const QString& texts) {
+  const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+  if (Covers(fixed, texts)) return fixed;
+  const QStringList all = QFontDatabase::families();
+  for (const QString& f : all) {
+    if (QFontDatabase::isFixedPitch(f) && Covers(f, texts)) return f;
+  }
+  const QString general = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+  if (Covers(general, texts)) return general;
+  for (const QString& f : all) {
+    if (Covers(f, texts)) return f;
+  }
+  return QString();
+}
+
 }  // namespace
 
 int MulDiv(int a, int b, int c) {
@@ -44,20 +81,14 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>(negative ? -q : q);
 }
 
-QFont ChooseDialogFont(const char* face, int points, int logicalDpi, QString* usedFamily) {
-  QString family;
+QFont ChooseDialogFont(const char* face, int points, int logicalDpi, QString* usedFamily, const QString& texts) {
+  QStringList gothics;
   const QString wanted = QString::fromUtf8(face != nullptr ? face : "");
-  if (!wanted.isEmpty() && Installed(wanted)) {
-    family = wanted;
-  } else {
-    for (const char* candidate : kGothicFallbacks) {
-      const QString name = QString::fromUtf8(candidate);
-      if (Installed(name)) {
-        family = name;
-        break;
-      }
-    }
-  }
+  if (!wanted.isEmpty()) gothics << wanted;
+  for (const char* candidate : kGothicFallbacks) gothics << QString::fromUtf8(candidate);
+  QString family = FirstCovering(gothics, texts);
+  if (family.isEmpty()) family = AnyCovering(texts);
+  if (family.isEmpty()) family = FirstCovering(gothics, QString());
   QFont font;
   if (!family.isEmpty()) {
     font.setFamily(family);

@@ -26,11 +26,17 @@ struct DialogBaseUnits {
 // MulDiv: a * b / c rounded half away from zero, as Windows does.
 int MulDiv(int a, int b, int c);
 
-// The font a dialog uses: the template's face when this system has it,
-// otherwise the first Japanese gothic (fixed-pitch Latin half) that is
-// installed, at the template's point size. The family actually used is
-// returned in usedFamily.
-QFont ChooseDialogFont(const char* face, int points, int logicalDpi, QString* usedFamily = nullptr);
+// The font a dialog uses, at the template's point size: the template's face
+// when this system has it, otherwise the first Japanese gothic (fixed-pitch
+// Latin half) that is installed; but only a font that has a glyph for every
+// character of texts (the texts the dialog shows, in the user's language).
+// Without one, the first installed font that has them all: a fixed-pitch one
+// first, then any (a Latin language needs no Japanese font at all). When no
+// font has them all, the first gothic installed, else the system's
+// fixed-pitch font, with the missing glyphs merged in from other fonts. The
+// family actually used is returned in usedFamily.
+QFont ChooseDialogFont(const char* face, int points, int logicalDpi, QString* usedFamily = nullptr,
+                       const QString& texts = QString());
 
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/window/qt/qt_window.h"
+#include "platform/system/translate.h"
 
 namespace win::qt {
 namespace {
@@ -51,11 +52,11 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
     box.winId();
     box.windowHandle()->setTransientParent(owner->Widget()->windowHandle());
   }
-  // The button texts of a Japanese Windows.
-  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  // The button texts of a Japanese Windows, in the user's language.
+  QPushButton* ok = box.addButton(QString::fromUtf8(Tr("OK")), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if ((type & kButtonMask) == MB_OKCANCEL) {
-    cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    cancel = box.addButton(QString::fromUtf8(Tr("キャンセル")), QMessageBox::RejectRole);
     box.setEscapeButton(cancel);
   } else {
     box.setEscapeButton(ok);  // Escape and the close button answer IDOK

@@ -25,6 +25,7 @@
 #include "platform/window/qt/tray_icons.h"
 #include "platform/window/qt/x11_frame.h"
 #include "platform/window/qt/qt_backend.h"
+#include "platform/system/translate.h"
 
 namespace win {
 namespace {
@@ -90,7 +91,10 @@ class QtBackend final : public Backend {
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY() + 0.5) : 96;
-    QApplication::setFont(qt::ChooseDialogFont("ＭＳ ゴシック", 9, dpi));
+    // Boxes and menus: a font with the glyphs of the user's language, as the
+    // buttons of a box show it.
+    const QString language = QString::fromUtf8(Tr("OK")) + QString::fromUtf8(Tr("キャンセル"));
+    QApplication::setFont(qt::ChooseDialogFont("ＭＳ ゴシック", 9, dpi, nullptr, language));
 
     if (qt::OnX11()) {
       if (const auto titled = qt::ProbeTitledFrame()) context_.frames.SetTitledPrediction(*titled);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/system/program_folder.h"
+#include "platform/system/translate.h"
 
 namespace win {
 namespace {
@@ -18,8 +19,8 @@ std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& erro
   const std::string installed = dir + "/../lib/quentor/" + kQtModuleFile;
   const std::string& path = Exists(beside) || !Exists(installed) ? beside : installed;
   if (!Exists(path)) {
-    error = "the Qt window module " + std::string(kQtModuleFile) + " is missing (looked for " + beside +
-            " and " + installed + ")";
+    error = Format(Tr("the Qt window module %s is missing (looked for %s and %s)"), kQtModuleFile, beside.c_str(),
+                   installed.c_str());
     return nullptr;
   }
   // RTLD_LOCAL: Qt's names stay out of the program's global scope. The
@@ -28,13 +29,14 @@ std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& erro
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
-    error = "the Qt window module " + path + " cannot be loaded: " + (why != nullptr ? why : "unknown error");
+    error = Format(Tr("the Qt window module %s cannot be loaded: %s"), path.c_str(),
+                   why != nullptr ? why : Tr("unknown error"));
     return nullptr;
   }
   using Entry = Backend* (*)(int*, char**);
   auto create = reinterpret_cast<Entry>(dlsym(module, kQtModuleEntry));
   if (create == nullptr) {
-    error = "the Qt window module " + path + " lacks its entry point " + kQtModuleEntry;
+    error = Format(Tr("the Qt window module %s lacks its entry point %s"), path.c_str(), kQtModuleEntry);
     return nullptr;
   }
   return std::unique_ptr<Backend>(create(&argc, argv));

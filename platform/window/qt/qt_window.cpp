@@ -13,6 +13,7 @@
 
 #include "platform/window/qt/dialog_widget.h"
 #include "platform/window/qt/icon_image.h"
+#include "platform/system/translate.h"
 #include "platform/window/qt/window_message_event.h"
 #include "platform/window/qt/x11_frame.h"
 
@@ -41,14 +42,14 @@ int LogicalDpi() {
 }
 
 // The system-menu commands that the window-menu stand-in offers, with the
-// texts of Windows' own Japanese system menu.
+// texts of Windows' own Japanese system menu (in the user's language).
 struct SystemCommand {
   UINT id;
   const char* text;
 };
-constexpr SystemCommand kRestore{SC_RESTORE, "元のサイズに戻す(&R)"};
-constexpr SystemCommand kMinimize{SC_MINIMIZE, "最小化(&N)"};
-constexpr SystemCommand kClose{SC_CLOSE, "閉じる(&C)\tAlt+F4"};
+constexpr SystemCommand kRestore{SC_RESTORE, TrNoop("元のサイズに戻す(&R)")};
+constexpr SystemCommand kMinimize{SC_MINIMIZE, TrNoop("最小化(&N)")};
+constexpr SystemCommand kClose{SC_CLOSE, TrNoop("閉じる(&C)\tAlt+F4")};
 
 }  // namespace
 
@@ -60,14 +61,17 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
       widget_(new DialogWidget(*this)),
       post_(std::make_shared<PostTarget>()) {
   post_->target = widget_;
-  font_ = ChooseDialogFont(tmpl.fontFace, tmpl.fontPoints, LogicalDpi(), &fontFamily_);
+  // A font that has every glyph of the texts as the user reads them.
+  QString texts = QString::fromUtf8(tmpl.caption != nullptr ? Tr(tmpl.caption) : "");
+  for (const ControlTemplate& c : tmpl.controls) texts += QString::fromUtf8(c.text != nullptr ? Tr(c.text) : "");
+  font_ = ChooseDialogFont(tmpl.fontFace, tmpl.fontPoints, LogicalDpi(), &fontFamily_, texts);
   units_ = BaseUnitsOf(font_);
   widget_->setFont(font_);
   widget_->setAttribute(Qt::WA_DeleteOnClose, false);
   widget_->setAttribute(Qt::WA_QuitOnClose, false);
   BuildControls(tmpl);
 
-  title_ = tmpl.caption != nullptr ? tmpl.caption : "";
+  title_ = tmpl.caption != nullptr ? Tr(tmpl.caption) : "";
   widget_->setWindowTitle(QString::fromUtf8(title_.c_str()));
   style_ = tmpl.style & ~WS_VISIBLE;
   decoration_ = DecorationFor(style_);
@@ -83,7 +87,9 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   }
   ApplyDecoration();
 
-  const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy);
+  // The template's client area, wider by the room its texts needed
+  // (BuildControls): the window never becomes smaller than that.
+  const QRect client = MapDialogRect(units_, 0, 0, tmpl.cx, tmpl.cy).adjusted(0, 0, extraWidth_, 0);
   templateClient_ = client.size();
   const QRect origin = MapDialogRect(units_, tmpl.x, tmpl.y, 0, 0);
   const FrameMargins m = Margins();
@@ -390,10 +396,10 @@ void QtWindow::OpenSystemMenu(QPoint at) {
     open.items.push_back(item);
   };
   const bool iconic = widget_->isMinimized();
-  add(kRestore.id, kRestore.text, iconic);
-  if ((style_ & WS_MINIMIZEBOX) != 0) add(kMinimize.id, kMinimize.text, !iconic);
+  add(kRestore.id, Tr(kRestore.text), iconic);
+  if ((style_ & WS_MINIMIZEBOX) != 0) add(kMinimize.id, Tr(kMinimize.text), !iconic);
   add(0, "", true);
-  add(kClose.id, kClose.text, true);
+  add(kClose.id, Tr(kClose.text), true);
   for (const SystemMenuEntry& entry : systemMenu_) add(entry.id, entry.text, true);
 
   context_.menus.push_back(&open);

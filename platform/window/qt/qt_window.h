@@ -30,6 +30,11 @@ namespace win::qt {
 
 class DialogWidget;
 
+// The width a control's text needs in the control's font, in pixels; 0 for a
+// control whose text is set at run time (the value fields) or that has none.
+// kind as in ControlInfo.
+int TextNeed(const QWidget* control, const std::string& kind);
+
 class QtWindow final : public Window {
  public:
   QtWindow(BackendContext& context, DialogBase& owner, const DialogTemplate& tmpl, QtWindow* parent);
@@ -129,7 +134,8 @@ class QtWindow final : public Window {
   QFont font_;
   QString fontFamily_;
   DialogBaseUnits units_;
-  QSize templateClient_;  // the template's client area in pixels
+  QSize templateClient_;  // the template's client area in pixels, with the room its texts needed
+  int extraWidth_ = 0;    // that room: pixels put in for texts wider than their controls
   std::vector<ControlInfo> controls_;
   std::map<int, QWidget*> byId_;
   std::string title_;

@@ -96,7 +96,7 @@ std::string StateReport::Render() const {
         << "\n";
     for (const QtWindow::ControlInfo& c : w.Controls()) {
       out << "control\t" << i << "\t" << c.id << "\t" << c.kind << "\t" << Box(GlobalRect(c.widget)) << "\t"
-          << Escaped(QtWindow::TextOfControl(c.widget)) << "\n";
+          << Escaped(QtWindow::TextOfControl(c.widget)) << "\tneed=" << TextNeed(c.widget, c.kind) << "\n";
     }
   }
   for (const OpenMenu* m : context_.menus) {

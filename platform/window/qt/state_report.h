@@ -11,7 +11,8 @@
 //            enabled=0|1  style=0xXXXXXXXX  decoration=titled|bordered|none
 //            rect=L,T,R,B  client=X,Y,W,H  frame=L,T,R,B|unknown
 //            font=FAMILY  units=X,Y  title=TEXT
-//   control  N  ID  KIND  X,Y,W,H  TEXT      (KIND label|value|group|button|icon)
+//   control  N  ID  KIND  X,Y,W,H  TEXT  need=W   (KIND label|value|group|button|icon;
+//                                       W: the pixels the text needs, 0 for none)
 //   menu     popup|system  X,Y,W,H
 //   item     ID  checked=0|1  separator=0|1  enabled=0|1  X,Y,W,H  TEXT
 //   box      X,Y,W,H  xid=X11-WINDOW  icon=N  title=TITLE  text=TEXT
