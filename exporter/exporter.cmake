@@ -13,10 +13,18 @@ add_library(q_exporter STATIC
 target_include_directories(q_exporter PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_exporter PUBLIC q_version)
 
-add_library(q_exporter_prober STATIC ${CMAKE_CURRENT_LIST_DIR}/prober.cpp)
-target_link_libraries(q_exporter_prober PUBLIC q_exporter quenlink Threads::Threads)
+# The prober speaks the monitors' wire protocol itself (net/lm_wire.h), many
+# targets through a few sockets; see docs/exporter.md.
+add_library(q_exporter_prober STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/target_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/probe_round.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prober.cpp)
+target_link_libraries(q_exporter_prober PUBLIC q_exporter Threads::Threads)
 
-add_library(q_exporter_http STATIC ${CMAKE_CURRENT_LIST_DIR}/http_front.cpp)
+add_library(q_exporter_http STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/connection_gate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arrived_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_front.cpp)
 target_include_directories(q_exporter_http PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_exporter_http PUBLIC PkgConfig::CPP_HTTPLIB Threads::Threads)
 

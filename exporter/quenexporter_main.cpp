@@ -3,6 +3,7 @@
 //   quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]
 // Exit status: 0 stopped by SIGTERM or SIGINT, 1 the address cannot be bound
 // or serving failed, 2 bad arguments.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &exitSignals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   RaiseFileLimit();
+  // A scrape's text is a few megabytes for thousands of targets. A fixed
+  // threshold keeps such blocks mapped on their own, so that they go back to
+  // the system when freed (glibc's sliding threshold would move them into
+  // the heap, which keeps them), and two arenas serve the few threads.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  ::mallopt(M_ARENA_MAX, 2);
 
   TargetSource targets(options);
   exporter::Prober prober;
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&exitSignals, &sig);
+    prober.Abandon();  // a scrape in progress ends now, not at its time-out
     front.Stop();
   });
   const bool served = front.Run();
