@@ -77,6 +77,7 @@ HttpFront::HttpFront(Handler metrics, Handler index, const GateLimits& limits)
   const auto serve = [](const Handler& handler) {
     return [handler](const httplib::Request&, httplib::Response& res) {
       Page page = handler();
+      res.status = page.status;
       res.set_content(std::move(page.body), page.contentType.c_str());
     };
   };

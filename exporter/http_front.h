@@ -19,6 +19,7 @@ class HttpFront {
   struct Page {
     std::string body;
     std::string contentType;
+    int status = 200;
   };
   using Handler = std::function<Page()>;
 

@@ -30,6 +30,7 @@ class Prober {
   // From any thread (a signal's waiter): the round in progress ends at once
   // and every later one returns at once, none of their targets up.
   void Abandon();
+  bool Abandoned() const { return abandoned_; }
 
  private:
   std::mutex round_;  // one round at a time

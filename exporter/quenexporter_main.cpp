@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<exporter::TargetReading> readings = prober.ProbeAll(targets.Current(), timeoutMs);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        // An abandoned scrape knows nothing of the targets: no readings,
+        // rather than every target down.
+        if (prober.Abandoned()) {
+          return exporter::HttpFront::Page{"quenexporter is stopping\n", "text/plain; charset=utf-8", 503};
+        }
         return exporter::HttpFront::Page{exporter::FormatMetrics(readings, took.count()),
                                          exporter::kMetricsContentType};
       },

@@ -15,3 +15,11 @@ quentor_add_test(exporter_prober_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prober_test.cpp
   LIBS q_exporter_prober q_test_udp_peer
   LABELS tsan)
+# quenexporter as a process under slow and idle connections, Range requests
+# and SIGTERM during a scrape.
+quentor_add_test(exporter_http_front_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_front_test.cpp
+  LIBS q_test_udp_peer PkgConfig::CPP_HTTPLIB)
+if(TARGET exporter_http_front_test)
+  add_dependencies(exporter_http_front_test quenexporter)
+endif()
