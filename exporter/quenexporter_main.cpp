@@ -16,10 +16,12 @@
 #include "exporter/exporter_options.h"
 #include "exporter/http_front.h"
 #include "exporter/index_page.h"
+#include "exporter/listen_error.h"
 #include "exporter/metrics_format.h"
 #include "exporter/prober.h"
 #include "exporter/target_list.h"
 #include "exporter/targets_file.h"
+#include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -58,21 +60,7 @@ class TargetSource {
 
 int main(int argc, char** argv) {
   ExporterOptions options;
-  std::string error;
-  switch (exporter::ParseExporterOptions(argc, argv, options, error)) {
-    case exporter::OptionsOutcome::kHelp:
-      std::fputs(exporter::ExporterUsage().c_str(), stdout);
-      return 0;
-    case exporter::OptionsOutcome::kVersion:
-      cli::PrintVersion({"quenexporter", "", ""});
-      return 0;
-    case exporter::OptionsOutcome::kBad:
-      Say(error);
-      std::fputs(exporter::ExporterUsage().c_str(), stderr);
-      return 2;
-    case exporter::OptionsOutcome::kRun:
-      break;
-  }
+  if (const auto status = exporter::ParseExporterOptions(argc, argv, options)) return *status;
 
   // SIGTERM and SIGINT are taken by one thread of their own; every thread
   // started from here on inherits the mask.
@@ -112,14 +100,16 @@ int main(int argc, char** argv) {
       });
 
   const int port = front.Bind(options.listenHost, options.listenPort);
+  const bool v6 = options.listenHost.find(':') != std::string::npos;
+  const std::string shownHost = v6 ? "[" + options.listenHost + "]" : options.listenHost;
   if (port < 0) {
-    Say("cannot listen on " + options.listenHost + ":" + std::to_string(options.listenPort));
+    const std::string address = shownHost + ":" + std::to_string(options.listenPort);
+    Say(cli::Fill(win::Tr("cannot listen on %s: %s"),
+                  {address, exporter::WhyCannotListen(options.listenHost, options.listenPort)}));
     return 1;
   }
   const std::vector<std::string> first = targets.Current();
-  const bool v6 = options.listenHost.find(':') != std::string::npos;
-  Say("listening on " + (v6 ? "[" + options.listenHost + "]" : options.listenHost) + ":" +
-      std::to_string(port) + ", " + std::to_string(first.size()) + " targets, time-out " +
+  Say("listening on " + shownHost + ":" + std::to_string(port) + ", " + std::to_string(first.size()) + " targets, time-out " +
       std::to_string(timeoutMs) + " ms");
 
   std::thread waiter([&] {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/lm_wire.h"
+#include "platform/system/number_text.h"
 
 namespace exporter {
 
@@ -23,16 +24,9 @@ bool Split(const std::string& target, std::string& host, unsigned short& port) {
   host = target.substr(0, colon);
   port = LM_PORT;
   if (colon == std::string::npos) return true;
-  const std::string digits = target.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5) return false;
-  unsigned long value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value == 0 || value > 65535) return false;
-  port = static_cast<unsigned short>(value);
-  return true;
+  const auto given = win::ParsePort(std::string_view(target).substr(colon + 1));
+  if (given) port = *given;
+  return given.has_value();
 }
 
 }  // namespace
