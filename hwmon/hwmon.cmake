@@ -16,7 +16,7 @@ add_library(q_hwmon STATIC
   ${CMAKE_CURRENT_LIST_DIR}/install_hwmon.cpp)
 target_include_directories(q_hwmon PUBLIC ${PROJECT_SOURCE_DIR} ${QUENTOR_LIBSENSORS_INCLUDE})
 target_link_libraries(q_hwmon PUBLIC q_sim q_monitor_source q_monitor_texts q_platform_ports
-  q_platform_regular_file ${QUENTOR_LIBSENSORS})
+  q_platform_number_text q_platform_regular_file ${QUENTOR_LIBSENSORS})
 
 # The wiring example and its sensors.conf snippet (docs/hwmon.md).
 install(FILES

@@ -18,7 +18,8 @@ std::optional<unsigned long> ParseDigits(std::string_view text, unsigned base, u
     const int digit = DigitValue(c, base);
     if (digit < 0) return std::nullopt;
     // value * base + digit > max, asked without overflowing
-    if (value > (max - static_cast<unsigned long>(digit)) / base) return std::nullopt;
+    const auto d = static_cast<unsigned long>(digit);
+    if (d > max || value > (max - d) / base) return std::nullopt;
     value = value * base + static_cast<unsigned long>(digit);
   }
   return value;

@@ -17,6 +17,9 @@ TEST(NumberText, DecimalDigitsOnlyUpToTheLimit) {
     Value want;
   } cases[] = {
       {"0", 10, 0UL},
+      {"1", 1, 1UL},
+      {"2", 1, std::nullopt},
+      {"9", 8, std::nullopt},
       {"10", 10, 10UL},
       {"11", 10, std::nullopt},
       {"0010", 10, 10UL},
@@ -46,7 +49,8 @@ TEST(NumberText, NumberIsDecimalOrHexadecimal) {
   } cases[] = {
       {"0x295", 0xFFFF, 0x295UL}, {"0XE800", 0xFFFF, 0xE800UL}, {"0xffff", 0xFFFF, 0xFFFFUL},
       {"0x10000", 0xFFFF, std::nullopt}, {"0x", 0xFFFF, std::nullopt}, {"0xg", 0xFFFF, std::nullopt},
-      {"65535", 0xFFFF, 65535UL}, {"ff", 0xFFFF, std::nullopt}, {"0", 0, 0UL},
+      {"65535", 0xFFFF, 65535UL}, {"ff", 0xFFFF, std::nullopt}, {"0", 0, 0UL}, {"1", 0, std::nullopt},
+      {"0x2", 1, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(win::ParseNumber(c.text, c.max), c.want) << '"' << c.text << '"';
 }
