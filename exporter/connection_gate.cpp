@@ -157,6 +157,7 @@ void ConnectionGate::Read(int fd) {
   if (it == waiting_.end()) return;
   ArrivedRequest& r = it->second.request;
   char buffer[4096];
+  bool ended = false;  // the peer sent all it will send (or the read failed)
   for (;;) {
     const std::size_t room = std::min(sizeof buffer, limits_.maxHead - std::min(limits_.maxHead, r.bytes.size()));
     if (room == 0) break;
@@ -167,12 +168,17 @@ void ConnectionGate::Read(int fd) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n < 0 && errno == EINTR) continue;
-    Close(fd);  // closed by the peer before its request was complete, or failed
-    return;
+    ended = true;
+    break;
   }
   // Complete, or as long as a head may be: the HTTP library answers it (a
-  // head that is too long gets its error status there).
-  if (!HeadComplete(r.bytes) && r.bytes.size() < limits_.maxHead) return;
+  // head that is too long gets its error status there). A client that shut
+  // its side after a complete request still gets the answer.
+  const bool handOver = HeadComplete(r.bytes) || r.bytes.size() >= limits_.maxHead;
+  if (!handOver) {
+    if (ended) Close(fd);  // gone before its request was complete
+    return;
+  }
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
   {
     std::lock_guard<std::mutex> guard(lock_);

@@ -174,6 +174,41 @@ TEST_F(HttpFrontTest, ScrapesAreServedUnderSlowAndIdleConnections) {
   EXPECT_TRUE(exporter.Process().Running());
 }
 
+// What a raw connection gets for the request sent in the given pieces (a
+// short pause between them), with the sending side shut right after the
+// last when halfClose.
+std::string Exchange(int port, const std::vector<std::string>& pieces, bool halfClose) {
+  const int fd = ConnectFrom(0x7f000001u, port);
+  if (fd < 0) return "no connection";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+  }
+  // At once, so that the request and the end of the stream arrive together.
+  if (halfClose) ::shutdown(fd, SHUT_WR);
+  timeval limit{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+// A request that arrives in pieces, or whose client shuts its sending side
+// right after it, is answered like any other.
+TEST_F(HttpFrontTest, RequestsInPiecesOrHalfClosedAreAnswered) {
+  ExporterProcess exporter(folder_, "exporter", {target_});
+  ASSERT_GT(exporter.Port(), 0) << exporter.Process().Err();
+  const std::string request = "GET /metrics HTTP/1.1\r\nHost: exporter\r\n\r\n";
+  const std::string pieces = Exchange(exporter.Port(), {"GET /met", "rics HTTP/1.1\r\nHo", "st: exporter\r\n\r\n"}, false);
+  EXPECT_EQ(pieces.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << pieces;
+  EXPECT_TRUE(Contains(pieces, "quentor_up{target=\"" + target_ + "\"} 1\n")) << pieces;
+  const std::string halfClosed = Exchange(exporter.Port(), {request}, true);
+  EXPECT_EQ(halfClosed.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << halfClosed;
+  EXPECT_TRUE(Contains(halfClosed, "Connection: close\r\n")) << halfClosed;
+}
+
 // A request for 900 one-byte ranges is answered with the whole page, as a
 // request without Range is: never a reply many times the page.
 TEST_F(HttpFrontTest, RangeIsIgnored) {
