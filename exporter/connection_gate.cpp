@@ -109,10 +109,10 @@ void ConnectionGate::Enter(int fd) {
     ::close(fd);
     return;
   }
-  w.source = SourceOf(w.request.peer);
+  w.request.source = SourceOf(w.request.peer);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    std::size_t& count = perSource_[w.source];
+    std::size_t& count = perSource_[w.request.source];
     if (count >= limits_.perSource) {
       ::close(fd);  // this source holds its share already
       return;
@@ -132,7 +132,7 @@ void ConnectionGate::Enter(int fd) {
   ev.data.fd = fd;
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
     ::close(fd);
-    Release(w.source);
+    Release(w.request.source);
     return;
   }
   w.serial = ++serial_;
@@ -147,7 +147,7 @@ void ConnectionGate::Close(int fd) {
   if (it == waiting_.end()) return;
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
-  const std::string source = std::move(it->second.source);
+  const std::string source = std::move(it->second.request.source);
   waiting_.erase(it);
   Release(source);
 }
@@ -251,10 +251,19 @@ void ConnectionGate::Work() {
     ArrivedRequest request;
     {
       std::unique_lock<std::mutex> guard(lock_);
-      arrived_.wait(guard, [this] { return stopping_ || !ready_.empty(); });
+      // The oldest arrived request whose source is not served to its limit.
+      auto next = ready_.end();
+      arrived_.wait(guard, [this, &next] {
+        next = std::find_if(ready_.begin(), ready_.end(), [this](const ArrivedRequest& r) {
+          const auto served = servedPerSource_.find(r.source);
+          return served == servedPerSource_.end() || served->second < limits_.servedPerSource;
+        });
+        return stopping_ || next != ready_.end();
+      });
       if (stopping_) return;
-      request = std::move(ready_.front());
-      ready_.pop_front();
+      request = std::move(*next);
+      ready_.erase(next);
+      ++servedPerSource_[request.source];
       serving_.push_back(request.fd);
     }
     try {
@@ -265,9 +274,13 @@ void ConnectionGate::Work() {
     {
       std::lock_guard<std::mutex> guard(lock_);
       serving_.erase(std::find(serving_.begin(), serving_.end(), request.fd));
+      const auto served = servedPerSource_.find(request.source);
+      if (--served->second == 0) servedPerSource_.erase(served);
     }
+    // A request of the same source may be waiting for this worker's turn.
+    arrived_.notify_all();
     ::close(request.fd);
-    Release(SourceOf(request.peer));
+    Release(request.source);
   }
 }
 

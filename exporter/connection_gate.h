@@ -32,6 +32,10 @@ struct GateLimits {
   std::size_t maxWaiting = 8192;  // connections whose head has not arrived
   std::size_t maxHead = 16384;    // bytes read before a worker takes over in any case
   unsigned workers = 4;
+  // Connections of one source that workers serve at once; the source's
+  // others wait their turn, so that a client that does not read its answers
+  // holds one worker, not all of them.
+  std::size_t servedPerSource = 1;
 };
 
 // A connection whose head has arrived: the bytes read so far (the head and
@@ -40,6 +44,7 @@ struct ArrivedRequest {
   int fd = -1;
   std::string bytes;
   sockaddr_storage peer{};
+  std::string source;  // SourceOf(peer)
   std::chrono::steady_clock::time_point deadline;
 };
 
@@ -63,7 +68,6 @@ class ConnectionGate {
   struct Waiting {
     unsigned long long serial;
     ArrivedRequest request;
-    std::string source;
   };
   void Watch();
   void Work();
@@ -85,6 +89,7 @@ class ConnectionGate {
   std::vector<int> admitted_;
   std::deque<ArrivedRequest> ready_;
   std::map<std::string, std::size_t> perSource_;
+  std::map<std::string, std::size_t> servedPerSource_;
   std::vector<int> serving_;
 
   // The gate's thread alone.

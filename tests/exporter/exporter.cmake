@@ -23,3 +23,9 @@ quentor_add_test(exporter_http_front_test TIER system
 if(TARGET exporter_http_front_test)
   add_dependencies(exporter_http_front_test quenexporter)
 endif()
+# The gate in front of the HTTP server, in one process (threads: also in the
+# ThreadSanitizer stage).
+quentor_add_test(exporter_connection_gate_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_gate_test.cpp
+  LIBS q_exporter_http
+  LABELS tsan)
