@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -75,12 +76,14 @@ void CloseAll(std::vector<int>& fds) {
   fds.clear();
 }
 
-void RaiseFileLimit() {
+// Raises the soft limit on descriptors to the hard one; the number this
+// process may open, less a margin for everything else.
+std::size_t RaiseFileLimit() {
   rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   limit.rlim_cur = limit.rlim_max;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-  ASSERT_GE(limit.rlim_cur, 8192u) << "the test needs several thousand descriptors";
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  return limit.rlim_cur > 256 ? static_cast<std::size_t>(limit.rlim_cur) - 256 : 0;
 }
 
 // Slowloris: each connection sends the start of a request and then one more
@@ -154,19 +157,23 @@ class HttpFrontTest : public ::testing::Test {
 };
 
 TEST_F(HttpFrontTest, ScrapesAreServedUnderSlowAndIdleConnections) {
-  RaiseFileLimit();
+  // 400 slowloris connections from 40 sources, two waves of up to 3000 idle
+  // ones from 100 more, and 300 from one source that holds more than its
+  // share: as many as the descriptors allow (the exporter has the same
+  // limit), 6700 where the hard limit is 8192 or more.
+  const std::size_t budget = RaiseFileLimit();
+  if (budget < 1700) GTEST_SKIP() << "too few descriptors for an attack: " << budget;
+  const int perIdleSource = static_cast<int>(std::min<std::size_t>(30, (budget - 700) / 2 / 100));
   ExporterProcess exporter(folder_, "exporter", {target_});
   ASSERT_GT(exporter.Port(), 0) << exporter.Process().Err();
   const int port = exporter.Port();
-  // 400 slowloris connections from 40 sources, 3000 idle ones from 100 more,
-  // and 300 from one source that holds more than its share.
   Slowloris slow(port, 40, 10);
-  std::vector<int> idle = OpenMany(2, 100, 30, port);
+  std::vector<int> idle = OpenMany(2, 100, perIdleSource, port);
   std::vector<int> greedy = OpenMany(3, 1, 300, port);
-  EXPECT_GT(idle.size(), 2000u);
+  EXPECT_GT(idle.size(), static_cast<std::size_t>(perIdleSource) * 90);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << i;
   // The attack again, on top of what is still open.
-  std::vector<int> again = OpenMany(4, 100, 30, port);
+  std::vector<int> again = OpenMany(4, 100, perIdleSource, port);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << i << " after the second wave";
   CloseAll(idle);
   CloseAll(greedy);
