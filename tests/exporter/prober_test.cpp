@@ -140,10 +140,18 @@ TEST(Prober, RecordFromAnotherSourceIsNotTaken) {
 // The protocol has no request ids: a reply that comes after its round ended
 // must not be taken by the next round.
 TEST(Prober, LateReplyOfTheLastRoundIsNotTaken) {
+  // The first Test is answered late, every later Test never; every Get is
+  // answered at once, so a prober that took the late Test reply for the
+  // second round's would go on to Get and count the target up.
   std::atomic<int> tests{0};
   auto m = Serve([&tests](UdpPeer& self, const Datagram& d) {
-    if (d.bytes.size() != 1 || d.bytes[0] != 0 || tests++ != 0) return;  // silent after the first Test
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));          // past the first round's time-out
+    if (d.bytes.size() != 1) return;
+    if (d.bytes[0] == 1) {
+      self.SendTo(d.fromPort, DataReply("45.5"));
+      return;
+    }
+    if (d.bytes[0] != 0 || tests++ != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the first round's time-out
     self.SendTo(d.fromPort, StatusReply());
   });
   exporter::Prober prober;
