@@ -1,5 +1,5 @@
-# quenexporter: the readings of many monitors for Prometheus, asked through
-# libquenlink.so and served over HTTP by cpp-httplib (Debian's libcpp-httplib-dev).
+# quenexporter: the readings of many monitors for Prometheus, asked over their
+# UDP protocol and served over HTTP by cpp-httplib (Debian's libcpp-httplib-dev).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 

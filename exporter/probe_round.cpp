@@ -24,6 +24,7 @@ constexpr int kReceiveBuffer = 4 << 20;
 // One more byte than the longest record, so that a longer datagram is seen
 // as longer (MSG_TRUNC gives its true length in any case).
 constexpr std::size_t kRoom = sizeof(LMDATA) + 1;
+// Datagrams taken by one recvmmsg.
 constexpr unsigned kBatch = 64;
 
 long long NowNs() {

@@ -1,5 +1,5 @@
 // quenexporter: the readings of many QUENTOR monitors in the Prometheus text
-// format, asked over the monitors' UDP protocol through libquenlink.so.
+// format, asked over the monitors' UDP protocol (net/lm_wire.h) by the prober itself.
 //   quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]
 // Exit status: 0 stopped by SIGTERM or SIGINT, 1 the address cannot be bound
 // or serving failed, 2 bad arguments.
@@ -30,7 +30,7 @@ using exporter::ExporterOptions;
 
 void Say(const std::string& text) { std::fprintf(stderr, "quenexporter: %s\n", text.c_str()); }
 
-// One socket per target during a scrape: take the hard limit on open files.
+// The connections that wait at the gate: take the hard limit on open files.
 void RaiseFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
