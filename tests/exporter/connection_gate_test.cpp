@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/exporter/loopback_tcp.h"
+
 namespace {
 
 using exporter::ArrivedRequest;
@@ -45,22 +47,7 @@ int Listen(int& port) {
 }
 
 // A connection to port from the loopback address 127.0.0.last.
-int ConnectFrom(int last, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(0x7f000000u | static_cast<std::uint32_t>(last));
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int ConnectFromLast(int last, int port) { return ConnectFrom(0x7f000000u | static_cast<std::uint32_t>(last), port); }
 
 // True when the gate closed the connection (end of stream) within limit.
 bool ClosedWithin(int fd, std::chrono::seconds limit) {
@@ -114,7 +101,7 @@ class GateTest : public ::testing::Test {
     });
   }
   int Client(int last) {
-    const int fd = ConnectFrom(last, port_);
+    const int fd = ConnectFromLast(last, port_);
     if (fd >= 0) clients_.push_back(fd);
     return fd;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/lm_wire.h"
+#include "tests/exporter/loopback_tcp.h"
 #include "tests/plugin/fake_monitor.h"
 #include "tests/system/exporter_process.h"
 
@@ -37,26 +38,6 @@ FakeMonitor::Handler Answering() {
     std::memcpy(reply.data(), d.bytes[0] == 1 ? "45.5" : "1.50", 5);
     self.SendTo(d.fromPort, reply);
   };
-}
-
-// A TCP connection to 127.0.0.1:port from the loopback address source
-// (host order), so that an attack can come from many sources; -1 on failure.
-int ConnectFrom(std::uint32_t source, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(source);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Many connections from sources 127.0.KIND.1 onwards, perSource from each.
