@@ -8,7 +8,7 @@ add_library(q_app_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/quentor_options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cpp)
 target_include_directories(q_app_program PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_app_program PUBLIC Threads::Threads q_command_line q_platform_translate)
+target_link_libraries(q_app_program PUBLIC Threads::Threads q_command_line q_platform_number_text q_platform_translate)
 
 # The post-build step that stamps quentor with the checksum of its own file.
 add_executable(quentor_stamp ${CMAKE_CURRENT_LIST_DIR}/integrity_stamp_tool.cpp)

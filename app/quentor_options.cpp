@@ -1,22 +1,18 @@
 #include "app/quentor_options.h"
 
-#include <charconv>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/system/number_text.h"
 #include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace {
 
 bool ParsePort(const std::string& text, unsigned short& port) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto r = std::from_chars(text.data(), end, value);
-  if (r.ec != std::errc() || r.ptr != end || value == 0 || value > 65535) return false;
-  port = static_cast<unsigned short>(value);
-  return true;
+  const auto value = win::ParsePort(text);
+  if (value) port = *value;
+  return value.has_value();
 }
 
 enum OptionId { kBoard = 256, kProfile, kHeadless, kUdpPort, kPrintWiring };

@@ -247,7 +247,7 @@ echo "== table for bench/README.md"
 {
   echo "Date $(date -u '+%Y-%m-%d'), $(nproc) cores ($(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)), load average before the runs $load_before, after them $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  "$here/targets_table.sh" "$work/load-median.txt" "$work/at_rest.txt"
+  "$here/targets_table.sh" "$work/load-median.txt" "$work/at_rest.txt" "$work/scrape.txt"
   echo
   echo "    floors: answers/s and the raw client's round trip of baseline_server (blocking recvfrom + sendto);"
   echo "    RSS of baseline_server waiting; start of \`quentor --help\` (load, print, end)"

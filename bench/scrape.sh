@@ -3,12 +3,19 @@
 #   - 1000 lightweight responders (fleet_responder, one UDP socket each);
 #   - 100 real monitors (quentor --headless on simulated boards, Network 1),
 #     10 of them stopped with SIGSTOP.
+#   - HUGE (4000) responders, 10 % silent, scraped MANY (100) times, for the
+#     exporter's resident memory after them;
 # and, for comparison, the same responders all answering.
 # Each fleet is scraped once to warm up, then ROUNDS times with curl; the
-# median, lowest and highest wall time of a scrape (curl's time_total) and
-# the exporter's own quentor_exporter_scrape_duration_seconds are printed.
+# median, lowest and highest wall time of a scrape (curl's time_total), the
+# exporter's own quentor_exporter_scrape_duration_seconds, its CPU time per
+# scrape (its threads' /proc/PID/task/*/schedstat over the rounds) and its resident
+# memory after them (VmRSS) are printed. Beside each fleet of responders, its
+# floor: fleet_asker asks the same targets through one socket, without HTTP
+# (a "floor" line).
 #
 # usage: bench/scrape.sh --bin DIR [--rounds N] [--timeout MS] [--large N] [--small N]
+#                        [--huge N] [--many N]
 set -euo pipefail
 
 usage() {
@@ -20,6 +27,8 @@ rounds=5
 timeout=500
 large=1000
 small=100
+huge=4000
+many=100
 while (($#)); do
   case "$1" in
     --bin) bin="$2"; shift 2 ;;
@@ -27,6 +36,8 @@ while (($#)); do
     --timeout) timeout="$2"; shift 2 ;;
     --large) large="$2"; shift 2 ;;
     --small) small="$2"; shift 2 ;;
+    --huge) huge="$2"; shift 2 ;;
+    --many) many="$2"; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -48,10 +59,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# exporter NAME TARGETS_FILE: starts quenexporter on a free port; sets $port.
+# exporter NAME TARGETS_FILE: starts quenexporter on a free port; sets $port
+# and $exporter_pid.
 exporter() {
   "$bin/quenexporter" --listen 127.0.0.1:0 --timeout "$timeout" --targets "$2" 2>"$work/$1.err" &
   pids+=("$!")
+  exporter_pid=$!
   port=""
   for _ in $(seq 500); do
     port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/$1.err")
@@ -62,15 +75,21 @@ exporter() {
   exit 1
 }
 
-# measure KIND COUNT SILENT: the scrapes of the exporter on $port.
+# cpu_ns PID: the time a process's threads have been on a CPU so far, in ns
+# (its threads live as long as it does).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%.0f\n", t }'; }
+
+# measure KIND COUNT SILENT [ROUNDS]: the scrapes of the exporter on $port.
 measure() {
-  local kind="$1" count="$2" silent="$3" times=() exp=() t up down
+  local kind="$1" count="$2" silent="$3" n_rounds="${4:-$rounds}" times=() exp=() t up down cpu0 cpu1
   curl -s -o /dev/null "http://127.0.0.1:$port/metrics"  # warm-up
-  for _ in $(seq "$rounds"); do
+  cpu0=$(cpu_ns "$exporter_pid")
+  for _ in $(seq "$n_rounds"); do
     t=$(curl -s -o "$work/metrics.txt" -w '%{time_total}' "http://127.0.0.1:$port/metrics")
     times+=("$t")
     exp+=("$(awk '$1 == "quentor_exporter_scrape_duration_seconds" { print $2 }' "$work/metrics.txt")")
   done
+  cpu1=$(cpu_ns "$exporter_pid")
   up=$(grep -c '^quentor_up{.*} 1$' "$work/metrics.txt" || true)
   down=$(grep -c '^quentor_up{.*} 0$' "$work/metrics.txt" || true)
   printf '%s\n' "${times[@]}" | sort -g >"$work/times.txt"
@@ -80,21 +99,32 @@ measure() {
   echo "scrape kind=$kind targets=$count silent=$silent timeout_ms=$timeout up=$up down=$down" \
     "median_s=$(sed -n "${mid}p" "$work/times.txt") min_s=$(head -1 "$work/times.txt")" \
     "max_s=$(tail -1 "$work/times.txt") exporter_median_s=$(sed -n "${mid}p" "$work/exp.txt")" \
-    "bytes=$(wc -c <"$work/metrics.txt") rounds=$n"
+    "bytes=$(wc -c <"$work/metrics.txt") rounds=$n" \
+    "cpu_ms=$(awk -v t=$((cpu1 - cpu0)) -v n="$n" 'BEGIN { printf "%.1f", t / 1e6 / n }')" \
+    "rss_kib=$(awk '/^VmRSS:/ { print $2 }' "/proc/$exporter_pid/status")"
 }
 
-# responders NAME PERCENT: $large lightweight responders, PERCENT of them silent.
+# responders NAME COUNT PERCENT [ROUNDS]: COUNT lightweight responders,
+# PERCENT of them silent; the floor first, then the exporter.
 responders() {
-  "$bin/fleet_responder" --count "$large" --silent-percent "$2" --targets "$work/$1.targets" >"$work/$1.out" &
-  pids+=("$!")
-  for _ in $(seq 500); do grep -q '^ready' "$work/$1.out" 2>/dev/null && break; sleep 0.01; done
-  exporter "$1" "$work/$1.targets"
-  measure responders "$large" $((large * $2 / 100))
+  local name="$1" count="$2" percent="$3" n_rounds="${4:-$rounds}" responder
+  "$bin/fleet_responder" --count "$count" --silent-percent "$percent" --targets "$work/$name.targets" \
+    >"$work/$name.out" &
+  responder=$!
+  pids+=("$responder")
+  for _ in $(seq 500); do grep -q '^ready' "$work/$name.out" 2>/dev/null && break; sleep 0.01; done
+  echo "$("$bin/fleet_asker" --targets "$work/$name.targets" --timeout "$timeout" --rounds "$rounds")" \
+    "silent=$((count * percent / 100)) timeout_ms=$timeout"
+  exporter "$name" "$work/$name.targets"
+  measure responders "$count" $((count * percent / 100)) "$n_rounds"
+  kill "$exporter_pid" "$responder" 2>/dev/null || true
 }
 
-# 1. lightweight responders: 10 % silent, and all answering (the floor)
-responders large 10
-responders large_all 0
+# 1. lightweight responders: 10 % silent, and all answering; then the large
+#    fleet, scraped many times
+responders large "$large" 10
+responders large_all "$large" 0
+responders huge "$huge" 10 "$many"
 
 # 2. real monitors
 silent_small=$((small / 10))

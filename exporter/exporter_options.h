@@ -1,7 +1,9 @@
 // The command line of quenexporter:
 //   quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]
+// read with the manners that every program here shares (tools/command_line.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,12 @@ struct ExporterOptions {
   std::vector<std::string> targets;  // from the command line, duplicates dropped
 };
 
-enum class OptionsOutcome { kRun, kHelp, kVersion, kBad };
-
-// Parses with getopt_long (--opt VALUE and --opt=VALUE, "--" ends the
-// options). For kBad, error is one line without the program name.
-OptionsOutcome ParseExporterOptions(int argc, char** argv, ExporterOptions& options, std::string& error);
+// Nothing when the exporter is to run with options; otherwise the exit
+// status to return at once: 0 after --help or --version (printed), 2 after
+// a bad option, value or target (one line and the usage on standard error).
+std::optional<int> ParseExporterOptions(int argc, char** argv, ExporterOptions& options);
 
 // "ADDR:PORT" or "[IPv6]:PORT", PORT 0 to 65535.
 bool ParseListenAddress(const std::string& text, std::string& host, int& port);
-
-// The usage text, ending in a newline.
-std::string ExporterUsage();
 
 }  // namespace exporter

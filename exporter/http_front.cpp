@@ -1,9 +1,13 @@
 #include "exporter/http_front.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
+
+#include "exporter/arrived_stream.h"
+#include "exporter/connection_gate.h"
 
 namespace exporter {
 
@@ -11,21 +15,69 @@ namespace {
 
 // A scrape request is a few hundred bytes; nothing is ever uploaded.
 constexpr std::size_t kMaxPayload = 8192;
-constexpr time_t kReadTimeoutSeconds = 10;
-constexpr time_t kWriteTimeoutSeconds = 30;
+constexpr std::chrono::milliseconds kWriteTimeout{30000};
+
+// The library's accept loop hands each connection to a task queue that runs
+// process_and_close_socket; here the queue runs it at once on the accepting
+// thread, and it only passes the connection on to the gate, so accepting is
+// never held up.
+class AtOnce : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+class GuardedServer : public httplib::Server {
+ public:
+  explicit GuardedServer(const GateLimits& limits)
+      : gate_(limits, [this](ArrivedRequest& request) { Answer(request); }) {
+    new_task_queue = [] { return new AtOnce; };
+  }
+
+  // The library listens with a backlog of 5, which a burst of connections
+  // overflows (the kernel then drops SYNs and clients retry a second later);
+  // listen() again on the bound socket raises it.
+  void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  void StopGate() { gate_.Stop(); }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_.Admit(sock);
+    return true;
+  }
+
+  // One request per connection: its answer says "Connection: close".
+  void Answer(ArrivedRequest& request) {
+    ArrivedStream stream(request, kWriteTimeout);
+    bool closed = true;
+    process_request(stream, true, closed, [](httplib::Request& req) {
+      // Ranges are not served: a request for many small ranges of a page
+      // would get a reply many times the page (each part with its own
+      // headers). Every request gets the whole page.
+      req.ranges.clear();
+      req.headers.erase("Range");
+    });
+  }
+
+  ConnectionGate gate_;
+};
 
 }  // namespace
 
 struct HttpFront::Impl {
-  httplib::Server server;
+  explicit Impl(const GateLimits& limits) : server(limits) {}
+  GuardedServer server;
   std::atomic<bool> stopped{false};
   std::atomic<bool> inRun{false};
 };
 
-HttpFront::HttpFront(Handler metrics, Handler index) : impl_(std::make_unique<Impl>()) {
+HttpFront::HttpFront(Handler metrics, Handler index, const GateLimits& limits)
+    : impl_(std::make_unique<Impl>(limits)) {
   const auto serve = [](const Handler& handler) {
     return [handler](const httplib::Request&, httplib::Response& res) {
       Page page = handler();
+      res.status = page.status;
       res.set_content(std::move(page.body), page.contentType.c_str());
     };
   };
@@ -39,8 +91,6 @@ HttpFront::HttpFront(Handler metrics, Handler index) : impl_(std::make_unique<Im
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   impl_->server.set_payload_max_length(kMaxPayload);
-  impl_->server.set_read_timeout(kReadTimeoutSeconds, 0);
-  impl_->server.set_write_timeout(kWriteTimeoutSeconds, 0);
   // A handler that throws answers 500 instead of ending the program.
   impl_->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     res.status = 500;
@@ -51,8 +101,10 @@ HttpFront::HttpFront(Handler metrics, Handler index) : impl_(std::make_unique<Im
 HttpFront::~HttpFront() { Stop(); }
 
 int HttpFront::Bind(const std::string& host, int port) {
-  if (port == 0) return impl_->server.bind_to_any_port(host);
-  return impl_->server.bind_to_port(host, port) ? port : -1;
+  const int bound = port == 0 ? impl_->server.bind_to_any_port(host)
+                              : (impl_->server.bind_to_port(host, port) ? port : -1);
+  if (bound >= 0) impl_->server.RaiseBacklog();
+  return bound;
 }
 
 bool HttpFront::Run() {
@@ -71,6 +123,7 @@ void HttpFront::Stop() {
     impl_->server.stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  impl_->server.StopGate();
 }
 
 }  // namespace exporter

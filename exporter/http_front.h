@@ -1,12 +1,16 @@
 // The exporter's HTTP side, served by cpp-httplib: GET /metrics and GET /.
 // Every other path and method, and malformed requests, get the library's
-// own answers (404, 400, ...).
+// own answers (404, 400, ...). Connections pass the gate first
+// (exporter/connection_gate.h); each carries one request. Range requests
+// get the whole page.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "exporter/connection_gate.h"
 
 namespace exporter {
 
@@ -15,10 +19,11 @@ class HttpFront {
   struct Page {
     std::string body;
     std::string contentType;
+    int status = 200;
   };
   using Handler = std::function<Page()>;
 
-  HttpFront(Handler metrics, Handler index);
+  HttpFront(Handler metrics, Handler index, const GateLimits& limits = GateLimits{});
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;

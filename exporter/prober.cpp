@@ -1,57 +1,41 @@
 #include "exporter/prober.h"
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include "plugin/quenlink.h"
+#include <cstdint>
+
+#include "exporter/probe_round.h"
+#include "exporter/target_address.h"
 
 namespace exporter {
 
-Prober::Prober() : loaded_(WS32LIB_LoadDLL() == 0) {}
+Prober::Prober() : abandon_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Prober::~Prober() {
-  if (loaded_) WS32LIB_UnloadDLL();
+  if (abandon_ >= 0) ::close(abandon_);
 }
 
-TargetReading Prober::ProbeOne(const std::string& target, unsigned timeoutMs) {
-  TargetReading r;
-  r.target = target;
-  QUENLINK link;
-  int created;
-  {
-    std::lock_guard<std::mutex> lock(lifecycle_);
-    created = link.Create(target.c_str());
+void Prober::Abandon() {
+  abandoned_ = true;
+  const std::uint64_t one = 1;
+  if (abandon_ >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(abandon_, &one, sizeof one);
   }
-  // A fresh socket per round: a late reply to the last round (the protocol
-  // has no request ids) cannot be taken for this one.
-  if (created == 1) {
-    r.up = link.Test(r.status, timeoutMs) == 1 && link.Get(r.data, timeoutMs) == 1;
-  }
-  std::lock_guard<std::mutex> lock(lifecycle_);
-  link.Destroy();
-  return r;
 }
 
 std::vector<TargetReading> Prober::ProbeAll(const std::vector<std::string>& targets, unsigned timeoutMs) {
-  std::lock_guard<std::mutex> round(round_);
   std::vector<TargetReading> out(targets.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < targets.size(); i = next++) out[i] = ProbeOne(targets[i], timeoutMs);
-  };
-  const std::size_t count = std::min<std::size_t>(targets.size(), kMaxParallel);
-  std::vector<std::thread> workers;
-  workers.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // out of threads: the ones running share the rest
-    }
+  for (std::size_t i = 0; i < targets.size(); ++i) out[i].target = targets[i];
+  std::lock_guard<std::mutex> round(round_);
+  std::vector<std::optional<sockaddr_in>> addresses;
+  addresses.reserve(targets.size());
+  for (const std::string& t : targets) {
+    if (abandoned_) return out;
+    addresses.push_back(ResolveTarget(t));
   }
-  work();  // also when no thread could be started
-  for (std::thread& t : workers) t.join();
+  if (abandoned_ || targets.empty()) return out;
+  ProbeRound(out, addresses, timeoutMs, abandon_).Run();
   return out;
 }
 

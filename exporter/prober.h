@@ -1,7 +1,9 @@
-// Asks many monitors at once through libquenlink.so: for each target a
-// QUENLINK object, Test and then Get, each with the same time-out.
+// Asks many monitors at once over their UDP protocol: for each target Test
+// and then Get, each with the same time-out, through a few sockets of the
+// round's own (exporter/probe_round.h) on the calling thread.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,28 +14,28 @@ namespace exporter {
 
 class Prober {
  public:
-  // Keeps one load of the socket library for the prober's life, so that a
-  // scrape does not load and unload it again each time.
   Prober();
   ~Prober();
   Prober(const Prober&) = delete;
   Prober& operator=(const Prober&) = delete;
 
-  // One reading per target, in the order given. The targets are asked in
-  // parallel (up to maxParallel at a time, one thread each), so a round in
-  // which some monitors are silent takes about one time-out, not one per
-  // silent monitor; a target that does not answer Test is not asked Get.
-  // Rounds of one Prober run one after the other.
+  // One reading per target, in the order given. All targets are asked at
+  // once, so a round in which some monitors are silent takes about one
+  // time-out (plus the time to send and read the rest), not one per silent
+  // monitor; a target that does not answer Test is not asked Get. Names are
+  // looked up first, one after the other. Rounds of one Prober run one after
+  // the other. After Abandon() no target is up.
   std::vector<TargetReading> ProbeAll(const std::vector<std::string>& targets, unsigned timeoutMs);
 
-  static constexpr unsigned kMaxParallel = 1024;
+  // From any thread (a signal's waiter): the round in progress ends at once
+  // and every later one returns at once, none of their targets up.
+  void Abandon();
+  bool Abandoned() const { return abandoned_; }
 
  private:
-  TargetReading ProbeOne(const std::string& target, unsigned timeoutMs);
-
-  std::mutex round_;      // one round at a time
-  std::mutex lifecycle_;  // QUENLINK's Create and Destroy run one after the other
-  bool loaded_ = false;
+  std::mutex round_;  // one round at a time
+  int abandon_ = -1;  // an eventfd, readable once abandoned
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace exporter

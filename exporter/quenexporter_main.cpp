@@ -1,8 +1,9 @@
 // quenexporter: the readings of many QUENTOR monitors in the Prometheus text
-// format, asked over the monitors' UDP protocol through libquenlink.so.
+// format, asked over the monitors' UDP protocol (net/lm_wire.h) by the prober itself.
 //   quenexporter --listen ADDR:PORT [--timeout MS] [--targets FILE] [HOST[:PORT] ...]
 // Exit status: 0 stopped by SIGTERM or SIGINT, 1 the address cannot be bound
 // or serving failed, 2 bad arguments.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -15,12 +16,13 @@
 #include "exporter/exporter_options.h"
 #include "exporter/http_front.h"
 #include "exporter/index_page.h"
+#include "exporter/listen_error.h"
 #include "exporter/metrics_format.h"
 #include "exporter/prober.h"
 #include "exporter/target_list.h"
 #include "exporter/targets_file.h"
-#include "tools/command_line.h"
 #include "platform/system/translate.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ using exporter::ExporterOptions;
 
 void Say(const std::string& text) { std::fprintf(stderr, "quenexporter: %s\n", text.c_str()); }
 
-// One socket per target during a scrape: take the hard limit on open files.
+// The connections that wait at the gate: take the hard limit on open files.
 void RaiseFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -59,21 +61,7 @@ class TargetSource {
 int main(int argc, char** argv) {
   win::SetUpLanguage();
   ExporterOptions options;
-  std::string error;
-  switch (exporter::ParseExporterOptions(argc, argv, options, error)) {
-    case exporter::OptionsOutcome::kHelp:
-      std::fputs(exporter::ExporterUsage().c_str(), stdout);
-      return 0;
-    case exporter::OptionsOutcome::kVersion:
-      cli::PrintVersion({"quenexporter", "", ""});
-      return 0;
-    case exporter::OptionsOutcome::kBad:
-      Say(error);
-      std::fputs(exporter::ExporterUsage().c_str(), stderr);
-      return 2;
-    case exporter::OptionsOutcome::kRun:
-      break;
-  }
+  if (const auto status = exporter::ParseExporterOptions(argc, argv, options)) return *status;
 
   // SIGTERM and SIGINT are taken by one thread of their own; every thread
   // started from here on inherits the mask.
@@ -84,6 +72,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &exitSignals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   RaiseFileLimit();
+  // A scrape's text is a few megabytes for thousands of targets. A fixed
+  // threshold keeps such blocks mapped on their own, so that they go back to
+  // the system when freed (glibc's sliding threshold would move them into
+  // the heap, which keeps them), and two arenas serve the few threads.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  ::mallopt(M_ARENA_MAX, 2);
 
   TargetSource targets(options);
   exporter::Prober prober;
@@ -93,6 +87,11 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<exporter::TargetReading> readings = prober.ProbeAll(targets.Current(), timeoutMs);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        // An abandoned scrape knows nothing of the targets: no readings,
+        // rather than every target down.
+        if (prober.Abandoned()) {
+          return exporter::HttpFront::Page{"quenexporter is stopping\n", "text/plain; charset=utf-8", 503};
+        }
         return exporter::HttpFront::Page{exporter::FormatMetrics(readings, took.count()),
                                          exporter::kMetricsContentType};
       },
@@ -102,20 +101,23 @@ int main(int argc, char** argv) {
       });
 
   const int port = front.Bind(options.listenHost, options.listenPort);
+  const bool v6 = options.listenHost.find(':') != std::string::npos;
+  const std::string shownHost = v6 ? "[" + options.listenHost + "]" : options.listenHost;
   if (port < 0) {
-    Say(win::Format(win::Tr("cannot listen on %s:%d"), options.listenHost.c_str(), options.listenPort));
+    const std::string address = shownHost + ":" + std::to_string(options.listenPort);
+    Say(cli::Fill(win::Tr("cannot listen on %s: %s"),
+                  {address, exporter::WhyCannotListen(options.listenHost, options.listenPort)}));
     return 1;
   }
   const std::vector<std::string> first = targets.Current();
   // Not translated: with --listen ADDR:0 this line is how a caller learns the port.
-  const bool v6 = options.listenHost.find(':') != std::string::npos;
-  Say("listening on " + (v6 ? "[" + options.listenHost + "]" : options.listenHost) + ":" +
-      std::to_string(port) + ", " + std::to_string(first.size()) + " targets, time-out " +
+  Say("listening on " + shownHost + ":" + std::to_string(port) + ", " + std::to_string(first.size()) + " targets, time-out " +
       std::to_string(timeoutMs) + " ms");
 
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&exitSignals, &sig);
+    prober.Abandon();  // a scrape in progress ends now, not at its time-out
     front.Stop();
   });
   const bool served = front.Run();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/system/number_text.h"
+
 namespace exporter {
 
 namespace {
@@ -12,23 +14,6 @@ constexpr std::size_t kMaxHostLength = 253;  // the longest DNS name
 
 bool HostChar(unsigned char c) { return std::isalnum(c) != 0 || c == '.' || c == '-' || c == '_'; }
 
-bool ValidPort(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return false;
-  unsigned long value = 0;
-  for (unsigned char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value >= 1 && value <= 65535;
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 bool ValidTarget(std::string_view text) {
@@ -36,7 +21,10 @@ bool ValidTarget(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon != std::string_view::npos) {
     host = text.substr(0, colon);
-    if (!ValidPort(text.substr(colon + 1))) return false;
+    const std::string_view port = text.substr(colon + 1);
+    // At most five digits: the text is the target's label, so a port with a
+    // run of leading zeros would make a second name for the same monitor.
+    if (port.size() > 5 || !win::ParsePort(port)) return false;
   }
   return !host.empty() && host.size() <= kMaxHostLength &&
          std::all_of(host.begin(), host.end(), [](char c) { return HostChar(static_cast<unsigned char>(c)); });
@@ -47,7 +35,7 @@ TargetListParse ParseTargetList(std::string_view content) {
   int number = 0;
   while (!content.empty()) {
     const std::size_t end = content.find('\n');
-    const std::string_view line = Trim(content.substr(0, end));
+    const std::string_view line = win::Trim(content.substr(0, end));
     content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
     ++number;
     if (line.empty() || line.front() == '#') continue;

@@ -24,12 +24,15 @@ long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_se
 
 }  // namespace
 
-TargetsFile::TargetsFile(std::string path, Report report) : path_(std::move(path)), report_(std::move(report)) {}
+TargetsFile::TargetsFile(std::string path, Report report, Look look)
+    : path_(std::move(path)), report_(std::move(report)), look_(std::move(look)) {
+  if (!look_) look_ = [](const char* p, struct stat* st) { return ::stat(p, st); };
+}
 
-TargetsFile::Stamp TargetsFile::Look() const {
+TargetsFile::Stamp TargetsFile::Examine() const {
   struct stat st {};
   Stamp s;
-  if (::stat(path_.c_str(), &st) != 0) {
+  if (look_(path_.c_str(), &st) != 0) {
     s.error = errno;
     return s;
   }
@@ -50,7 +53,7 @@ bool TargetsFile::Racy() const {
 }
 
 const std::vector<std::string>& TargetsFile::Current() {
-  const Stamp now = Look();
+  const Stamp now = Examine();
   if (read_ && now == stamp_ && !Racy()) return targets_;
   const bool wasReadable = read_ && stamp_.error == 0 && stamp_.regular;
   read_ = true;

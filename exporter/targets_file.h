@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace exporter {
@@ -14,7 +15,10 @@ class TargetsFile {
   // Messages (an unreadable file, a rejected line) go to report, each once
   // per change of the file.
   using Report = std::function<void(const std::string&)>;
-  TargetsFile(std::string path, Report report);
+  // How the file is looked at: stat(2), or in tests one that plays a file
+  // system whose times come from a coarse clock.
+  using Look = std::function<int(const char* path, struct stat* st)>;
+  TargetsFile(std::string path, Report report, Look look = {});
 
   // The file's targets, read again when its identity, size or modification
   // or change time differs from the last read, or its text when it changed
@@ -36,11 +40,12 @@ class TargetsFile {
     long long changed = 0;   // ns
     bool operator==(const Stamp&) const = default;
   };
-  Stamp Look() const;
+  Stamp Examine() const;
   bool Racy() const;
 
   std::string path_;
   Report report_;
+  Look look_;
   bool read_ = false;
   Stamp stamp_;
   long long readAtNs_ = 0;  // wall clock of the last read

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/number_text.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/translate.h"
 
@@ -16,33 +17,13 @@ namespace {
 // A configuration of a few lines; a larger file is no configuration of ours.
 constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
-std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using win::Trim;
 
+// An I/O port: decimal or 0x hexadecimal, 0 to 0xFFFF.
 bool ParsePort(std::string_view text, std::uint16_t& port) {
-  text = Trim(text);
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty() || text.size() > 6) return false;
-  unsigned long value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return false;
-    value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-  }
-  if (value > 0xFFFF) return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
+  const auto value = win::ParseNumber(Trim(text), 0xFFFF);
+  if (value) port = static_cast<std::uint16_t>(*value);
+  return value.has_value();
 }
 
 bool ParseRange(std::string_view text, PortRange& range, std::string& why) {

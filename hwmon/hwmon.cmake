@@ -20,7 +20,7 @@ add_library(q_hwmon STATIC
   ${CMAKE_CURRENT_LIST_DIR}/auto_board.cpp)
 target_include_directories(q_hwmon PUBLIC ${PROJECT_SOURCE_DIR} ${QUENTOR_LIBSENSORS_INCLUDE})
 target_link_libraries(q_hwmon PUBLIC q_sim q_sensors q_monitor_source q_monitor_texts
-  q_platform_ports q_platform_regular_file q_platform_program_folder q_platform_translate
+  q_platform_ports q_platform_number_text q_platform_regular_file q_platform_program_folder q_platform_translate
   ${QUENTOR_LIBSENSORS})
 
 # The chip families of --board auto, one wiring file each, at the same place

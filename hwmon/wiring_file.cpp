@@ -5,19 +5,14 @@
 #include <sstream>
 
 #include "monitor/display_texts.h"
+#include "platform/system/number_text.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/translate.h"
 
 namespace hwmon {
 namespace {
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
+std::string Trim(const std::string& s) { return std::string(win::Trim(s)); }
 
 bool SameText(const std::string& a, const char* b) {
   std::size_t i = 0;

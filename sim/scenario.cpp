@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/system/number_text.h"
 #include "platform/system/regular_file.h"
 #include "sensors/regs/lm75_regs.h"
 #include "sensors/regs/lm78_regs.h"
@@ -26,28 +27,12 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
+using win::Trim;
 
 bool ParseNumber(std::string_view text, unsigned long max, unsigned long& out) {
-  std::string s(Trim(text));
-  if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-  int base = 10;
-  const char* digits = s.c_str();
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    digits += 2;
-    if (!std::isxdigit(static_cast<unsigned char>(*digits))) return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  unsigned long v = std::strtoul(digits, &end, base);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  out = v;
-  return true;
+  const auto value = win::ParseNumber(Trim(text), max);
+  if (value) out = *value;
+  return value.has_value();
 }
 
 std::string Hex(unsigned v, int width = 0) {

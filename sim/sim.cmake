@@ -22,5 +22,5 @@ target_compile_definitions(q_sim PRIVATE
   QUENSIM_EXAMPLE_FROM_PROGRAM="${_quensim_example_from_bin}")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/scenarios/example.ini
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quentor)
-target_link_libraries(q_sim PUBLIC q_platform_ports q_platform_regular_file q_platform_program_folder q_platform_translate
+target_link_libraries(q_sim PUBLIC q_platform_ports q_platform_number_text q_platform_regular_file q_platform_program_folder q_platform_translate
   Threads::Threads rt)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/number_text.h"
 #include "plugin/quenlink.h"
 #include "tools/command_line.h"
 #include "tools/quenctl_json.h"
@@ -29,8 +30,10 @@ constexpr const char* kHelp = win::TrNoop(
     "\n"
     "  HOST           the monitor's host name or IPv4 address; PORT defaults to 10005\n"
     "  --timeout MS   wait at most MS milliseconds for the reply (default 3000, 0: no limit)\n"
-    "  --json         print the reply as one JSON object (readings as numbers, null\n"
-    "                 before the first measurement, with running, warning and time)\n"
+    "  --json         print the reply as one JSON object: time (when the reply was\n"
+    "                 read), Running and Warning (true or false), then the readings\n"
+    "                 as numbers (null before the first measurement) or the status\n"
+    "                 record\n"
     "  --help         this text\n"
     "  --version      the program's version\n"
     "\n"
@@ -41,23 +44,11 @@ static_assert(LM_PORT == 10005 && kDefaultTimeoutMs == 3000, "the help text name
 enum OptionId { kTimeout = 256, kJson };
 constexpr cli::Option kOptions[] = {{"timeout", true, kTimeout}, {"json", false, kJson}};
 
-bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value) {
-  if (text == nullptr || *text == '\0') return false;
-  value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(*p - '0');
-    if (value > max) return false;
-  }
-  return true;
-}
-
 // The port after the last colon, when there is one, must be 1 to 65535.
 bool ValidHost(const std::string& host) {
   const std::string::size_type colon = host.rfind(':');
   if (colon == std::string::npos) return !host.empty();
-  unsigned long port = 0;
-  return colon > 0 && ParseUnsigned(host.c_str() + colon + 1, 65535, port) && port > 0;
+  return colon > 0 && win::ParsePort(std::string_view(host).substr(colon + 1)).has_value();
 }
 
 void PrintData(const LMDATA& d) {
@@ -94,8 +85,10 @@ int main(int argc, char** argv) {
   auto handle = [&](int id, const char* value) -> std::string {
     if (id == kJson) {
       json = true;
-    } else if (!ParseUnsigned(value, 0xFFFFFFFFul, timeout)) {
-      return win::Format(win::Tr("--timeout takes a number of milliseconds, not '%s'"), value);
+    } else if (const auto ms = win::ParseDecimal(value != nullptr ? value : "", 0xFFFFFFFFul)) {
+      timeout = *ms;
+    } else {
+      return win::Format(win::Tr("--timeout takes a number of milliseconds, not '%s'"), value != nullptr ? value : "");
     }
     return {};
   };

@@ -35,6 +35,13 @@ std::string Quoted(std::string_view text) {
 
 std::string Member(std::string_view name, std::string_view value) { return Quoted(name) + ":" + std::string(value); }
 
+// Whether the monitor measures and whether it warns: the same two members,
+// spelt as the record spells them and as booleans, in both objects.
+std::string StateMembers(const LMSTATUS& status) {
+  return "," + Member("Running", status.Running != 0 ? "true" : "false") + "," +
+         Member("Warning", status.Warning != 0 ? "true" : "false");
+}
+
 }  // namespace
 
 std::optional<std::string_view> JsonNumber(std::string_view text) {
@@ -73,9 +80,7 @@ std::string Rfc3339Utc(AnswerTime at) {
 }
 
 std::string ReadingsJson(const LMDATA& data, const LMSTATUS& status, AnswerTime at) {
-  std::string out = "{" + Member("time", Quoted(Rfc3339Utc(at)));
-  out += "," + Member("running", status.Running != 0 ? "true" : "false");
-  out += "," + Member("warning", status.Warning != 0 ? "true" : "false");
+  std::string out = "{" + Member("time", Quoted(Rfc3339Utc(at))) + StateMembers(status);
   for (const ReadingField& r : kReadingFields) {
     const auto number = JsonNumber(FieldText(data.*r.field));
     out += "," + Member(r.name, number ? *number : "null");
@@ -84,8 +89,12 @@ std::string ReadingsJson(const LMDATA& data, const LMSTATUS& status, AnswerTime 
 }
 
 std::string StatusJson(const LMSTATUS& status, AnswerTime at) {
-  std::string out = "{" + Member("time", Quoted(Rfc3339Utc(at)));
+  std::string out = "{" + Member("time", Quoted(Rfc3339Utc(at))) + StateMembers(status);
   out += "," + Member("Version", Quoted(FieldText(status.Version)));
-  for (const StatusField& b : kStatusFields) out += "," + Member(b.name, std::to_string(status.*b.field));
+  out += "," + Member("Result", std::to_string(status.Result));
+  for (const StatusField& b : kStatusFields) {
+    if (b.field == &LMSTATUS::Result || b.field == &LMSTATUS::Running || b.field == &LMSTATUS::Warning) continue;
+    out += "," + Member(b.name, std::to_string(status.*b.field));
+  }
   return out + "}";
 }

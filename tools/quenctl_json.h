@@ -1,13 +1,17 @@
 // The JSON forms that `quenctl --json` prints, one object a line.
 //
-// Readings (get): "time", "running" and "warning" (booleans, from the
-// status record), then the thirteen values under the names of the headless
-// monitor's readings line (CPU, PWR, SYS, VID, VTT, 3.3V, +5V, -5V, +12V,
-// -12V, Fan1 .. Fan3) as JSON numbers, null for a field the monitor has not
-// measured (all zero before its first cycle) or whose text is no number.
-// Status (the other commands): "time", "Version" and the record's bytes as
-// numbers. "time" is when the answer was read, RFC 3339 in UTC with
-// milliseconds ("2026-12-18T19:30:00.123Z").
+// Readings (get): "time", "Running" and "Warning", then the thirteen values
+// under the names of the headless monitor's readings line (CPU, PWR, SYS,
+// VID, VTT, 3.3V, +5V, -5V, +12V, -12V, Fan1 .. Fan3) as JSON numbers, null
+// for a field the monitor has not measured (all zero before its first cycle)
+// or whose text is no number.
+// Status (the other commands): "time", "Running", "Warning", "Version",
+// "Result" and the other bytes of the record as numbers.
+// "Running" (the monitor measures) and "Warning" (its warning state is set)
+// are booleans in both objects, from the status record (get sends a Test
+// after its Get for it). "time" is when quenctl had read the answer (for get,
+// the answer to that Test), on the clock of the machine quenctl runs on,
+// RFC 3339 in UTC with milliseconds ("2026-12-18T19:30:00.123Z").
 #pragma once
 
 #include <chrono>

@@ -5,4 +5,4 @@ add_library(q_platform_profile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/profile_location.cpp
   ${CMAKE_CURRENT_LIST_DIR}/atomic_file.cpp)
 target_include_directories(q_platform_profile PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_platform_profile PUBLIC q_platform_regular_file)
+target_link_libraries(q_platform_profile PUBLIC q_platform_number_text q_platform_regular_file)

@@ -1,18 +1,12 @@
 #include "platform/profile/profile_text.h"
 
+#include "platform/system/number_text.h"
+
 #include <cstdint>
 
 namespace win {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\f\v";
-
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
-}
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -155,8 +149,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 
 std::optional<int> ParseProfileInt(std::string_view value) {
   constexpr std::uint64_t kLimit = 0x100000000ull;  // anything at or above is out of range
+  value = Trim(value);
   std::size_t i = 0;
-  while (i < value.size() && kBlanks.find(value[i]) != std::string_view::npos) ++i;
   bool negative = false;
   if (i < value.size() && (value[i] == '-' || value[i] == '+')) {
     negative = value[i] == '-';

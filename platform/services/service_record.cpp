@@ -1,9 +1,9 @@
 #include "platform/services/service_record.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "platform/services/service_manager.h"
+#include "platform/system/number_text.h"
 
 namespace win {
 
@@ -52,11 +52,9 @@ std::optional<std::size_t> CountPrintableUtf8(std::string_view text) {
 }
 
 std::optional<DWORD> ParseNumber(std::string_view text) {
-  DWORD value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
+  const auto value = ParseDecimal(text, static_cast<DWORD>(-1));
+  if (!value) return std::nullopt;
+  return static_cast<DWORD>(*value);
 }
 
 }  // namespace

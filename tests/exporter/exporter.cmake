@@ -9,10 +9,23 @@ quentor_add_test(exporter_targets_test TIER unit
 quentor_add_test(exporter_options_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/exporter_options_test.cpp
   LIBS q_exporter)
-# Not in the ThreadSanitizer stage: there, beside the other threaded tests at
-# full parallelism, one answering target in twenty occasionally went
-# unanswered within 3 s (one run in five); the cause is not found yet. It runs
-# in the plain and the AddressSanitizer builds.
+# The prober's rounds against fake monitors on their own threads; also in the
+# ThreadSanitizer stage (Abandon comes from another thread).
 quentor_add_test(exporter_prober_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prober_test.cpp
-  LIBS q_exporter_prober q_test_udp_peer)
+  LIBS q_exporter_prober q_test_udp_peer
+  LABELS tsan)
+# quenexporter as a process under slow and idle connections, Range requests
+# and SIGTERM during a scrape.
+quentor_add_test(exporter_http_front_test TIER system
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_front_test.cpp
+  LIBS q_test_udp_peer PkgConfig::CPP_HTTPLIB)
+if(TARGET exporter_http_front_test)
+  add_dependencies(exporter_http_front_test quenexporter)
+endif()
+# The gate in front of the HTTP server, in one process (threads: also in the
+# ThreadSanitizer stage).
+quentor_add_test(exporter_connection_gate_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_gate_test.cpp
+  LIBS q_exporter_http
+  LABELS tsan)

@@ -2,6 +2,7 @@
 // file gives no targets and one message per change.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <string>
@@ -40,6 +41,49 @@ TEST_F(TargetsFileTest, RereadWhenChangedInPlaceOrReplaced) {
   ASSERT_EQ(std::rename(folder_.File("new").c_str(), path_.c_str()), 0);
   EXPECT_EQ(file.Current(), (List{"d:10100"}));
   EXPECT_TRUE(messages_.empty());
+}
+
+// A file system whose times come from a coarse clock: the file's times stay
+// at frozen, whatever is written, as when every write falls into one tick.
+TargetsFile::Look FrozenTimes(timespec frozen) {
+  return [frozen](const char* path, struct stat* st) {
+    const int rc = ::stat(path, st);
+    st->st_mtim = frozen;
+    st->st_ctim = frozen;
+    return rc;
+  };
+}
+
+timespec SecondsAgo(int seconds) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec -= seconds;
+  return now;
+}
+
+// Rewritten with the same size within one tick of the file clock: size and
+// times say nothing, so while the file's times are that recent its text is
+// compared as well.
+TEST_F(TargetsFileTest, SameSizeRewriteWithinOneTickIsSeen) {
+  WriteFile(path_, "a\nb\n");
+  TargetsFile file(path_, [this](const std::string& m) { messages_.push_back(m); }, FrozenTimes(SecondsAgo(0)));
+  EXPECT_EQ(file.Current(), (List{"a", "b"}));
+  WriteFile(path_, "a\nc\n");
+  EXPECT_EQ(file.Current(), (List{"a", "c"}));
+  WriteFile(path_, "d\ne\n");
+  EXPECT_EQ(file.Current(), (List{"d", "e"}));
+  EXPECT_TRUE(messages_.empty());
+}
+
+// Once the file's times are older than any read could be racing with, an
+// unchanged stamp means an unchanged file: it is not read again (a write
+// would have moved the times).
+TEST_F(TargetsFileTest, AQuietFileWithAnOldStampIsNotReadAgain) {
+  WriteFile(path_, "a\nb\n");
+  TargetsFile file(path_, [this](const std::string& m) { messages_.push_back(m); }, FrozenTimes(SecondsAgo(10)));
+  EXPECT_EQ(file.Current(), (List{"a", "b"}));
+  WriteFile(path_, "a\nc\n");  // what a coarse clock could never hide this late
+  EXPECT_EQ(file.Current(), (List{"a", "b"}));
 }
 
 TEST_F(TargetsFileTest, NotReadAgainWhileUnchanged) {

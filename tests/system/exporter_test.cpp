@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -270,14 +271,15 @@ TEST_F(ExporterSystemTest, CommandLineManners) {
   EXPECT_EQ(version.second, "quenexporter (QUENTOR) " + std::string(LM_VERSION_TEXT) + "\n");
   const auto bad = Shell(exe + " --listen 127.0.0.1:0 --bogus 2>&1 >/dev/null");
   EXPECT_EQ(bad.first, 2);
-  EXPECT_EQ(bad.second.rfind("quenexporter: unrecognized option '--bogus'\nusage: quenexporter", 0), 0u) << bad.second;
+  EXPECT_EQ(bad.second.rfind("quenexporter: unknown option '--bogus'\nusage: quenexporter", 0), 0u) << bad.second;
 
-  // The address is taken: status 1 and one plain line.
+  // The address is taken: status 1 and one plain line with the system's reason.
   ExporterProcess first(folder_, "first", {});
   ASSERT_GT(first.Port(), 0);
   const auto busy = Shell(exe + " --listen 127.0.0.1:" + std::to_string(first.Port()));
   EXPECT_EQ(busy.first, 1);
-  EXPECT_EQ(busy.second, "quenexporter: cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + "\n");
+  EXPECT_EQ(busy.second, "quenexporter: cannot listen on 127.0.0.1:" + std::to_string(first.Port()) +
+                             ": " + std::strerror(EADDRINUSE) + "\n");
   first.Process().Signal(SIGINT);
   EXPECT_EQ(first.Process().Wait(), 0);
 }

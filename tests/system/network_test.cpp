@@ -112,10 +112,10 @@ TEST_F(NetworkSystemTest, GetBeforeTheFirstCycleIsAllZeroAndSucceeds) {
   EXPECT_EQ(reply->bytes, Bytes(104, 0));
   auto fields = QuenctlJson("get");
   ASSERT_EQ(fields.size(), 16u);
-  EXPECT_EQ(fields["running"], "true");
-  EXPECT_EQ(fields["warning"], "false");
-  fields.erase("running");
-  fields.erase("warning");
+  EXPECT_EQ(fields["Running"], "true");
+  EXPECT_EQ(fields["Warning"], "false");
+  fields.erase("Running");
+  fields.erase("Warning");
   fields.erase("time");
   for (const auto& [key, value] : fields) EXPECT_EQ(value, "null") << key << " before the first measurement";
   q->Signal(SIGTERM);
@@ -159,8 +159,8 @@ TEST_F(NetworkSystemTest, GetAfterACycleCarriesTheDisplayTexts) {
   }
   EXPECT_EQ(values, 13u) << line;
   EXPECT_EQ(json["CPU"], "45.5") << "a number, not a string";
-  EXPECT_EQ(json["running"], "true");
-  EXPECT_EQ(json["warning"], "false");
+  EXPECT_EQ(json["Running"], "true");
+  EXPECT_EQ(json["Warning"], "false");
   EXPECT_EQ(json.size(), 16u);
   // The time of the answer, RFC 3339 in UTC, within the run of quenctl.
   const std::string time = json["time"];
@@ -184,9 +184,9 @@ TEST_F(NetworkSystemTest, CommandsPauseResumeAndSwitchPriority) {
     const char* running;
     const char* highMonitor;
   } steps[] = {
-      {"test", "0", "1", "0"},  {"start", "0", "1", "0"}, {"stop", "0", "0", "0"},
-      {"stop", "0", "0", "0"},  {"start", "0", "1", "0"}, {"high", "0", "1", "1"},
-      {"test", "0", "1", "1"},  {"low", "0", "1", "0"},   {"test", "0", "1", "0"},
+      {"test", "0", "true", "0"},  {"start", "0", "true", "0"}, {"stop", "0", "false", "0"},
+      {"stop", "0", "false", "0"}, {"start", "0", "true", "0"}, {"high", "0", "true", "1"},
+      {"test", "0", "true", "1"},  {"low", "0", "true", "0"},   {"test", "0", "true", "0"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.command);
@@ -290,10 +290,10 @@ TEST_F(NetworkSystemTest, OnlyTheAllowedSourceReadsAndControls) {
     EXPECT_FALSE(refused.Receive(300)) << "code " << int(code);
   }
   auto f = QuenctlJson("test");
-  EXPECT_EQ(f["Running"], "1") << "Stop from the refused source changed nothing";
+  EXPECT_EQ(f["Running"], "true") << "Stop from the refused source changed nothing";
   EXPECT_EQ(f["HighMonitor"], "0");
   f = QuenctlJson("stop");
-  EXPECT_EQ(f["Running"], "0") << "the allowed source controls";
+  EXPECT_EQ(f["Running"], "false") << "the allowed source controls";
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }
@@ -308,7 +308,7 @@ TEST_F(NetworkSystemTest, AReaderWhoMayNotControlGetsReadingsButNoControl) {
   EXPECT_EQ(data->bytes.size(), sizeof(LMDATA));
   ASSERT_TRUE(reader.SendTo(port_, {3}));
   EXPECT_FALSE(reader.Receive(300));
-  EXPECT_EQ(QuenctlJson("test")["Running"], "1");
+  EXPECT_EQ(QuenctlJson("test")["Running"], "true");
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
 }

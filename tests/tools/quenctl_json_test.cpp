@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "tools/quenctl_json.h"
 
@@ -35,7 +36,7 @@ TEST(QuenctlJsonTest, ReadingsBeforeAndAfterTheFirstMeasurement) {
   status.Running = 1;
   status.Warning = 2;  // AnimeDebug=2 also counts as warning
   EXPECT_EQ(ReadingsJson(data, status, at),
-            "{\"time\":\"2026-12-18T19:30:00.000Z\",\"running\":true,\"warning\":true,\"CPU\":null,"
+            "{\"time\":\"2026-12-18T19:30:00.000Z\",\"Running\":true,\"Warning\":true,\"CPU\":null,"
             "\"PWR\":null,\"SYS\":null,\"VID\":null,\"VTT\":null,\"3.3V\":null,\"+5V\":null,\"-5V\":null,"
             "\"+12V\":null,\"-12V\":null,\"Fan1\":null,\"Fan2\":null,\"Fan3\":null}");
   const char* texts[13] = {"45.5", "38.0", "30.0", "2.80", "1.50", "3.30", "5.01",
@@ -45,9 +46,24 @@ TEST(QuenctlJsonTest, ReadingsBeforeAndAfterTheFirstMeasurement) {
   status.Running = 0;
   status.Warning = 0;
   EXPECT_EQ(ReadingsJson(data, status, at),
-            "{\"time\":\"2026-12-18T19:30:00.000Z\",\"running\":false,\"warning\":false,\"CPU\":45.5,"
+            "{\"time\":\"2026-12-18T19:30:00.000Z\",\"Running\":false,\"Warning\":false,\"CPU\":45.5,"
             "\"PWR\":null,\"SYS\":30.0,\"VID\":2.80,\"VTT\":1.50,\"3.3V\":3.30,\"+5V\":5.01,\"-5V\":-4.99,"
             "\"+12V\":12.00,\"-12V\":-12.02,\"Fan1\":4500,\"Fan2\":3013,\"Fan3\":null}");
+}
+
+// The same fact has the same name and type in both objects.
+TEST(QuenctlJsonTest, RunningAndWarningAreTheSameInBothObjects) {
+  LMSTATUS status{};
+  std::memcpy(status.Version, "1.50", 5);
+  const auto at = std::chrono::system_clock::time_point{};
+  for (const auto& [running, warning, want] :
+       {std::tuple{1, 0, "\"Running\":true,\"Warning\":false,"}, std::tuple{0, 1, "\"Running\":false,\"Warning\":true,"},
+        std::tuple{1, 7, "\"Running\":true,\"Warning\":true,"}}) {
+    status.Running = static_cast<unsigned char>(running);
+    status.Warning = static_cast<unsigned char>(warning);
+    EXPECT_NE(ReadingsJson(LMDATA{}, status, at).find(want), std::string::npos) << ReadingsJson(LMDATA{}, status, at);
+    EXPECT_NE(StatusJson(status, at).find(want), std::string::npos) << StatusJson(status, at);
+  }
 }
 
 TEST(QuenctlJsonTest, StatusBytesAreNumbersAndTheVersionAText) {
@@ -56,8 +72,8 @@ TEST(QuenctlJsonTest, StatusBytesAreNumbersAndTheVersionAText) {
   status.Result = 255;
   status.HighMonitor = 1;
   EXPECT_EQ(StatusJson(status, std::chrono::system_clock::time_point{}),
-            "{\"time\":\"1970-01-01T00:00:00.000Z\",\"Version\":\"1.50\",\"Result\":255,\"Running\":0,"
-            "\"Warning\":0,\"TaskBar\":0,\"Style\":0,\"Iconic\":0,\"TopMost\":0,\"NoSave\":0,\"WarnDialog\":0,"
+            "{\"time\":\"1970-01-01T00:00:00.000Z\",\"Running\":false,\"Warning\":false,\"Version\":\"1.50\","
+            "\"Result\":255,\"TaskBar\":0,\"Style\":0,\"Iconic\":0,\"TopMost\":0,\"NoSave\":0,\"WarnDialog\":0,"
             "\"HighMonitor\":1}");
 }
 

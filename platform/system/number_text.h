@@ -1,0 +1,26 @@
+// Interface of the platform layer: code above the layer may include this header.
+// Numbers and blanks in the texts that people and files give the programs
+// (options, configuration lines, scenario values): one reading for all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace win {
+
+// Decimal digits only (no sign, no blanks), at most max; leading zeros are
+// allowed. Nothing for an empty text, another character or a larger value
+// (however many digits it has: no overflow).
+std::optional<unsigned long> ParseDecimal(std::string_view text, unsigned long max);
+
+// Decimal as above, or hexadecimal after "0x" or "0X"; at most max.
+std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max);
+
+// A TCP or UDP port: decimal, 1 to 65535.
+std::optional<std::uint16_t> ParsePort(std::string_view text);
+
+// The text without the blanks (space, tab, CR, LF, FF, VT) at either end.
+std::string_view Trim(std::string_view text);
+
+}  // namespace win
