@@ -27,7 +27,8 @@ struct WarningLimits {
 };
 
 // The conditions that hold for the texts. CPU and PWR are read as real
-// numbers, SYS and the fans by their leading whole number.
+// numbers, SYS and the fans by their leading whole number; a field that
+// shows kNoReading holds none.
 unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limits);
 
 // "次の問題を検出しました。\n\n" and the line of every set bit, in bit order.

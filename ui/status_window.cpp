@@ -37,6 +37,10 @@ win::LRESULT StatusWindow::OnMessage(win::UINT msg, win::WPARAM wParam, win::LPA
     case WM_TRAYNOTIFY:
       handled = true;
       return OnTrayNotify(wParam, lParam);
+    case WM_CHIPSNOTICE:
+      handled = true;
+      ShowChipsNotice();
+      return 0;
     case WM_NETPRIORITYREFUSED:
       handled = true;
       ShowMessage(msg::kPriorityFailed, MessageKind::Error);

@@ -40,6 +40,7 @@
 
 #include "monitor/display_texts.h"
 #include "monitor/logfile.h"
+#include "monitor/measurement_cycle.h"
 #include "monitor/message_kind.h"
 #include "monitor/monitor_view.h"
 #include "monitor/network_snapshot.h"
@@ -68,6 +69,9 @@ constexpr win::UINT WM_MEASURE = 0x8085;     // measurement request, both parame
 // The server's first refused priority change: shown by the window thread, so
 // that the server is not held by the box. Both parameters 0.
 constexpr win::UINT WM_NETPRIORITYREFUSED = 0x8086;
+// Start-up's word on the chips that do not answer: shown by the message loop
+// once the window, the measurement and the server run. Both parameters 0.
+constexpr win::UINT WM_CHIPSNOTICE = 0x8087;
 
 class StatusWindow : public win::DialogBase, public MonitorView {
  public:
@@ -180,6 +184,7 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   Settings& MutableSettings() { return settings_; }
   Lm75Sensor& Lm75(int index) { return lm75_[index]; }
   Lm78Sensor& Lm78() { return lm78_; }
+  const ChipPresence& Chips() const { return chips_; }
   win::Thread* MeasurementThread() const { return measureThread_.get(); }
   MonitorApp& App() const { return app_; }
 
@@ -222,8 +227,12 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool CheckOperatingSystem(bool& probeDevice);
   bool ProbePortAccess();
   void ConfigureSensors();
-  // Says once which chip does not answer (ui/status_window_chips.cpp).
-  void CheckChipsAnswer();
+  // Which chips answer (ui/status_window_chips.cpp): sets chips_, says each
+  // absent chip on standard error and returns the box's text for them
+  // ("" when all answer).
+  std::string CheckChipsAnswer();
+  // The box of start-up's check (WM_CHIPSNOTICE), once.
+  void ShowChipsNotice();
   void RecordIdentities();
   // The server's access settings, or nothing (said on standard error and in
   // the box) when a key is malformed (ui/status_window_network.cpp).
@@ -275,5 +284,7 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   mutable std::mutex failureLock_;
   std::string failureCause_;  // under failureLock_
   std::unique_ptr<WarningThrottle> warningThrottle_;  // headless only
+  ChipPresence chips_;       // the last check's (start-up, reload)
+  std::string chipsNotice_;  // start-up's box, until WM_CHIPSNOTICE shows it
   std::function<void()> warningCleared_;
 };

@@ -68,7 +68,7 @@ void StatusWindow::MeasureNow() {
 void StatusWindow::RunMeasurementCycle() {
   MeasurementParts parts{lm75_,    lm78_,        settings_, texts_,       stats_,
                          displayMode_, historyLine_, log_,      networkData_, std::cout,
-                         *this,    &exitRequested_};
+                         *this,    &exitRequested_, &chips_};
   ::RunMeasurementCycle(parts);
   if (valuesListener_) valuesListener_(texts_);
 }

@@ -1,6 +1,7 @@
 // The settings operations of the status window over monitor/settings*.
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "monitor/settings.h"
 #include "monitor/settings_reload.h"
@@ -29,6 +30,12 @@ void StatusWindow::SaveSettings(bool force) {
 }
 
 void StatusWindow::ReloadSettings() {
-  std::lock_guard<std::mutex> hold(controlLock_);
-  ::ReloadSettings(settings_, app_.Profile(), log_, lm75_, lm78_);
+  {
+    std::lock_guard<std::mutex> hold(controlLock_);
+    ::ReloadSettings(settings_, app_.Profile(), log_, lm75_, lm78_);
+  }
+  // The chips may be elsewhere now: they are asked again, and the box (the
+  // window runs its loop by now) is shown at once, outside the lock.
+  const std::string notice = CheckChipsAnswer();
+  if (!notice.empty()) ShowMessage(notice, MessageKind::Information);
 }

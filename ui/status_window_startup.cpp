@@ -50,7 +50,7 @@ int StatusWindow::OnCreate() {
   if (probeDevice && !ProbePortAccess()) return fail();
 
   ConfigureSensors();
-  CheckChipsAnswer();
+  chipsNotice_ = CheckChipsAnswer();
   RecordIdentities();
 
   // Each start reports its own failure; a thread that cannot be created also
@@ -59,6 +59,9 @@ int StatusWindow::OnCreate() {
   StartAnimation();
   LoadNetworkSettings(settings_, app_.Profile());
   if (settings_.Network.load() != 0) StartNetwork();
+  // The chips' box waits for the message loop: an autostarted monitor
+  // measures, logs and serves while nobody has answered it yet.
+  if (!chipsNotice_.empty() && !PostMessage(WM_CHIPSNOTICE)) ShowChipsNotice();
   return 0;
 }
 

@@ -10,4 +10,5 @@ add_library(q_platform_ports STATIC
   ${CMAKE_CURRENT_LIST_DIR}/hardware_port_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port_access_problem.cpp)
 target_include_directories(q_platform_ports PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_platform_ports PUBLIC q_platform_last_error Threads::Threads)
+target_link_libraries(q_platform_ports PUBLIC q_platform_last_error q_platform_translate
+                      Threads::Threads)

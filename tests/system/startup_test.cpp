@@ -193,9 +193,10 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
 }
 
 // A chip that does not answer where the settings say is said once at
-// start-up, with a line per chip and one box; the readings are computed as
-// always (the missing LM75 reads 0.0, the missing LM78 all 0xFF).
-TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
+// start-up, with a line per chip and one box; its fields show "*" (no
+// reading: not the 0.0 of an empty SMBus slot nor the 255.0 of an empty ISA
+// port) and raise no warning, even with limits that any number would reach.
+TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUpAndShowsNoReading) {
   const struct {
     const char* what;
     const char* profile;
@@ -203,22 +204,23 @@ TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
     std::string err;
     const char* inLine;
   } cases[] = {
-      {"LM75 #1 missing", "", "[LM75:0x48]\nPRESENT=0\n",
+      {"LM75 #1 missing", "WarnPWRTemp=0\n", "[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        "[インフォメーション情報] SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
-       "PWR=0.0 "},
-      {"LM78 moved away, both LM75 switched off", "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnDialog=0\n",
-       "",
+       "CPU=45.5 PWR=* SYS=30.0 "},
+      {"LM78 moved away, both LM75 switched off",
+       "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnSYSTemp=0\nWarnFan1=1\nWarnFan3=1\n", "",
        "quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"
        "[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n",
-       "SYS=255.0 "},
-      {"both LM75 missing", "", "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n",
+       "CPU=0.0 PWR=0.0 SYS=* Fan1=* Fan2=* Fan3=* VID=* VTT=* 3.3V=* +5V=* -5V=* +12V=* -12V=*\n"},
+      {"both LM75 missing", "WarnCPUTemp=0\nWarnPWRTemp=0\n",
+       "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x49 (host at 0xe800)\n"
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        // one box; the headless window system prints its line breaks as " / "
        "[インフォメーション情報] SMBus 0xe800のアドレス0x49のLM75が応答しません。 / "
        "SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
-       "CPU=0.0 PWR=0.0 "},
+       "CPU=* PWR=* SYS=30.0 "},
   };
   for (const auto& c : cases) {
     sim::Board::Remove(scenario_);
