@@ -240,6 +240,17 @@ TEST_F(Measurement, HistoryLineHoldsTheTemperaturesAndVoltagesButNoFans) {
   EXPECT_TRUE(headless_->MessageBoxes().empty());
 }
 
+// LogFile=/dev/null keeps the log switched on and throws its lines away: no
+// cycle reports a failure.
+TEST_F(Measurement, AHistoryOnACharacterDeviceIsWrittenWithoutError) {
+  WriteProfile(std::string(kQuietProfile) + "LogFile=/dev/null\n");
+  Open();
+  ClickMeasure();
+  ClickMeasure();
+  EXPECT_TRUE(headless_->MessageBoxes().empty());
+  EXPECT_EQ(Field(IDC_CPU), "45.5");
+}
+
 // A folder that does not exist; a FIFO without a reader, whose open would wait
 // for one for ever and keep the window from any other work.
 TEST_F(Measurement, AHistoryFileThatCannotBeOpenedIsReportedOnEveryCycle) {
