@@ -12,6 +12,7 @@ StatusWindow::StatusWindow(MonitorApp& app)
     : win::DialogBase(app.Module(), IDD_STATUS, nullptr), app_(app) {
   appIcon_ = win::LoadIconImage(app.Module(), IDR_MAINFRAME, win::GetSystemMetrics(win::SM_CXICON),
                                 win::GetSystemMetrics(win::SM_CYICON));
+  profileUnwritableAtStart_ = !UnusableProfileNotice(app.Profile()).empty();
   // Everything but the window placement keys, Network and NetworkIcon is in
   // memory before the window exists.
   LoadSettings();

@@ -96,7 +96,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
 
   // --- Settings (monitor/settings*) ----------------------------------------
   void LoadSettings();
-  void SaveSettings(bool force);
+  // False when a write failed (the profile then stays as it was).
+  bool SaveSettings(bool force);
   void ReloadSettings();  // button 1014 and the menu's "新しい設定を反映"
 
   // --- Warnings (monitor/warnings*) ----------------------------------------
@@ -234,6 +235,14 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // The box of start-up's check (WM_CHIPSNOTICE), once.
   void ShowChipsNotice();
   void RecordIdentities();
+  // The save of OnDestroy: a failure that start-up did not already announce
+  // (the profile's folder gone or full since) is recorded as the run's
+  // failure (its last line on standard error, status 1) and, in a window
+  // session, shown in a box (ui/status_window_settings.cpp).
+  void SaveAtExit();
+  // Why saving failed, as a sentence for the box or as the clause of the
+  // program's line.
+  std::string SaveFailureText(bool sentence) const;
   // The server's access settings, or nothing (said on standard error and in
   // the box) when a key is malformed (ui/status_window_network.cpp).
   std::optional<AccessPolicy> LoadAccessPolicy();
@@ -284,6 +293,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   mutable std::mutex failureLock_;
   std::string failureCause_;  // under failureLock_
   std::unique_ptr<WarningThrottle> warningThrottle_;  // headless only
+  // The profile could not be used or written when the window was made, which
+  // the program said at start: the save at exit then fails without a word.
+  bool profileUnwritableAtStart_ = false;
   ChipPresence chips_;       // the last check's (start-up, reload)
   std::string chipsNotice_;  // start-up's box, until WM_CHIPSNOTICE shows it
   std::function<void()> warningCleared_;

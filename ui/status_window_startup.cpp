@@ -155,7 +155,7 @@ void StatusWindow::OnDestroy() {
   lm75_[0].Lock().Close();
   lm75_[1].Lock().Close();
   if (startupFailed_ == 0) {
-    SaveSettings(false);
+    SaveAtExit();
     instanceMutex_.reset();
   }
 }

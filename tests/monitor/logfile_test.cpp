@@ -12,11 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
 
 using testing_support::Exists;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 
@@ -165,28 +167,6 @@ TEST_F(LogFileTest, AFifoIsNoLogFile) {
   ::close(reader);
   EXPECT_EQ(log.Write("45.5 38.0"), -1);  // no reader
 }
-
-// Restores the file size limit of the process when the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 // A full disk mid-line (here: the file size limit, which lets the first part
 // of a write through and refuses the rest): the line is cut off again, the

@@ -502,6 +502,40 @@ TEST_F(Startup, AnUnusableProfileIsNotReadNorWritten) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// --profile in a folder that does not exist: the monitor runs on the
+// defaults and says at once, in one line, that its settings are not kept;
+// the exit adds nothing and ends with status 0.
+TEST_F(Startup, AProfileThatCannotBeWrittenIsSaidOnceAtTheStart) {
+  profile_ = folder_.File("nonexistent/folder/x.ini");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  const std::string notice = "quentor: " + profile_ + " cannot be written: the folder " +
+                             folder_.File("nonexistent/folder") +
+                             " does not exist; the settings of this run are not kept\n";
+  EXPECT_EQ(q->Err(), notice + kInfoDocumentation + kInfoWindowReset);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(q->Err(), notice + kInfoDocumentation + kInfoWindowReset);
+  EXPECT_FALSE(testing_support::Exists(folder_.File("nonexistent")));
+}
+
+// The profile's folder goes away while the monitor runs: the save at the exit
+// fails, and the program's last line says where and why, with status 1.
+TEST_F(Startup, AProfileThatCannotBeSavedAtTheExitIsSaidWithStatusOne) {
+  const std::string folder = folder_.File("config");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  profile_ = folder + "/QUENTOR.INI";
+  WriteFile(profile_, kCurrent);
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  ASSERT_EQ(::unlink(profile_.c_str()), 0);
+  ASSERT_EQ(::rmdir(folder.c_str()), 0);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 1);
+  EXPECT_EQ(q->Err(), "quentor: the settings cannot be saved to " + profile_ + " (the folder " +
+                          folder + " does not exist); the file stays as it was\n");
+}
+
 TEST_F(Startup, ABadCommandLineEndsWithUsage) {
   QuentorProcess q(QuentorPath(), {"--board", "floppy"}, ns_, folder_.File("bad.out"),
                    folder_.File("bad.err"));
