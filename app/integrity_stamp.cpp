@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -35,9 +34,9 @@ constexpr auto kCrcTable = MakeCrcTable();
 constexpr std::size_t kCrcOffset = offsetof(IntegrityStamp, crc);
 constexpr std::size_t kLengthOffset = offsetof(IntegrityStamp, length);
 
-// The program file is read in pieces of this size, twice (find the record,
-// then sum), so that checking a program of several megabytes costs its
-// start-up no more memory than one piece.
+// The program file is read once, in pieces of this size, so that checking a
+// program of several megabytes costs its start-up no more memory than one
+// piece.
 constexpr std::size_t kPiece = 1 << 16;
 
 class OpenFile {
@@ -54,7 +53,6 @@ class OpenFile {
     why = "cannot open " + path_ + what + ": " + std::strerror(errno);
     return false;
   }
-  int Fd() const { return fd_; }
 
   // Calls piece(offset, bytes, count) for the whole file in order; the file's
   // length in size. False, with why, on a read error.
@@ -80,13 +78,27 @@ class OpenFile {
   int fd_;
 };
 
-// The offset of the one record in the file, and the file's length; false
-// with why.
-bool FindRecord(const OpenFile& file, const unsigned char marker[16], std::uint64_t& offset,
-                std::uint64_t& size, std::string& why) {
+// What one pass over the program file finds.
+struct Scan {
+  std::uint64_t offset = 0;  // of the one record
+  std::uint64_t size = 0;    // the file's length
+  std::uint32_t crc = 0;     // of the file with the record's checksum and length zeroed
+  std::uint32_t storedCrc = 0;
+  std::uint64_t storedLength = 0;
+};
+
+// Finds the record and sums the file in the same pass: a marker is seen
+// whole before the record's checksum and length fields (which follow its 16
+// bytes after the format) reach the sum, so the first marker's fields are
+// zeroed as they pass and their stored values kept. A second marker, or none
+// with a whole record behind it, fails the check anyway. False with why.
+bool ScanFile(const OpenFile& file, const unsigned char marker[16], Scan& scan, std::string& why) {
   constexpr std::size_t kCarry = 15;  // a marker may begin in one piece and end in the next
   std::vector<unsigned char> window;
   std::vector<std::uint64_t> starts;
+  unsigned char fields[sizeof(IntegrityStamp) - kCrcOffset] = {};
+  const unsigned char zeros[sizeof fields] = {};
+  std::uint32_t crc = 0;
   const bool read = file.ForEachPiece(
       [&](std::uint64_t at, const unsigned char* bytes, std::size_t n) {
         const std::uint64_t base = at - window.size();
@@ -96,50 +108,38 @@ bool FindRecord(const OpenFile& file, const unsigned char marker[16], std::uint6
         }
         const std::size_t keep = window.size() < kCarry ? window.size() : kCarry;
         window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(keep));
-      },
-      size, why);
-  if (!read) return false;
-  std::size_t found = 0;
-  for (std::uint64_t start : starts) {
-    if (start + sizeof(IntegrityStamp) > size) continue;  // no whole record there
-    if (found++ == 0) offset = start;
-  }
-  if (found == 1) return true;
-  why = found == 0 ? "no integrity stamp in the program file"
-                   : "the integrity marker occurs more than once in the program file";
-  return false;
-}
 
-// The checksum of the file with the checksum and length fields zeroed;
-// nothing, with why, on a read error.
-std::optional<std::uint32_t> ChecksumWithFieldsZeroed(const OpenFile& file, std::uint64_t offset,
-                                                      std::string& why) {
-  const std::uint64_t zeroFrom = offset + kCrcOffset;
-  const std::uint64_t zeroTo = offset + sizeof(IntegrityStamp);
-  const unsigned char zeros[sizeof(IntegrityStamp)] = {};
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-  const bool read = file.ForEachPiece(
-      [&](std::uint64_t at, const unsigned char* bytes, std::size_t n) {
         const std::uint64_t end = at + n;
+        const std::uint64_t zeroFrom = starts.empty() ? end : starts.front() + kCrcOffset;
+        const std::uint64_t zeroTo = zeroFrom + sizeof fields;
         if (end <= zeroFrom || at >= zeroTo) {
           crc = Crc32(crc, bytes, n);
           return;
         }
         const std::uint64_t from = at > zeroFrom ? at : zeroFrom;
         const std::uint64_t to = end < zeroTo ? end : zeroTo;
+        std::memcpy(fields + (from - zeroFrom), bytes + (from - at), static_cast<std::size_t>(to - from));
         crc = Crc32(crc, bytes, static_cast<std::size_t>(from - at));
         crc = Crc32(crc, zeros, static_cast<std::size_t>(to - from));
         crc = Crc32(crc, bytes + (to - at), static_cast<std::size_t>(end - to));
       },
-      size, why);
-  if (!read) return std::nullopt;
-  return crc;
-}
-
-template <typename T>
-bool Load(const OpenFile& file, std::uint64_t at, T& value) {
-  return ::pread(file.Fd(), &value, sizeof value, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof value);
+      scan.size, why);
+  if (!read) return false;
+  std::size_t found = 0;
+  for (std::uint64_t start : starts) {
+    if (start + sizeof(IntegrityStamp) > scan.size) continue;  // no whole record there
+    if (found++ == 0) scan.offset = start;
+  }
+  if (found != 1) {
+    why = found == 0 ? "no integrity stamp in the program file"
+                     : "the integrity marker occurs more than once in the program file";
+    return false;
+  }
+  // A whole record is the first marker found: its fields are the ones zeroed.
+  scan.crc = crc;
+  std::memcpy(&scan.storedCrc, fields, sizeof scan.storedCrc);
+  std::memcpy(&scan.storedLength, fields + (kLengthOffset - kCrcOffset), sizeof scan.storedLength);
+  return true;
 }
 
 }  // namespace
@@ -156,22 +156,20 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
 }
 
 bool StampFile(const std::string& path, const unsigned char marker[16], std::string& why) {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  std::optional<std::uint32_t> crc;
+  Scan scan;
   {
     const OpenFile file(path, O_RDONLY);
-    if (!file.Ok(why) || !FindRecord(file, marker, offset, length, why)) return false;
-    crc = ChecksumWithFieldsZeroed(file, offset, why);
-    if (!crc) return false;
+    if (!file.Ok(why) || !ScanFile(file, marker, scan, why)) return false;
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     why = "cannot open " + path + " for writing: " + std::strerror(errno);
     return false;
   }
-  bool ok = ::pwrite(fd, &*crc, sizeof *crc, static_cast<off_t>(offset + kCrcOffset)) == sizeof *crc &&
-            ::pwrite(fd, &length, sizeof length, static_cast<off_t>(offset + kLengthOffset)) == sizeof length;
+  bool ok = ::pwrite(fd, &scan.crc, sizeof scan.crc, static_cast<off_t>(scan.offset + kCrcOffset)) ==
+                sizeof scan.crc &&
+            ::pwrite(fd, &scan.size, sizeof scan.size, static_cast<off_t>(scan.offset + kLengthOffset)) ==
+                sizeof scan.size;
   if (!ok) why = "cannot write the stamp into " + path + ": " + std::strerror(errno);
   if (::close(fd) != 0 && ok) {
     why = "cannot write the stamp into " + path + ": " + std::strerror(errno);
@@ -182,22 +180,13 @@ bool StampFile(const std::string& path, const unsigned char marker[16], std::str
 
 bool VerifyFile(const std::string& path, const unsigned char marker[16], std::string& why) {
   const OpenFile file(path, O_RDONLY);
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  if (!file.Ok(why) || !FindRecord(file, marker, offset, size, why)) return false;
-  std::uint64_t length = 0;
-  std::uint32_t stored = 0;
-  if (!Load(file, offset + kLengthOffset, length) || !Load(file, offset + kCrcOffset, stored)) {
-    why = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (length == 0) {
+  Scan scan;
+  if (!file.Ok(why) || !ScanFile(file, marker, scan, why)) return false;
+  if (scan.storedLength == 0) {
     why = "the program file carries no integrity stamp";
     return false;
   }
-  const std::optional<std::uint32_t> crc = ChecksumWithFieldsZeroed(file, offset, why);
-  if (!crc) return false;
-  if (length != size || stored != *crc) {
+  if (scan.storedLength != scan.size || scan.storedCrc != scan.crc) {
     why = "the program file has been altered or damaged (checksum mismatch)";
     return false;
   }

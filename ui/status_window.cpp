@@ -2,6 +2,7 @@
 #include "ui/status_window.h"
 
 #include "monitor/message_texts.h"
+#include "monitor/settings.h"
 #include "net/network_server.h"
 #include "platform/sync/named_mutex.h"
 #include "ui/monitor_app.h"
@@ -13,12 +14,18 @@ StatusWindow::StatusWindow(MonitorApp& app)
   appIcon_ = win::LoadIconImage(app.Module(), IDR_MAINFRAME, win::GetSystemMetrics(win::SM_CXICON),
                                 win::GetSystemMetrics(win::SM_CYICON));
   profileUnwritableAtStart_ = !UnusableProfileNotice(app.Profile()).empty();
+  // The start-up's writes (the fixes, a new version's reset, the identity
+  // lines) go to the profile in one replacement when OnCreate is done with
+  // them: a first start writes a dozen keys, each of which alone would be an
+  // atomic replacement with two fsyncs.
+  app.Profile().BeginBatch();
   // Everything but the window placement keys, Network and NetworkIcon is in
   // memory before the window exists.
   LoadSettings();
 }
 
 StatusWindow::~StatusWindow() {
+  app_.Profile().CommitBatch();  // a window never created
   // A window destroyed without OnDestroy (a test that drops the object) still
   // must not leave threads running on its members.
   StopNetwork();

@@ -25,9 +25,16 @@ std::string IdentityLine(const SensorModule& module) {
 }  // namespace
 
 int StatusWindow::OnCreate() {
-  if (DialogBase::OnCreate() == -1) return -1;
+  if (DialogBase::OnCreate() == -1) {
+    app_.Profile().CommitBatch();
+    return -1;
+  }
 
-  auto fail = [this] {
+  // The profile's writes so far (the constructor's included) go out as one,
+  // before any thread starts and also when start-up fails.
+  auto commitProfile = [this] { app_.Profile().CommitBatch(); };
+  auto fail = [this, &commitProfile] {
+    commitProfile();
     startupFailed_ = 1;
     return -1;
   };
@@ -52,6 +59,7 @@ int StatusWindow::OnCreate() {
   ConfigureSensors();
   chipsNotice_ = CheckChipsAnswer();
   RecordIdentities();
+  commitProfile();
 
   // Each start reports its own failure; a thread that cannot be created also
   // requests the exit, and the window then closes with the normal shutdown.

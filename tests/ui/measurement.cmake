@@ -12,3 +12,6 @@ quentor_add_test(ui_chips_test TIER sim
 quentor_add_test(ui_save_failure_test TIER sim
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_failure_test.cpp
   LIBS q_ui_status q_sim)
+quentor_add_test(ui_first_start_test TIER sim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/first_start_test.cpp
+  LIBS q_ui_status q_sim)
