@@ -187,6 +187,10 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   Lm78Sensor& Lm78() { return lm78_; }
   const ChipPresence& Chips() const { return chips_; }
   win::Thread* MeasurementThread() const { return measureThread_.get(); }
+  // How many times the measurement thread has asked for a measurement (one
+  // per interval while it runs, whether a WM_MEASURE went out or one still
+  // waited in the queue). Any thread.
+  unsigned MeasurementRequests() const { return measureRequests_.load(); }
   MonitorApp& App() const { return app_; }
 
   // Called after every cycle has shown the thirteen values (the headless
@@ -288,6 +292,7 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool foundRunningMonitor_ = false;         // why start-up failed
   std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
   std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
+  std::atomic<unsigned> measureRequests_{0};
   std::unique_ptr<NetworkServer> server_;
   std::function<void(const DisplayTexts&)> valuesListener_;
   mutable std::mutex failureLock_;

@@ -17,6 +17,7 @@ void StatusWindow::StartMeasurement() {
       // out once TogglePause has returned.
       std::lock_guard<std::mutex> hold(controlLock_);
       if (win::Thread::Current()->SuspendCount() > 0) return false;
+      ++measureRequests_;
       // One request waits at most: while the window thread is held up (a
       // lock holder elsewhere, an open box) the requests of the intervals
       // that pass are not queued up to run back to back afterwards.

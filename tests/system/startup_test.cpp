@@ -4,13 +4,16 @@
 // with its settings save, NoSave, the integrity self-check, a crashed monitor.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,27 @@ std::string Key(const std::string& profile, const std::string& key) {
     ++at;
   }
   return "<absent>";
+}
+
+// True when the main thread of process pid (the monitor's window thread) is
+// blocked in a futex wait on an address inside a shared-memory mapping whose
+// path holds name: it waits for that named lock.
+bool WaitsOnSharedLock(pid_t pid, const std::string& name) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::istringstream call(ReadFile(proc + "/syscall"));
+  long number = -1;
+  std::string address;
+  if (!(call >> number >> address) || number != SYS_futex) return false;
+  const unsigned long futex = std::stoul(address, nullptr, 16);
+  std::istringstream maps(ReadFile(proc + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) == std::string::npos) continue;
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && futex >= from && futex < to) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class Startup : public testing_support::MonitorTest {
@@ -288,8 +312,16 @@ TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GE(board->Stats().lm78Scans, 2u) << q.Err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // more intervals pass
-  EXPECT_EQ(q.Out(), "") << "the cycle did not wait for the lock";
+  // The very state: the window thread, which runs the cycle, blocked on the
+  // lock's futex in its shared memory (it waits in slices, so it is seen
+  // there, not once but whenever it is looked at).
+  bool waiting = false;
+  for (int i = 0; i < 3000 && !(waiting = WaitsOnSharedLock(q.Pid(), "Access_SMBUS")) && q.Running();
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting) << "the cycle did not wait for the lock";
+  EXPECT_EQ(q.Out(), "");
   q.Signal(SIGTERM);
   EXPECT_EQ(q.Wait(std::chrono::seconds(20)), 0) << q.Err();
   // The cycle under way ended without the LM75 readings, and so did the one
