@@ -20,16 +20,27 @@ volatile IntegrityStamp gOwnStamp __attribute__((used)) = {
     0,
 };
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// CRC-32 tables for slicing by 8: table[0] is the usual one (reflected
+// polynomial 0xEDB88320); table[k][n] is the CRC of byte n followed by k zero
+// bytes, so that eight bytes are folded in with eight look-ups and no
+// dependency between them. Four times the speed of a byte at a time: the
+// check of a program file of a megabyte at every start.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeCrcTables() {
+  std::array<std::array<std::uint32_t, 256>, 8> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    table[0][n] = c;
+  }
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      const std::uint32_t c = table[k - 1][n];
+      table[k][n] = table[0][c & 0xFF] ^ (c >> 8);
+    }
   }
   return table;
 }
-constexpr auto kCrcTable = MakeCrcTable();
+constexpr auto kCrcTables = MakeCrcTables();
 
 constexpr std::size_t kCrcOffset = offsetof(IntegrityStamp, crc);
 constexpr std::size_t kLengthOffset = offsetof(IntegrityStamp, length);
@@ -150,8 +161,17 @@ void CopyOwnMarker(unsigned char marker[16]) {
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
+  const auto& t = kCrcTables;
   crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  for (; size >= 8; size -= 8, p += 8) {
+    // The first four bytes meet the CRC (little-endian order, as the
+    // reflected CRC consumes them), the next four are folded in as they are.
+    const std::uint32_t low = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                     std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

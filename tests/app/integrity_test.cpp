@@ -40,6 +40,26 @@ TEST(Crc32, StandardCheckValue) {
   EXPECT_EQ(Crc32(Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
 }
 
+// The sum taken eight bytes at a time equals the textbook one, a bit at a
+// time, for every length and start around the eight-byte steps.
+TEST(Crc32, EqualsTheBitwiseSumForEveryLengthAndOffset) {
+  auto bitwise = [](const unsigned char* p, size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+  };
+  unsigned char bytes[80];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 167 + 13);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t n = 0; offset + n <= sizeof bytes; ++n) {
+      ASSERT_EQ(Crc32(0, bytes + offset, n), bitwise(bytes + offset, n)) << offset << "+" << n;
+    }
+  }
+}
+
 class Integrity : public ::testing::Test {
  protected:
   std::string Stamped() {
