@@ -302,6 +302,9 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   // the program said at start: the save at exit then fails without a word.
   bool profileUnwritableAtStart_ = false;
   ChipPresence chips_;       // the last check's (start-up, reload)
+  // CPU, PWR, SYS: the last cycle gave no reading (kNoReading), so the
+  // temperature display button has no current value to show.
+  bool unreadTemperature_[3] = {false, false, false};
   std::string chipsNotice_;  // start-up's box, until WM_CHIPSNOTICE shows it
   std::function<void()> warningCleared_;
 };

@@ -71,6 +71,9 @@ void StatusWindow::RunMeasurementCycle() {
                          displayMode_, historyLine_, log_,      networkData_, std::cout,
                          *this,    &exitRequested_, &chips_};
   ::RunMeasurementCycle(parts);
+  unreadTemperature_[0] = texts_.CPU.Get() == kNoReading;
+  unreadTemperature_[1] = texts_.PWR.Get() == kNoReading;
+  unreadTemperature_[2] = texts_.SYS.Get() == kNoReading;
   if (valuesListener_) valuesListener_(texts_);
 }
 

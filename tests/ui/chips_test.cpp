@@ -106,6 +106,21 @@ TEST_F(Chips, TheAbsentChipNoticeComesOnceTheMonitorMeasuresAndServes) {
   EXPECT_EQ(w.Statistics().PWR.maximum, -127.0f);
 }
 
+// The temperature display button (1015) shows no statistics for a chip that
+// is not there: its field stays "*" through maxima, minima and current.
+TEST_F(Chips, TheDisplayButtonKeepsNoReadingForAnAbsentChip) {
+  SetBoard("LM75:0x48.PRESENT=0");
+  Open();
+  ClickMeasure();
+  const char* expected[3][2] = {{"<45.5", "*"}, {">45.5", "*"}, {"45.5", "*"}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(headless_->ClickButton(window_->GetSafeHwnd(), IDC_DISPLAYMODE));
+    headless_->ProcessPending();
+    EXPECT_EQ(Field(IDC_CPU), e[0]);
+    EXPECT_EQ(Field(IDC_PWR), e[1]);
+  }
+}
+
 // The chip comes back where the settings say (here: the board's LM75 put in
 // place); the settings' reload asks the chips again and reads it.
 TEST_F(Chips, AReloadAsksTheChipsAgain) {
@@ -161,6 +176,12 @@ TEST_F(Chips, ReadsThatDoNotReachTheBusAreNoReadings) {
   EXPECT_EQ(w.Statistics().CPU.maximum, cpuMaximum);
   EXPECT_EQ(w.WarningState(), 0);
   EXPECT_TRUE(headless_->MessageBoxes().empty());
+  // The button shows the real extremes, and no current value.
+  for (const char* cpu : {"<45.5", ">45.5", "*"}) {
+    ASSERT_TRUE(headless_->ClickButton(w.GetSafeHwnd(), IDC_DISPLAYMODE));
+    headless_->ProcessPending();
+    EXPECT_EQ(Field(IDC_CPU), cpu);
+  }
 
   bus->lost = false;
   ClickMeasure();
