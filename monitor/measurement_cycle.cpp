@@ -19,9 +19,9 @@ std::string Temperature(float t) { return FormatFixed(t, 1); }  // "%2.1f"
 std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
-// its statistics, so its text repeats the previous current value; but a lock
-// or a read that did not reach the bus (win::PortFailures()) gives no value
-// at all. On a bus that the kernel serialises (the hwmon backend) the lock is
+// its statistics, so its text repeats the previous current value ("*" before
+// its first reading); a lock or a read that did not reach the bus
+// (win::PortFailures()) gives no value at all. On a bus that the kernel serialises (the hwmon backend) the lock is
 // not taken.
 void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int retries, int offset,
                  TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
@@ -44,7 +44,9 @@ void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int re
       reached = win::PortFailures() == failures;
     }
     if (locked) lock.Release();
-    if (!reached) {
+    // Without the lock the text repeats the last reading, and there is none
+    // to repeat before the first one.
+    if (!reached || !stats.measured) {
       text.Set(kNoReading);
       return;
     }

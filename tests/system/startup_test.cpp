@@ -324,10 +324,11 @@ TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
   EXPECT_EQ(q.Out(), "");
   q.Signal(SIGTERM);
   EXPECT_EQ(q.Wait(std::chrono::seconds(20)), 0) << q.Err();
-  // The cycle under way ended without the LM75 readings, and so did the one
+  // The cycle under way ended without the LM75 readings (none yet, so no
+  // value: not the 0.0 of statistics that never had one), and so did the one
   // request that may have waited behind it.
   const std::string line =
-      "CPU=0.0 PWR=0.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
+      "CPU=* PWR=* SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
       "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
   const std::string out = q.Out();
   EXPECT_TRUE(out == line || out == line + line) << out;

@@ -168,6 +168,17 @@ TEST_F(Measurement, AModuleWithoutItsLockKeepsItsPreviousValue) {
   EXPECT_EQ(board_->Stats().smbusTransactions, 1u);  // LM75 #0 only
 }
 
+// Without its lock from the start, a module has no reading to repeat: its
+// text is no reading ("*"), not the 0.0 of statistics that never had one.
+TEST_F(Measurement, AModuleWithoutItsLockBeforeItsFirstReadingShowsNoReading) {
+  StatusWindow& w = Open();
+  w.Lm75(1).Lock().Close();
+  ClickMeasure();
+  EXPECT_EQ(Field(IDC_PWR), "*");
+  EXPECT_EQ(Field(IDC_CPU), "45.5");
+  EXPECT_FALSE(w.Statistics().PWR.measured);
+}
+
 TEST_F(Measurement, ACycleEndsTheMaximaDisplay) {
   StatusWindow& w = Open();
   ClickMeasure();
