@@ -39,5 +39,6 @@ target_link_libraries(access_gate_bench PRIVATE q_net_access benchmark::benchmar
 add_executable(gate_cycle_bench ${CMAKE_CURRENT_LIST_DIR}/gate_cycle_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/null_gate.cpp)
 target_link_libraries(gate_cycle_bench PRIVATE
-  q_bench_support q_monitor_cycle q_monitor_settings q_monitor_logfile q_sensors q_sim)
+  q_bench_support q_monitor_cycle q_monitor_settings q_monitor_logfile q_sensors q_sim
+  q_platform_program_folder)
 add_dependencies(gate_cycle_bench quengate)

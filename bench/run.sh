@@ -8,7 +8,8 @@
 #      the access checks alone (access_gate_bench);
 #   2. the measurement cycle (Google Benchmark on the simulated board), and
 #      on the hwmon backend next to it (under umockdev-run with the test fixtures);
-#   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+#   3. the monitor at rest (bench/at_rest.sh, 60 s per variant), and the very
+#      first start beside a normal one (bench/first_start.sh);
 #   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
 #   5. the measurement cycle through quengate against direct access;
 # and prints every figure, ending with the tables for bench/README.md: first
@@ -235,6 +236,10 @@ echo "== 3. at rest: $seconds s per variant at the default intervals"
 "$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
 
 echo
+echo "== 3b. the very first start beside a normal start"
+"$here/first_start.sh" --bin "$bin" --rounds 21 | tee "$work/first_start.txt"
+
+echo
 echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"
 "$here/scrape.sh" --bin "$bin" --rounds "$rounds" | tee "$work/scrape.txt"
 
@@ -276,6 +281,11 @@ echo "== table for bench/README.md"
          printf "| %s | %s (%s) | %s | %s | %s | %s | %s | %s |\n", f["variant"], f["cpu_pct"], f["steady_cpu_pct"], f["peak_rss_kib"], f["wakeups_per_s"], f["steady_per_s"], f["first_ms"], f["first_start_ms"], f["first_net_ms"] }' "$work/at_rest.txt"
   echo
   grep '^  steady wake-ups per thread' "$work/at_rest.txt" | sed 's/^  /    /' || true
+  echo
+  echo "| Start to the first readings (median of 21) | first start ms | normal start ms | first / normal |"
+  echo "|---|---:|---:|---:|"
+  awk '$1 == "first_start" { delete f; for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+         printf "| this build | %s | %s | %s |\n", f["first_ms"], f["normal_ms"], f["ratio"] }' "$work/first_start.txt"
   echo
   echo "| Fleet scrape (time-out 500 ms; median of $rounds) | targets | silent | up | scrape s (min–max) | exporter's own s | bytes |"
   echo "|---|---|---|---|---|---|---|"

@@ -12,6 +12,12 @@
 
 #include "monitor/shared_text.h"
 
+// The text of a field that holds no measurement: before the first cycle, of
+// a chip that start-up found absent, after a read that did not reach the
+// chip (a lost connection to the gate), or of a field that a wiring leaves
+// unplaced. It is shown, logged and sent as it stands and never warned about.
+inline constexpr const char kNoReading[] = "*";
+
 // Value fields of dialog template 102.
 constexpr int IDC_CPU = 1001;
 constexpr int IDC_SYS = 1002;
@@ -29,19 +35,19 @@ constexpr int IDC_PWR = 1016;
 
 struct DisplayTexts {
   // Declaration order is the member order of the status window.
-  SharedText CPU{"*"};
-  SharedText PWR{"*"};
-  SharedText SYS{"*"};
-  SharedText Fan1{"*"};
-  SharedText Fan2{"*"};
-  SharedText Fan3{"*"};
-  SharedText VID{"*"};
-  SharedText VTT{"*"};
-  SharedText P33V{"*"};
-  SharedText P5V{"*"};
-  SharedText M5V{"*"};
-  SharedText P12V{"*"};
-  SharedText M12V{"*"};
+  SharedText CPU{kNoReading};
+  SharedText PWR{kNoReading};
+  SharedText SYS{kNoReading};
+  SharedText Fan1{kNoReading};
+  SharedText Fan2{kNoReading};
+  SharedText Fan3{kNoReading};
+  SharedText VID{kNoReading};
+  SharedText VTT{kNoReading};
+  SharedText P33V{kNoReading};
+  SharedText P5V{kNoReading};
+  SharedText M5V{kNoReading};
+  SharedText P12V{kNoReading};
+  SharedText M12V{kNoReading};
 };
 
 // One value field: the text behind it, its control and its label.

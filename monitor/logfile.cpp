@@ -82,10 +82,11 @@ int LOGFILE::Write(const char* text) {
   line += '\n';
   if (name_ != nullptr) {
     // One piece or nothing: after a full disk no half line stays for the
-    // next one to be glued to. A FIFO, a device or a folder is refused (an
-    // open of a FIFO would wait for a reader for ever).
+    // next one to be glued to. A character device (/dev/null) is written as
+    // a stream would; a FIFO (whose open would wait for a reader for ever), a
+    // folder or a socket is refused.
     stream_ = nullptr;
-    return win::AppendToRegularFile(name_, line) == win::AppendResult::kOk ? 0 : -1;
+    return win::AppendToFile(name_, line) == win::AppendResult::kOk ? 0 : -1;
   }
   stream_ = stdout;
   // A failure of an earlier write must not be taken for one of this line.

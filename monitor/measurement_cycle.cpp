@@ -1,6 +1,7 @@
 #include "monitor/measurement_cycle.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "monitor/logfile.h"
@@ -19,22 +20,56 @@ std::string Temperature(float t) { return FormatFixed(t, 1); }  // "%2.1f"
 std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
-// its statistics, so its text repeats the previous current value. On a bus
-// that the kernel serialises (the hwmon backend) the lock is not taken.
-void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int offset,
+// its statistics, so its text repeats the previous current value ("*" before
+// its first reading); a lock or a read that did not reach the bus
+// (win::PortFailures()) gives no value at all. On a bus that the kernel serialises (the hwmon backend) the lock is
+// not taken.
+void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int retries, int offset,
                  TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
     stats.Clear();
+  } else if (!present) {
+    text.Set(kNoReading);
+    return;
   } else {
     const bool locked = !win::PortBusSerialisesSmbus();
     SmbusLock& lock = module.Lock();
+    const std::uint64_t failures = win::PortFailures();
+    bool reached = true;
     if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
+      const std::uint64_t readFailures = win::PortFailures();
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
-      stats.Update(static_cast<float>(module.GetTemperature(offset)));
+      reached = win::PortFailures() == readFailures;
+      if (reached) stats.Update(static_cast<float>(module.GetTemperature(offset)));
+    } else {
+      reached = win::PortFailures() == failures;
     }
     if (locked) lock.Release();
+    // Without the lock the text repeats the last reading, and there is none
+    // to repeat before the first one.
+    if (!reached || !stats.measured) {
+      text.Set(kNoReading);
+      return;
+    }
   }
   text.Set(Temperature(stats.current));
+}
+
+// The LM78's fields: SYS, the three fans and the seven voltages.
+void ClearLm78Fields(DisplayTexts& t) {
+  for (SharedText* text : {&t.SYS, &t.Fan1, &t.Fan2, &t.Fan3, &t.VID, &t.VTT, &t.P33V, &t.P5V,
+                           &t.M5V, &t.P12V, &t.M12V}) {
+    text->Set(kNoReading);
+  }
+}
+
+// Step 2: true when the last of the RetryLM78 + 1 reads, the one that
+// counts, reached the chip.
+bool ReadLm78(Lm78Sensor& lm78, int reads) {
+  for (int i = 1; i < reads; ++i) lm78.ReadValues();
+  const std::uint64_t failures = win::PortFailures();
+  lm78.ReadValues();
+  return win::PortFailures() == failures;
 }
 
 // Steps 2 to 7 through the chip drivers.
@@ -42,31 +77,32 @@ void MeasureChips(MeasurementParts& p) {
   const Settings& s = p.settings;
   DisplayTexts& t = p.texts;
   Lm78Sensor& lm78 = p.lm78;
+  const ChipPresence presence = p.presence ? *p.presence : ChipPresence{};
 
-  // Only the last of the RetryLM78 + 1 reads counts.
-  const int lm78Reads = s.RetryLM78.load() + 1;
-  for (int i = 0; i < lm78Reads; ++i) lm78.ReadValues();
+  if (!presence.lm78 || !ReadLm78(lm78, s.RetryLM78.load() + 1)) {
+    ClearLm78Fields(t);
+  } else {
+    t.VID.Set(Volts(lm78.GetVID()));
+    t.VTT.Set(Volts(lm78.GetVTT()));
+    t.P33V.Set(Volts(lm78.GetP33V()));
+    t.P5V.Set(Volts(lm78.GetP5V(s.P5V.load())));
+    t.P12V.Set(Volts(lm78.GetP12V(s.P12V.load())));
+    t.M12V.Set(Volts(lm78.GetM12V(s.M12V.load())));
+    t.M5V.Set(Volts(lm78.GetM5V(s.M5V.load())));
 
-  t.VID.Set(Volts(lm78.GetVID()));
-  t.VTT.Set(Volts(lm78.GetVTT()));
-  t.P33V.Set(Volts(lm78.GetP33V()));
-  t.P5V.Set(Volts(lm78.GetP5V(s.P5V.load())));
-  t.P12V.Set(Volts(lm78.GetP12V(s.P12V.load())));
-  t.M12V.Set(Volts(lm78.GetM12V(s.M12V.load())));
-  t.M5V.Set(Volts(lm78.GetM5V(s.M5V.load())));
+    const float sys = static_cast<float>(lm78.GetTemperature(s.SYSTemp.load()));
+    p.stats.SYS.Update(sys);
+    t.SYS.Set(Temperature(sys));
 
-  const float sys = static_cast<float>(lm78.GetTemperature(s.SYSTemp.load()));
-  p.stats.SYS.Update(sys);
-  t.SYS.Set(Temperature(sys));
+    t.Fan1.Set(FormatInt(lm78.GetFanRpm(0)));
+    t.Fan2.Set(FormatInt(lm78.GetFanRpm(1)));
+    t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
+  }
 
-  t.Fan1.Set(FormatInt(lm78.GetFanRpm(0)));
-  t.Fan2.Set(FormatInt(lm78.GetFanRpm(1)));
-  t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
-
-  MeasureLm75(p.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(), s.CPUTemp.load(), p.stats.CPU,
-              t.CPU, p.exitRequested);
-  MeasureLm75(p.lm75[1], s.Port1LM75.load(), s.RetryLM75.load(), s.PWRTemp.load(), p.stats.PWR,
-              t.PWR, p.exitRequested);
+  MeasureLm75(p.lm75[0], presence.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(),
+              s.CPUTemp.load(), p.stats.CPU, t.CPU, p.exitRequested);
+  MeasureLm75(p.lm75[1], presence.lm75[1], s.Port1LM75.load(), s.RetryLM75.load(),
+              s.PWRTemp.load(), p.stats.PWR, t.PWR, p.exitRequested);
 }
 
 // The same fields from an installed reading source, in the same formats; a

@@ -5,6 +5,11 @@
 // window's own members, which the caller lends for the call. With a reading
 // source installed (monitor/reading_source.h) the values come from it instead
 // of the chip drivers.
+//
+// A read that does not reach a chip (the port bus counts it in
+// win::PortFailures(): the gate's connection lost) is no measurement: the
+// fields of that chip show kNoReading for the cycle and its statistics stay
+// as they are. A chip found absent at start-up is not read at all.
 #pragma once
 
 #include <atomic>
@@ -21,6 +26,14 @@ class LOGFILE;
 class Lm75Sensor;
 class Lm78Sensor;
 
+// Which chips start-up found answering (ui/status_window_chips.cpp). A chip
+// found absent is not read: its fields show kNoReading for the run, its
+// statistics stay as they are, and no warning is raised for them.
+struct ChipPresence {
+  bool lm78 = true;
+  bool lm75[2] = {true, true};  // #0 CPU, #1 PWR
+};
+
 struct MeasurementParts {
   Lm75Sensor (&lm75)[2];  // #0 CPU, #1 PWR
   Lm78Sensor& lm78;
@@ -36,6 +49,8 @@ struct MeasurementParts {
   // True once the program's exit was requested: a wait for the SMBus lock
   // then ends at once and the module counts as not obtained.
   const std::atomic<bool>* exitRequested = nullptr;
+  // Every chip answers when none is given.
+  const ChipPresence* presence = nullptr;
 };
 
 // Slave address that switches an LM75 module off.

@@ -1,6 +1,8 @@
 #include "monitor/network_snapshot.h"
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "monitor/display_texts.h"
 
@@ -21,6 +23,9 @@ constexpr WireField kWireFields[] = {
     {&DisplayTexts::Fan3, &LMDATA::Fan3},
 };
 
+// The characters of an 8-byte field before its closing zero byte.
+constexpr std::size_t kFieldChars = 7;
+
 }  // namespace
 
 NetworkSnapshot::NetworkSnapshot() { std::memset(&data_, 0, sizeof data_); }
@@ -31,9 +36,12 @@ void NetworkSnapshot::Refresh(const DisplayTexts& texts) {
   LMDATA fresh;
   std::memset(&fresh, 0, sizeof fresh);
   for (const WireField& f : kWireFields) {
-    const std::string text = (texts.*f.text).Get();
-    // At most 7 characters: every field ends in a zero byte.
-    std::memcpy(fresh.*f.field, text.data(), text.size() < 7 ? text.size() : 7);
+    std::string text = (texts.*f.text).Get();
+    // At most 7 characters, so that every field ends in a zero byte. A longer
+    // text is not cut: "45875000.0" cut to "4587500" would be read as a
+    // value ten times smaller. It goes out as no reading instead.
+    if (text.size() > kFieldChars) text = kNoReading;
+    std::memcpy(fresh.*f.field, text.data(), text.size());
   }
   std::lock_guard<std::mutex> hold(lock_);
   data_ = fresh;

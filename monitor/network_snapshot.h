@@ -17,8 +17,9 @@ class NetworkSnapshot {
   NetworkSnapshot& operator=(const NetworkSnapshot&) = delete;
 
   // Clears the record, then copies each text without its terminator to the
-  // start of its 8-byte field. A text longer than 7 characters is cut to 7,
-  // so every field keeps a closing zero byte.
+  // start of its 8-byte field. A text longer than 7 characters does not fit
+  // with the closing zero byte and is sent as kNoReading ("*"), never cut:
+  // its first 7 characters would read as another number.
   void Refresh(const DisplayTexts& texts);
   // A copy of the whole record as of the last refresh.
   LMDATA Read() const;

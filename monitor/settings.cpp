@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "monitor/logfile.h"
+#include "monitor/profile_folder.h"
 #include "monitor/settings_keys.h"
 #include "platform/system/translate.h"
 
@@ -123,7 +124,12 @@ void ReadRow(Settings& s, const win::PrivateProfile& profile, const SettingKey& 
 
 std::string UnusableProfileNotice(const win::PrivateProfile& profile) {
   const std::string problem = profile.Problem();
-  if (problem.empty()) return problem;
+  if (problem.empty()) {
+    const std::string folder = ProfileFolderProblem(profile);
+    if (folder.empty()) return folder;
+    return win::Format(win::Tr("%s cannot be written: %s; the settings of this run are not kept"),
+                       profile.Path().c_str(), folder.c_str());
+  }
   return win::Format(win::Tr("%s: %s; not read: the settings are the defaults, and nothing is written to it"),
                      profile.Path().c_str(), problem.c_str());
 }

@@ -98,7 +98,10 @@ void LoadSettings(Settings& s, win::PrivateProfile& profile, LOGFILE& log);
 
 // One line for standard error when the profile exists but cannot be used (not
 // a regular file, larger than 1 MiB, unreadable): "PATH: REASON; ...", saying
-// that the defaults apply and nothing is written to it. Empty otherwise.
+// that the defaults apply and nothing is written to it; or, when it cannot be
+// written where it lies (a missing or read-only folder, a full disk: see
+// monitor/profile_folder.h), "PATH cannot be written: WHY; ..." saying that
+// the settings of the run are not kept. Empty otherwise.
 std::string UnusableProfileNotice(const win::PrivateProfile& profile);
 
 // LogDateTime as the profile gives it (default 3, low 8 bits): the stamp that

@@ -1,19 +1,42 @@
 #include "monitor/warnings.h"
 
+#include <limits>
+#include <string>
+
 #include "monitor/message_texts.h"
 #include "monitor/text_format.h"
 #include "platform/system/translate.h"
 
+namespace {
+
+// A field that shows no measurement (kNoReading) holds no condition: it would
+// read as 0 degrees or 0 rpm.
+bool Measured(const std::string& text) { return text != kNoReading; }
+
+// An unmeasured temperature reads as minus infinity: below every threshold, so
+// it neither begins nor holds a condition, with or without hysteresis.
+double Temperature(const SharedText& field, bool whole) {
+  const std::string text = field.Get();
+  if (!Measured(text)) return -std::numeric_limits<double>::infinity();
+  return whole ? static_cast<double>(TextToLong(text)) : TextToDouble(text);
+}
+
+bool Stopped(const SharedText& field) {
+  const std::string text = field.Get();
+  return Measured(text) && TextToLong(text) == 0;
+}
+
+}  // namespace
+
 TemperatureReadings ReadTemperatures(const DisplayTexts& texts) {
-  return {{TextToDouble(texts.CPU.Get()), TextToDouble(texts.PWR.Get()),
-           static_cast<double>(TextToLong(texts.SYS.Get()))}};
+  return {{Temperature(texts.CPU, false), Temperature(texts.PWR, false), Temperature(texts.SYS, true)}};
 }
 
 unsigned char FindFanWarnings(const DisplayTexts& texts, const WarningLimits& limits) {
   unsigned char conditions = 0;
-  if (limits.fan1 && TextToLong(texts.Fan1.Get()) == 0) conditions |= kWarnFan1Stopped;
-  if (limits.fan2 && TextToLong(texts.Fan2.Get()) == 0) conditions |= kWarnFan2Stopped;
-  if (limits.fan3 && TextToLong(texts.Fan3.Get()) == 0) conditions |= kWarnFan3Stopped;
+  if (limits.fan1 && Stopped(texts.Fan1)) conditions |= kWarnFan1Stopped;
+  if (limits.fan2 && Stopped(texts.Fan2)) conditions |= kWarnFan2Stopped;
+  if (limits.fan3 && Stopped(texts.Fan3)) conditions |= kWarnFan3Stopped;
   return conditions;
 }
 

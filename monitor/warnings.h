@@ -33,14 +33,16 @@ struct WarningLimits {
 
 // The three temperature readings as the check judges them: CPU and PWR as
 // real numbers, SYS by its leading whole number (a text that is no number
-// counts as 0).
+// counts as 0, a field that shows no reading, "*", as minus infinity: no
+// condition).
 struct TemperatureReadings {
   double value[3];
 };
 TemperatureReadings ReadTemperatures(const DisplayTexts& texts);
 
 // The conditions that hold for the texts. CPU and PWR are read as real
-// numbers, SYS and the fans by their leading whole number.
+// numbers, SYS and the fans by their leading whole number; a field that
+// shows kNoReading holds none.
 unsigned char FindWarnings(const DisplayTexts& texts, const WarningLimits& limits);
 // The three fan conditions alone.
 unsigned char FindFanWarnings(const DisplayTexts& texts, const WarningLimits& limits);

@@ -40,6 +40,7 @@
 
 #include "monitor/display_texts.h"
 #include "monitor/logfile.h"
+#include "monitor/measurement_cycle.h"
 #include "monitor/message_kind.h"
 #include "monitor/monitor_view.h"
 #include "monitor/network_snapshot.h"
@@ -70,6 +71,9 @@ constexpr win::UINT WM_MEASURE = 0x8085;     // measurement request, both parame
 // The server's first refused priority change: shown by the window thread, so
 // that the server is not held by the box. Both parameters 0.
 constexpr win::UINT WM_NETPRIORITYREFUSED = 0x8086;
+// Start-up's word on the chips that do not answer: shown by the message loop
+// once the window, the measurement and the server run. Both parameters 0.
+constexpr win::UINT WM_CHIPSNOTICE = 0x8087;
 
 class StatusWindow : public win::DialogBase, public MonitorView {
  public:
@@ -94,7 +98,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
 
   // --- Settings (monitor/settings*) ----------------------------------------
   void LoadSettings();
-  void SaveSettings(bool force);
+  // False when a write failed (the profile then stays as it was).
+  bool SaveSettings(bool force);
   void ReloadSettings();  // button 1014 and the menu's "新しい設定を反映"
 
   // --- Warnings (monitor/warnings*) ----------------------------------------
@@ -182,7 +187,12 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   Settings& MutableSettings() { return settings_; }
   Lm75Sensor& Lm75(int index) { return lm75_[index]; }
   Lm78Sensor& Lm78() { return lm78_; }
+  const ChipPresence& Chips() const { return chips_; }
   win::Thread* MeasurementThread() const { return measureThread_.get(); }
+  // How many times the measurement thread has asked for a measurement (one
+  // per interval while it runs, whether a WM_MEASURE went out or one still
+  // waited in the queue). Any thread.
+  unsigned MeasurementRequests() const { return measureRequests_.load(); }
   MonitorApp& App() const { return app_; }
 
   // Called after every cycle has shown the thirteen values (the headless
@@ -224,9 +234,21 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool CheckOperatingSystem(bool& probeDevice);
   bool ProbePortAccess();
   void ConfigureSensors();
-  // Says once which chip does not answer (ui/status_window_chips.cpp).
-  void CheckChipsAnswer();
+  // Which chips answer (ui/status_window_chips.cpp): sets chips_, says each
+  // absent chip on standard error and returns the box's text for them
+  // ("" when all answer).
+  std::string CheckChipsAnswer();
+  // The box of start-up's check (WM_CHIPSNOTICE), once.
+  void ShowChipsNotice();
   void RecordIdentities();
+  // The save of OnDestroy: a failure that start-up did not already announce
+  // (the profile's folder gone or full since) is recorded as the run's
+  // failure (its last line on standard error, status 1) and, in a window
+  // session, shown in a box (ui/status_window_settings.cpp).
+  void SaveAtExit();
+  // Why saving failed, as a sentence for the box or as the clause of the
+  // program's line.
+  std::string SaveFailureText(bool sentence) const;
   // The server's access settings, or nothing (said on standard error and in
   // the box) when a key is malformed (ui/status_window_network.cpp).
   std::optional<AccessPolicy> LoadAccessPolicy();
@@ -272,11 +294,20 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   bool foundRunningMonitor_ = false;         // why start-up failed
   std::atomic<bool> exitRequested_{false};   // set by RequestExit, any thread
   std::atomic<bool> measurePending_{false};  // a WM_MEASURE of the thread is queued
+  std::atomic<unsigned> measureRequests_{0};
   std::unique_ptr<NetworkServer> server_;
   std::function<void(const DisplayTexts&)> valuesListener_;
   mutable std::mutex failureLock_;
   std::string failureCause_;  // under failureLock_
   std::unique_ptr<WarningThrottle> warningThrottle_;  // headless only
+  // The profile could not be used or written when the window was made, which
+  // the program said at start: the save at exit then fails without a word.
+  bool profileUnwritableAtStart_ = false;
+  ChipPresence chips_;       // the last check's (start-up, reload)
+  // CPU, PWR, SYS: the last cycle gave no reading (kNoReading), so the
+  // temperature display button has no current value to show.
+  bool unreadTemperature_[3] = {false, false, false};
+  std::string chipsNotice_;  // start-up's box, until WM_CHIPSNOTICE shows it
   std::function<void()> warningCleared_;
   // WarnDelay and WarnHysteresis between cycles, and the notifications and
   // the command (made at the first check; their threads when first needed).

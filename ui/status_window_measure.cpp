@@ -20,6 +20,7 @@ void StatusWindow::StartMeasurement() {
       // out once TogglePause has returned.
       std::lock_guard<std::mutex> hold(controlLock_);
       if (win::Thread::Current()->SuspendCount() > 0) return false;
+      ++measureRequests_;
       // One request waits at most: while the window thread is held up (a
       // lock holder elsewhere, an open box) the requests of the intervals
       // that pass are not queued up to run back to back afterwards.
@@ -71,8 +72,11 @@ void StatusWindow::MeasureNow() {
 void StatusWindow::RunMeasurementCycle() {
   MeasurementParts parts{lm75_,    lm78_,        settings_, texts_,       stats_,
                          displayMode_, historyLine_, log_,      networkData_, std::cout,
-                         *this,    &exitRequested_};
+                         *this,    &exitRequested_, &chips_};
   ::RunMeasurementCycle(parts);
+  unreadTemperature_[0] = texts_.CPU.Get() == kNoReading;
+  unreadTemperature_[1] = texts_.PWR.Get() == kNoReading;
+  unreadTemperature_[2] = texts_.SYS.Get() == kNoReading;
   if (valuesListener_) valuesListener_(texts_);
 }
 

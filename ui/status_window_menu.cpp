@@ -86,7 +86,7 @@ bool StatusWindow::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
       ReloadSettings();
       break;
     case ID_SAVENOW:
-      SaveSettings(true);
+      if (!SaveSettings(true)) ShowMessage(SaveFailureText(true), MessageKind::Error);
       break;
     case ID_ABOUT:
       win::PostMessage(win::AfxGetMainWnd(), win::WM_SYSCOMMAND, IDM_ABOUTBOX, 0);

@@ -27,9 +27,16 @@ std::string IdentityLine(const SensorModule& module) {
 }  // namespace
 
 int StatusWindow::OnCreate() {
-  if (DialogBase::OnCreate() == -1) return -1;
+  if (DialogBase::OnCreate() == -1) {
+    app_.Profile().CommitBatch();
+    return -1;
+  }
 
-  auto fail = [this] {
+  // The profile's writes so far (the constructor's included) go out as one,
+  // before any thread starts and also when start-up fails.
+  auto commitProfile = [this] { app_.Profile().CommitBatch(); };
+  auto fail = [this, &commitProfile] {
+    commitProfile();
     startupFailed_ = 1;
     return -1;
   };
@@ -52,8 +59,9 @@ int StatusWindow::OnCreate() {
   if (probeDevice && !ProbePortAccess()) return fail();
 
   ConfigureSensors();
-  CheckChipsAnswer();
+  chipsNotice_ = CheckChipsAnswer();
   RecordIdentities();
+  commitProfile();
 
   // Each start reports its own failure; a thread that cannot be created also
   // requests the exit, and the window then closes with the normal shutdown.
@@ -61,6 +69,9 @@ int StatusWindow::OnCreate() {
   StartAnimation();
   LoadNetworkSettings(settings_, app_.Profile());
   if (settings_.Network.load() != 0) StartNetwork();
+  // The chips' box waits for the message loop: an autostarted monitor
+  // measures, logs and serves while nobody has answered it yet.
+  if (!chipsNotice_.empty() && !PostMessage(WM_CHIPSNOTICE)) ShowChipsNotice();
   return 0;
 }
 
@@ -162,7 +173,7 @@ void StatusWindow::OnDestroy() {
   lm75_[0].Lock().Close();
   lm75_[1].Lock().Close();
   if (startupFailed_ == 0) {
-    SaveSettings(false);
+    SaveAtExit();
     instanceMutex_.reset();
   }
 }

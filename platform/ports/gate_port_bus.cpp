@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/translate.h"
+
 namespace win {
 namespace {
 
@@ -151,11 +153,19 @@ bool GatePortBus::Hello(std::string& why) {
 
 bool GatePortBus::Usable() {
   if (fd_ >= 0) return true;
+  // The operation that asks does not reach the gate unless a new connection
+  // (tried at most once a second) succeeds.
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastAttempt_ < kReconnectPause) return false;
-  lastAttempt_ = now;
-  std::string why;
-  if (!Open(why)) return false;
+  bool reconnected = false;
+  if (now - lastAttempt_ >= kReconnectPause) {
+    lastAttempt_ = now;
+    std::string why;
+    reconnected = Open(why);
+  }
+  if (!reconnected) {
+    ++failures_;
+    return false;
+  }
   std::fprintf(stderr, Tr("quentor: connected to the gate at %s again\n"), path_.c_str());
   brokenSaid_ = false;
   return true;
@@ -164,10 +174,13 @@ bool GatePortBus::Usable() {
 void GatePortBus::Broken() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  queued_.clear();
+  queued_.clear();  // the posted writes are lost with the operation under way
+  ++failures_;
   lastAttempt_ = std::chrono::steady_clock::now();
   if (!brokenSaid_) {
-    std::fprintf(stderr, Tr("quentor: lost the connection to the gate at %s; ports read 0xFF\n"),
+    std::fprintf(stderr,
+                 Tr("quentor: lost the connection to the gate at %s; the readings show * until "
+                    "it answers again\n"),
                  path_.c_str());
     brokenSaid_ = true;
   }

@@ -13,11 +13,15 @@
 // Ports the gate does not serve read 0xFF and writes to them are dropped, as
 // on an empty ISA port; the first refusal of each port is said on standard
 // error, with the file that holds the gate's allow-list. A lost connection
-// is said once; reads then give 0xFF until a new connection (tried at most
-// once a second) succeeds.
+// is said once; until a new connection (tried at most once a second)
+// succeeds, reads give 0xFF, writes are dropped and lock waits fail, and
+// each such operation counts in Failures(): the monitor shows a reading of
+// that time as no reading ("*"), never as the chips' values.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +55,7 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
                          std::size_t n, unsigned char* values) override;
   void Flush() override;
   std::unique_ptr<BusLock> OpenBusLock() override;
+  std::uint64_t Failures() const override { return failures_.load(); }
 
   const std::string& SocketPath() const { return path_; }
   // From the welcome: where the allow-list is, and the ranges that a kernel
@@ -89,6 +94,7 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   std::size_t inputEnd_ = 0;
   std::vector<unsigned char> noticed_;  // one flag per port
   std::vector<gate::Record> queued_;   // posted writes not sent yet
+  std::atomic<std::uint64_t> failures_{0};  // operations that did not reach the gate
 };
 
 }  // namespace win

@@ -36,6 +36,11 @@ bool PortBusSerialisesSmbus() {
   return bus && bus->SerialisesSmbus();
 }
 
+std::uint64_t PortFailures() {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  return bus ? bus->Failures() : 0;
+}
+
 unsigned char ReadPortByte(unsigned short port) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   return bus ? bus->ReadByte(port) : kFloatingBus;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace win {
@@ -63,6 +64,12 @@ class PortBus {
   // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
   // SMBus lock then guards nothing and is not taken.
   virtual bool SerialisesSmbus() const { return false; }
+  // How many port operations (reads, writes, lock waits) since the backend
+  // was made did not reach the bus: the gate's connection was lost. A read
+  // among them gave 0xFF, which is no value of any chip, and a write was
+  // dropped. Callers compare it before and after a reading to tell a failed
+  // read from a measurement. Any thread; 0 for a backend that cannot fail so.
+  virtual std::uint64_t Failures() const { return 0; }
 };
 
 // Installs the process-wide backend (nullptr removes it) and returns the one
@@ -73,6 +80,9 @@ std::shared_ptr<PortBus> GetPortBus();
 
 // SerialisesSmbus() of the installed backend; false without one.
 bool PortBusSerialisesSmbus();
+// Failures() of the installed backend; 0 without one (a bus that is not
+// there reads 0xFF as an empty ISA bus does: that is a reading of the bus).
+std::uint64_t PortFailures();
 
 unsigned char ReadPortByte(unsigned short port);
 // n reads in order (PortBus::ReadBytes): for a driver whose next reads do not

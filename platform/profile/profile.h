@@ -32,6 +32,8 @@
 // in the same way.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,8 +71,32 @@ class PrivateProfile {
   // absent key, or a key of an absent file, succeeds without touching the file.
   bool RemoveKey(std::string_view section, std::string_view key);
 
+  // A batch of writes: from BeginBatch on, the file is read once and kept,
+  // reads see it with the batch's writes, and the writes go to the file only
+  // at CommitBatch, in one atomic replacement that applies them in their
+  // order to the file as it is then (what another program wrote meanwhile
+  // stays, unless the batch writes the same key). A start-up that writes a
+  // dozen keys so costs one replacement, not a dozen. A write that would be
+  // refused alone (a structural character, a file that is no regular file)
+  // is refused in the batch too; a failure of the file itself shows at the
+  // commit, which then leaves the file as it was. Without a batch, every
+  // read and write goes to the file as described above.
+  void BeginBatch();
+  // False when the replacement failed. Nothing to write: true, no write.
+  bool CommitBatch();
+  bool Batching() const { return batch_ != nullptr; }
+
  private:
+  struct Batch;
+  struct BatchDeleter {
+    void operator()(Batch* batch) const;
+  };
+  // The text reads use: the batch's, else the file's (nullopt when it has
+  // none to give: missing, unreadable, no regular file).
+  std::optional<std::string> Text() const;
+
   std::string path_;
+  std::unique_ptr<Batch, BatchDeleter> batch_;
 };
 
 // The profile of the monitor: $XDG_CONFIG_HOME/quentor/QUENTOR.INI, or

@@ -18,11 +18,6 @@ namespace {
 // on a regular file it changes nothing.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-bool IsRegular(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 FileContents Failed(FileReadStatus status, int error = 0) {
   FileContents result;
   result.status = status;
@@ -113,12 +108,22 @@ std::string DescribeFileStatus(const FileContents& file) {
   return file.error != 0 ? std::strerror(file.error) : Tr("cannot be read");
 }
 
-AppendResult AppendToRegularFile(const std::string& path, std::string_view data) {
+AppendResult AppendToFile(const std::string& path, std::string_view data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOpenFlags, 0666);
   if (fd < 0) return AppendResult::kCannotOpen;
-  if (!IsRegular(fd)) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     ::close(fd);
     return AppendResult::kNotRegular;
+  }
+  if (S_ISCHR(st.st_mode)) {
+    // The open did not wait; the write may, as a stream's would (a terminal
+    // held by Ctrl+S), rather than give up on EAGAIN.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    bool ok = WriteAll(fd, data);
+    ok = ::close(fd) == 0 && ok;
+    return ok ? AppendResult::kOk : AppendResult::kWriteFailed;
   }
   const off_t before = ::lseek(fd, 0, SEEK_END);
   bool ok = WriteAll(fd, data);

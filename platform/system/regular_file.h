@@ -1,8 +1,9 @@
 // Interface of the platform layer: code above the layer may include this header.
-// Files that must be regular files: the profile, a scenario, the history log.
-// A name given by a user may be a FIFO (whose open or read waits for a peer
-// for ever), a device (/dev/zero never ends) or a folder; these are refused,
-// and no open made here ever blocks.
+// Files that must be regular files: the profile, a scenario; and the history
+// log, which may also be a character device (/dev/null). A name given by a
+// user may be a FIFO (whose open or read waits for a peer for ever), a device
+// (/dev/zero never ends) or a folder; these are refused where they do not
+// belong, and no open made here ever blocks.
 #pragma once
 
 #include <cstddef>
@@ -47,16 +48,20 @@ bool WriteAll(int fd, std::string_view data);
 
 enum class AppendResult {
   kOk,
-  kCannotOpen,   // no such folder, no right, a FIFO without a reader, ...
-  kNotRegular,   // the name is not a regular file: nothing written
+  kCannotOpen,   // no such folder, no right, a folder, a FIFO without a reader, ...
+  kNotRegular,   // a FIFO with a reader, a socket, a block device: nothing written
   kWriteFailed,  // the write or the close failed (full disk, I/O error)
 };
 
-// Appends data to the regular file at path as one piece, creating the file
-// (0666 less the umask) when it is missing; the file is opened and closed by
-// the call. A write that fails part-way (a full disk) is undone: the file is
-// cut back to its length before the call, so that it never holds part of the
-// piece. Not serialised against other writers of the file.
-AppendResult AppendToRegularFile(const std::string& path, std::string_view data);
+// Appends data as one piece to the regular file at path, creating the file
+// (0666 less the umask) when it is missing, or writes it to the character
+// device at path (/dev/null, /dev/stdout, a terminal) as a file stream would,
+// waiting for the device if it must; the file is opened and closed by the
+// call, and the open never blocks. A FIFO (whose open or write could wait
+// for a reader for ever), a folder, a socket and a block device are refused.
+// A write to a regular file that fails part-way (a full disk) is undone: the
+// file is cut back to its length before the call, so that it never holds
+// part of the piece. Not serialised against other writers of the file.
+AppendResult AppendToFile(const std::string& path, std::string_view data);
 
 }  // namespace win

@@ -40,6 +40,26 @@ TEST(Crc32, StandardCheckValue) {
   EXPECT_EQ(Crc32(Crc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
 }
 
+// The sum taken eight bytes at a time equals the textbook one, a bit at a
+// time, for every length and start around the eight-byte steps.
+TEST(Crc32, EqualsTheBitwiseSumForEveryLengthAndOffset) {
+  auto bitwise = [](const unsigned char* p, size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+  };
+  unsigned char bytes[80];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 167 + 13);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t n = 0; offset + n <= sizeof bytes; ++n) {
+      ASSERT_EQ(Crc32(0, bytes + offset, n), bitwise(bytes + offset, n)) << offset << "+" << n;
+    }
+  }
+}
+
 class Integrity : public ::testing::Test {
  protected:
   std::string Stamped() {
@@ -117,6 +137,54 @@ TEST_F(Integrity, AMissingFileIsAnErrorNotACrash) {
   EXPECT_FALSE(VerifyFile(folder_.File("absent"), kMarker, why));
   EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
   EXPECT_FALSE(StampFile(folder_.File("absent"), kMarker, why));
+}
+
+// The file is read in pieces of 64 KiB: a record whose marker or fields
+// straddle the end of a piece is found, zeroed and summed as anywhere else.
+TEST_F(Integrity, ARecordAcrossTwoPiecesIsSummedAsAnywhere) {
+  constexpr size_t kPiece = 1 << 16;
+  for (size_t before : {kPiece - 8, kPiece - 16, kPiece - 22, kPiece - 30, kPiece - 32, kPiece}) {
+    SCOPED_TRACE(before);
+    const std::string path = folder_.File("program");
+    const std::string original = Program(before, 70000);
+    WriteFile(path, original);
+    std::string why;
+    ASSERT_TRUE(StampFile(path, kMarker, why)) << why;
+    ASSERT_TRUE(VerifyFile(path, kMarker, why)) << why;
+    // The stamp is the sum of the unstamped file, whose fields are zero.
+    const std::string stamped = ReadFile(path);
+    IntegrityStamp record{};
+    std::memcpy(&record, stamped.data() + before, sizeof record);
+    EXPECT_EQ(record.crc, Crc32(0, original.data(), original.size()));
+    EXPECT_EQ(record.length, original.size());
+    std::string bad = stamped;
+    bad[before + 24] ^= 0x10;  // the length field
+    WriteFile(path, bad);
+    EXPECT_FALSE(VerifyFile(path, kMarker, why));
+  }
+}
+
+// Bytes that this process has read so far (rchar of /proc/self/io).
+long long BytesRead() {
+  const std::string io = ReadFile("/proc/self/io");
+  const size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// Start-up checks its program file in one pass: the bytes read for a check
+// are the file's length once (the Windows stand-in read it twice).
+TEST_F(Integrity, TheCheckReadsTheFileOnce) {
+  const std::string path = folder_.File("program");
+  WriteFile(path, Program(3 << 20, 1 << 20));
+  std::string why;
+  ASSERT_TRUE(StampFile(path, kMarker, why)) << why;
+  const long long size = static_cast<long long>(ReadFile(path).size());
+  const long long before = BytesRead();
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(VerifyFile(path, kMarker, why)) << why;
+  const long long read = BytesRead() - before;
+  EXPECT_GE(read, size);
+  EXPECT_LT(read, size + size / 8) << "read " << read << " bytes of a file of " << size;
 }
 
 // The test program carries the record but was never stamped.

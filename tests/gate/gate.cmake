@@ -1,9 +1,9 @@
 # quengate as whole processes: the gate as root on the simulated board,
 # monitors as unprivileged users through it.
-foreach(_gate_test gate_access_test gate_lock_test gate_junk_test)
+foreach(_gate_test gate_access_test gate_lock_test gate_junk_test gate_lost_test)
   quentor_add_test(${_gate_test} TIER system
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_gate_test}.cpp
-    LIBS q_sim q_platform_ports)
+    LIBS q_sim q_platform_ports q_test_udp_peer)
   if(TARGET ${_gate_test})
     add_dependencies(${_gate_test} quentor quengate)
   endif()

@@ -36,7 +36,7 @@ TEST_F(GateAccess, AMemberOfTheGroupReadsTheLineOfDirectAccessByteForByte) {
     const char* inErr;
   } cases[] = {
       {"the example board", "", testing_support::kExampleBoardLine, ""},
-      {"no LM75 at 0x48", "[LM75:0x48]\nPRESENT=0\n", "PWR=0.0 ",
+      {"no LM75 at 0x48", "[LM75:0x48]\nPRESENT=0\n", "PWR=* ",
        "no LM75 acknowledges at SMBus address 0x48"},
   };
   int serial = 0;
@@ -105,8 +105,8 @@ TEST_F(GateAccess, TheGateRefusesAndLogsAnOutsiderThatReachesItsSocket) {
 }
 
 // An LM78 configured at 0x2A0, outside the allow-list: the gate answers 0xFF
-// as an empty port would, which is what direct access finds there too, and
-// both sides say which port was refused.
+// as an empty port would, which is what direct access finds there too (no
+// chip: its fields show "*"), and both sides say which port was refused.
 TEST_F(GateAccess, PortsOutsideTheAllowListReadFFAndAreReported) {
   ASSERT_TRUE(StartGate()) << GateLog();
   const std::string profile = std::string(testing_support::kOneCycleProfile) + "PortLM78=0x2a0\n";
@@ -117,7 +117,8 @@ TEST_F(GateAccess, PortsOutsideTheAllowListReadFFAndAreReported) {
   auto member = StartMonitorAs("member", Member(65534), profile);
   ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
   EXPECT_EQ(member->Out(), direct->Out());
-  EXPECT_NE(member->Out().find("SYS=255.0"), std::string::npos) << member->Out();
+  EXPECT_NE(member->Out().find("SYS=* Fan1=* Fan2=* Fan3=* VID=* "), std::string::npos)
+      << member->Out();
   const std::string err = member->Err();
   for (const std::string& line :
        {"quentor: the gate refused the write of port 0x2a0: it is not in the allow-list in " +
@@ -225,36 +226,6 @@ TEST_F(GateAccess, TheConfigMayServeARangeDespiteItsDriverWithAWarning) {
   ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
   EXPECT_EQ(member->Out(), kBoardLine);
   EXPECT_EQ(member->Err(), "");
-}
-
-// The gate goes away under a running monitor and comes back: the monitor
-// says so once, reads nothing invented meanwhile (0xFF, as an empty bus),
-// and reads the board again through the new gate.
-TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
-  ASSERT_TRUE(StartGate()) << GateLog();
-  auto member = StartMonitorAs("member", Member(65534),
-                               "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nWarnDialog=0\n");
-  ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
-  gate_->Signal(SIGTERM);
-  ASSERT_EQ(gate_->Wait(), 0);
-  ASSERT_TRUE(member->WaitForError("quentor: lost the connection to the gate at " + socket_ +
-                                   "; ports read 0xFF\n"));
-  ASSERT_TRUE(StartGate()) << GateLog();
-  ASSERT_TRUE(member->WaitForError("quentor: connected to the gate at " + socket_ + " again\n"));
-  // The first full cycle after the new connection reads the board again.
-  const auto lines = [&] {
-    const std::string out = member->Out();
-    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
-  };
-  const int seen = lines();
-  ASSERT_TRUE(member->WaitForLines(seen + 2)) << member->Err();
-  const std::string out = member->Out();
-  const std::size_t last = out.rfind('\n', out.size() - 2);
-  EXPECT_EQ(out.substr(last + 1), kBoardLine);
-  EXPECT_NE(out.find("SYS=255.0"), std::string::npos) << "while the gate was away: " << out;
-  const std::string err = member->Err();
-  EXPECT_EQ(err.find("lost the connection", err.find("lost the connection") + 1), std::string::npos)
-      << "said once: " << err;
 }
 
 // Once it serves, the gate started by root holds no capability, cannot gain

@@ -93,19 +93,22 @@ class GateTest : public MonitorTest {
   RunAs Member(uid_t uid) const { return RunAs{uid, kNobody, {groupId_}}; }
   static RunAs Outsider(uid_t uid) { return RunAs{uid, kNobody, {}}; }
 
-  // quentor --headless --board hw as the user, with its own folder and
-  // profile, reaching the ports through the test's gate.
+  // quentor --headless --board hw as the user, with its own folder (which it
+  // may write in) and profile, reaching the ports through the test's gate;
+  // extra arguments after the usual ones.
   std::unique_ptr<QuentorProcess> StartMonitorAs(const std::string& name, const RunAs& user,
-                                                 const std::string& profile = kOneCycleProfile) {
+                                                 const std::string& profile = kOneCycleProfile,
+                                                 const std::vector<std::string>& extra = {}) {
     const std::string home = folder_.File(name);
     ::mkdir(home.c_str(), 0700);
     WriteFile(home + "/QUENTOR.INI", profile);
     EXPECT_EQ(::chown(home.c_str(), user.uid, user.gid), 0);
     EXPECT_EQ(::chown((home + "/QUENTOR.INI").c_str(), user.uid, user.gid), 0);
+    std::vector<std::string> args = {"--headless", "--board", "hw", "--profile",
+                                     home + "/QUENTOR.INI"};
+    args.insert(args.end(), extra.begin(), extra.end());
     auto p = std::make_unique<QuentorProcess>(
-        QuentorPath(),
-        std::vector<std::string>{"--headless", "--board", "hw", "--profile", home + "/QUENTOR.INI"},
-        ns_ + "-" + name, home + ".out", home + ".err", user,
+        QuentorPath(), args, ns_ + "-" + name, home + ".out", home + ".err", user,
         std::vector<std::string>{"QUENTOR_GATE=" + socket_, "HOME=" + home});
     EXPECT_TRUE(p->Started());
     return p;

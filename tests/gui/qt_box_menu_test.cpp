@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "tests/gui/qt_probe.h"
@@ -134,6 +138,99 @@ TEST(QtMessageBox, WindowMessagesFlowBehindTheBoxAndWorkersGetTheirAnswer) {
   EXPECT_EQ(fromWorker.text, "別スレッド");
   EXPECT_TRUE(fromWorker.onWindowThread);
   d.DestroyWindow();
+}
+
+// The whole window of a box or dialog as the X server has it now: its client
+// area and the frame that the window manager reports around it.
+std::optional<XRect> FrameOnScreen(std::uint32_t window) {
+  if (!Session().IsViewable(window)) return std::nullopt;
+  const auto client = Session().ClientGeometry(window);
+  const auto e = Session().FrameExtents(window);  // left, right, top, bottom
+  if (!client || !e) return std::nullopt;
+  return XRect{client->x - (*e)[0], client->y - (*e)[2], client->width + (*e)[0] + (*e)[1],
+               client->height + (*e)[2] + (*e)[3]};
+}
+
+bool Inside(const XRect& r, const QRect& area) {
+  return r.x >= area.x() && r.y >= area.y() && r.x + r.width <= area.x() + area.width() &&
+         r.y + r.height <= area.y() + area.height();
+}
+
+std::string Describe(const std::optional<XRect>& r) {
+  if (!r) return "not on screen";
+  return std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+         std::to_string(r->height);
+}
+
+// A box whose owner stands in a corner of the screen opens whole inside the
+// work area (Qt centres it on the owner and, not knowing the frame yet, would
+// put the frame's top-left corner off screen, the title bar cut off), and as
+// close to the owner's centre as the work area allows.
+TEST(QtMessageBox, ABoxStaysInsideTheWorkAreaOfItsOwnersScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ProbeDialog d;
+  ASSERT_TRUE(d.Create());
+  const Rect r = d.GetWindowRect();
+  const struct {
+    const char* corner;
+    int left, top;
+  } corners[] = {
+      {"top-left", area.x(), area.y()},
+      {"bottom-right", area.x() + area.width() - r.Width(), area.y() + area.height() - r.Height()},
+  };
+  for (const auto& c : corners) {
+    SCOPED_TRACE(c.corner);
+    d.MoveWindow(Rect{c.left, c.top, c.left + r.Width(), c.top + r.Height()});
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto frame = FrameOnScreen(d.XId());
+      return frame && frame->x == c.left && frame->y == c.top;
+    }));
+    std::optional<XRect> last;
+    bool inside = false;
+    WhenReady([] { return OpenBox() != nullptr; },
+              [&] {
+                QMessageBox* box = OpenBox();
+                const auto id = static_cast<std::uint32_t>(box->winId());
+                // The very state asserted: the frame the window manager drew,
+                // inside the work area.
+                inside = PumpUntil([&] {
+                  last = FrameOnScreen(id);
+                  return last && Inside(*last, area);
+                });
+                box->done(QMessageBox::Ok);
+              });
+    EXPECT_EQ(MessageBox(d.GetSafeHwnd(), "隅の窓の箱", "インフォメーション情報", MB_OK | MB_ICONINFORMATION), IDOK);
+    EXPECT_TRUE(inside) << "frame " << Describe(last) << " in the work area " << area.x() << ","
+                        << area.y() << " " << area.width() << "x" << area.height();
+  }
+  d.DestroyWindow();
+}
+
+// A dialog that its owner places (relative to the owner's client area, as a
+// template says) with the owner in the bottom-right corner would stand
+// partly off screen; it opens whole inside the work area.
+TEST(QtDialog, AnOwnedDialogStaysInsideTheWorkAreaOfItsOwnersScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ProbeDialog owner;
+  ASSERT_TRUE(owner.Create());
+  const Rect r = owner.GetWindowRect();
+  const int left = area.x() + area.width() - r.Width();
+  const int top = area.y() + area.height() - r.Height();
+  owner.MoveWindow(Rect{left, top, left + r.Width(), top + r.Height()});
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto frame = FrameOnScreen(owner.XId());
+    return frame && frame->x == left && frame->y == top;
+  }));
+  ProbeDialog owned(kTestDialog, &owner);
+  ASSERT_TRUE(owned.Create());
+  std::optional<XRect> last;
+  // The very state asserted: the frame the window manager drew, inside.
+  EXPECT_TRUE(PumpUntil([&] {
+    last = FrameOnScreen(owned.XId());
+    return last && Inside(*last, area);
+  })) << "frame " << Describe(last);
+  owned.DestroyWindow();
+  owner.DestroyWindow();
 }
 
 QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }

@@ -226,6 +226,29 @@ TEST_F(QuentorGui, WithoutPortAccessTheBoxGivesTheNextSteps) {
   EXPECT_NE(q_.Log().find(steps + "\n"), std::string::npos) << q_.Log();
 }
 
+// An autostarted monitor whose second LM75 is missing: the box that says so
+// opens once the window is on screen and has measured, and while nobody has
+// answered it the window shows the readings, the missing one as "*".
+TEST_F(QuentorGui, TheAbsentChipBoxComesAfterTheWindowHasMeasured) {
+  std::ofstream(q_.ScenarioPath(), std::ios::app) << "[LM75:0x48]\nPRESENT=0\n";
+  q_.WriteProfile("MonitorWait=0\n");
+  ASSERT_TRUE(q_.Start());
+  std::optional<ReportRecord> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto w = q_.MainWindow();
+    box = q_.Find("box");
+    return box && w && w->Named("visible") == "1" && q_.ControlText(1001) == "52.5" &&
+           q_.ControlText(1016) == "*";
+  }, kWaitMs)) << q_.Log();
+  EXPECT_EQ(Unescape(box->Named("text")), "SMBus 0xe800のアドレス0x48のLM75が応答しません。");
+  q_.Screenshot("quentor-absent-chip-box");
+  const auto ok = q_.Find("button");
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
+  ASSERT_TRUE(WaitUntil([&] { return !q_.Find("box").has_value(); }, kWaitMs));
+  EXPECT_EQ(q_.ControlText(1016), "*");
+}
+
 TEST_F(QuentorGui, DoubleClickTakesTheCaptionBarAwayAndBringsItBackWithTheReadingsInPlace) {
   q_.WriteProfile("");
   StartAndWaitForReadings();

@@ -33,6 +33,7 @@ class QuentorOnScreen {
   const std::string& Error() const { return error_; }
   XSession& Session() { return session_; }
   std::string ProfilePath() const { return session_.Dir() + "/QUENTOR.INI"; }
+  // The scenario file of the simulated board (written when the session starts).
   const std::string& ScenarioPath() const { return scenario_; }
   // A profile of this version with the given extra lines (no file: first start).
   void WriteProfile(const std::string& extraLines);

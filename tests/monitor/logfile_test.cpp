@@ -12,11 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "tests/platform/file_size_limit.h"
 #include "tests/platform/temp_folder.h"
 
 namespace {
 
 using testing_support::Exists;
+using testing_support::FileSizeLimit;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 
@@ -127,14 +129,28 @@ TEST_F(LogFileTest, FailuresAreMinusOne) {
   EXPECT_EQ(log.Write("x"), -1);
   ASSERT_EQ(log.SetName(dir.Path().c_str()), 0);
   EXPECT_EQ(log.Write("x"), -1);
-  // A device is no log file, even one that can be opened (it would take the
-  // lines of a full disk).
+  // A character device is written as a stream would write it, so a device
+  // whose writes fail (a full disk's ENOSPC) fails each line.
   ASSERT_EQ(log.SetName("/dev/full"), 0);
   EXPECT_EQ(log.Write("45.5 38.0"), -1);
   EXPECT_EQ(log.Write(std::string(10000, 'x').c_str()), -1);
   // The next cycle tries again and succeeds once the file can be written.
   ASSERT_EQ(log.SetName(path.c_str()), 0);
   EXPECT_EQ(log.Write("x"), 0);
+}
+
+// A character device that opens without waiting (LogFile=/dev/null, the
+// usual way to keep a log switched on and throw it away) takes every line,
+// also with stamps and long lines; nothing is refused on any cycle.
+TEST_F(LogFileTest, ACharacterDeviceIsWrittenAsAStreamWould) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    ASSERT_EQ(log.SetName(device), 0) << device;
+    log.SetDateTime(3);
+    EXPECT_EQ(log.Write("45.5 38.0 30.0"), 0) << device;
+    EXPECT_EQ(log.Write(std::string(100000, 'x').c_str()), 0) << device;
+    log.SetDateTime(0);
+    EXPECT_EQ(log.Write("45.5 38.0 30.0"), 0) << device;
+  }
 }
 
 // A FIFO is refused without waiting for a reader (an open for writing would
@@ -151,28 +167,6 @@ TEST_F(LogFileTest, AFifoIsNoLogFile) {
   ::close(reader);
   EXPECT_EQ(log.Write("45.5 38.0"), -1);  // no reader
 }
-
-// Restores the file size limit of the process when the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 // A full disk mid-line (here: the file size limit, which lets the first part
 // of a write through and refuses the rest): the line is cut off again, the

@@ -1,5 +1,5 @@
-// NetworkData: the LMDATA layout of the thirteen texts, zero padding, the cut
-// at 7 characters, and a reader that never sees half of a refresh.
+// NetworkData: the LMDATA layout of the thirteen texts, zero padding, a text
+// wider than 7 characters sent as no reading, and a reader that never sees half of a refresh.
 #include "monitor/network_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -78,16 +78,31 @@ TEST(NetworkSnapshot, AShorterTextLeavesNoRestOfTheLongerOne) {
   EXPECT_EQ(Field(d.Fan3), "7" + std::string(7, '\0'));
 }
 
-TEST(NetworkSnapshot, LongTextsAreCutToSevenCharacters) {
-  DisplayTexts t;
-  Fill(t, "12345.678", "-1234.56", "12345678");
-  NetworkSnapshot snapshot;
-  snapshot.Refresh(t);
-  const LMDATA d = snapshot.Read();
-  EXPECT_EQ(Field(d.CPU), std::string("12345.6") + '\0');
-  EXPECT_EQ(Field(d.PWR), std::string("12345.6") + '\0');  // never into the next field
-  EXPECT_EQ(Field(d.M12V), std::string("-1234.5") + '\0');
-  EXPECT_EQ(Field(d.Fan3), std::string("1234567") + '\0');
+// A text wider than the field's 7 characters goes out as no reading: cut, a
+// hwmon compute line's 45875000.0 would read 4587500, ten times smaller.
+TEST(NetworkSnapshot, ATextThatDoesNotFitIsSentAsNoReading) {
+  const struct {
+    const char* text;
+    std::string field;
+  } cases[] = {
+      {"45875000.0", std::string("*") + std::string(7, '\0')},
+      {"12345.678", std::string("*") + std::string(7, '\0')},
+      {"-1234.56", std::string("*") + std::string(7, '\0')},
+      {"12345678", std::string("*") + std::string(7, '\0')},
+      {"1234567", std::string("1234567") + '\0'},  // exactly fits
+      {"-105.50", std::string("-105.50") + '\0'},
+  };
+  for (const auto& c : cases) {
+    DisplayTexts t;
+    Fill(t, c.text, c.text, c.text);
+    NetworkSnapshot snapshot;
+    snapshot.Refresh(t);
+    const LMDATA d = snapshot.Read();
+    EXPECT_EQ(Field(d.CPU), c.field) << c.text;
+    EXPECT_EQ(Field(d.PWR), c.field) << c.text << ": never into the next field";
+    EXPECT_EQ(Field(d.M12V), c.field) << c.text;
+    EXPECT_EQ(Field(d.Fan3), c.field) << c.text;
+  }
 }
 
 // A reader copies while the writer alternates between two states; every copy

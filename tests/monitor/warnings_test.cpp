@@ -47,6 +47,11 @@ const Case kCases[] = {
      0x06},
     // The maxima display of button 1015 is no number and counts as 0.
     {"marked_text", "<70.0", "30.0", "30.0", "1", "1", "1", 60, 60, 60, false, false, false, 0},
+    // No reading ("*": an absent chip, a read that did not reach it) holds no
+    // condition, even where any number would: limits 0, every fan watched.
+    {"no_readings", "*", "*", "*", "*", "*", "*", 0, 0, 0, true, true, true, 0},
+    {"no_reading_beside_readings", "*", "0.0", "*", "0", "*", "1", 0, 0, 0, true, true, true,
+     0x02 | 0x08},
 };
 
 class WarningConditions : public ::testing::TestWithParam<Case> {};

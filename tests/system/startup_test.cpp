@@ -4,13 +4,16 @@
 // with its settings save, NoSave, the integrity self-check, a crashed monitor.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +54,27 @@ std::string Key(const std::string& profile, const std::string& key) {
     ++at;
   }
   return "<absent>";
+}
+
+// True when the main thread of process pid (the monitor's window thread) is
+// blocked in a futex wait on an address inside a shared-memory mapping whose
+// path holds name: it waits for that named lock.
+bool WaitsOnSharedLock(pid_t pid, const std::string& name) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::istringstream call(ReadFile(proc + "/syscall"));
+  long number = -1;
+  std::string address;
+  if (!(call >> number >> address) || number != SYS_futex) return false;
+  const unsigned long futex = std::stoul(address, nullptr, 16);
+  std::istringstream maps(ReadFile(proc + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) == std::string::npos) continue;
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && futex >= from && futex < to) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class Startup : public testing_support::MonitorTest {
@@ -194,9 +218,10 @@ TEST_F(Startup, WithoutPortAccessTheRealBoardShowsTheDriverMessageAndExitsUnsave
 }
 
 // A chip that does not answer where the settings say is said once at
-// start-up, with a line per chip and one box; the readings are computed as
-// always (the missing LM75 reads 0.0, the missing LM78 all 0xFF).
-TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
+// start-up, with a line per chip and one box; its fields show "*" (no
+// reading: not the 0.0 of an empty SMBus slot nor the 255.0 of an empty ISA
+// port) and raise no warning, even with limits that any number would reach.
+TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUpAndShowsNoReading) {
   const struct {
     const char* what;
     const char* profile;
@@ -204,22 +229,23 @@ TEST_F(Startup, AChipThatDoesNotAnswerIsSaidOnceAtStartUp) {
     std::string err;
     const char* inLine;
   } cases[] = {
-      {"LM75 #1 missing", "", "[LM75:0x48]\nPRESENT=0\n",
+      {"LM75 #1 missing", "WarnPWRTemp=0\n", "[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        "[インフォメーション情報] SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
-       "PWR=0.0 "},
-      {"LM78 moved away, both LM75 switched off", "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnDialog=0\n",
-       "",
+       "CPU=45.5 PWR=* SYS=30.0 "},
+      {"LM78 moved away, both LM75 switched off",
+       "PortLM78=0x2a0\nPort0LM75=0xFF\nPort1LM75=0xFF\nWarnSYSTemp=0\nWarnFan1=1\nWarnFan3=1\n", "",
        "quentor: no LM78 answers at ports 0x2a0/0x2a1 (every register reads 0xFF)\n"
        "[インフォメーション情報] ポート0x2a0のLM78が応答しません。\n",
-       "SYS=255.0 "},
-      {"both LM75 missing", "", "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n",
+       "CPU=0.0 PWR=0.0 SYS=* Fan1=* Fan2=* Fan3=* VID=* VTT=* 3.3V=* +5V=* -5V=* +12V=* -12V=*\n"},
+      {"both LM75 missing", "WarnCPUTemp=0\nWarnPWRTemp=0\n",
+       "[LM75:0x49]\nPRESENT=0\n[LM75:0x48]\nPRESENT=0\n",
        "quentor: no LM75 acknowledges at SMBus address 0x49 (host at 0xe800)\n"
        "quentor: no LM75 acknowledges at SMBus address 0x48 (host at 0xe800)\n"
        // one box; the headless window system prints its line breaks as " / "
        "[インフォメーション情報] SMBus 0xe800のアドレス0x49のLM75が応答しません。 / "
        "SMBus 0xe800のアドレス0x48のLM75が応答しません。\n",
-       "CPU=0.0 PWR=0.0 "},
+       "CPU=* PWR=* SYS=30.0 "},
   };
   for (const auto& c : cases) {
     sim::Board::Remove(scenario_);
@@ -287,14 +313,23 @@ TEST_F(Startup, SigtermEndsAMonitorThatWaitsForAStuckSmbusLockHolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GE(board->Stats().lm78Scans, 2u) << q.Err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // more intervals pass
-  EXPECT_EQ(q.Out(), "") << "the cycle did not wait for the lock";
+  // The very state: the window thread, which runs the cycle, blocked on the
+  // lock's futex in its shared memory (it waits in slices, so it is seen
+  // there, not once but whenever it is looked at).
+  bool waiting = false;
+  for (int i = 0; i < 3000 && !(waiting = WaitsOnSharedLock(q.Pid(), "Access_SMBUS")) && q.Running();
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting) << "the cycle did not wait for the lock";
+  EXPECT_EQ(q.Out(), "");
   q.Signal(SIGTERM);
   EXPECT_EQ(q.Wait(std::chrono::seconds(20)), 0) << q.Err();
-  // The cycle under way ended without the LM75 readings, and so did the one
+  // The cycle under way ended without the LM75 readings (none yet, so no
+  // value: not the 0.0 of statistics that never had one), and so did the one
   // request that may have waited behind it.
   const std::string line =
-      "CPU=0.0 PWR=0.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
+      "CPU=* PWR=* SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.50 3.3V=3.30 "
       "+5V=5.01 -5V=-4.99 +12V=12.00 -12V=-12.02\n";
   const std::string out = q.Out();
   EXPECT_TRUE(out == line || out == line + line) << out;
@@ -499,6 +534,40 @@ TEST_F(Startup, AnUnusableProfileIsNotReadNorWritten) {
   struct stat st {};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// --profile in a folder that does not exist: the monitor runs on the
+// defaults and says at once, in one line, that its settings are not kept;
+// the exit adds nothing and ends with status 0.
+TEST_F(Startup, AProfileThatCannotBeWrittenIsSaidOnceAtTheStart) {
+  profile_ = folder_.File("nonexistent/folder/x.ini");
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  const std::string notice = "quentor: " + profile_ + " cannot be written: the folder " +
+                             folder_.File("nonexistent/folder") +
+                             " does not exist; the settings of this run are not kept\n";
+  EXPECT_EQ(q->Err(), notice + kInfoDocumentation + kInfoWindowReset);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(q->Err(), notice + kInfoDocumentation + kInfoWindowReset);
+  EXPECT_FALSE(testing_support::Exists(folder_.File("nonexistent")));
+}
+
+// The profile's folder goes away while the monitor runs: the save at the exit
+// fails, and the program's last line says where and why, with status 1.
+TEST_F(Startup, AProfileThatCannotBeSavedAtTheExitIsSaidWithStatusOne) {
+  const std::string folder = folder_.File("config");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  profile_ = folder + "/QUENTOR.INI";
+  WriteFile(profile_, kCurrent);
+  auto q = Start("q");
+  ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  ASSERT_EQ(::unlink(profile_.c_str()), 0);
+  ASSERT_EQ(::rmdir(folder.c_str()), 0);
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 1);
+  EXPECT_EQ(q->Err(), "quentor: the settings cannot be saved to " + profile_ + " (the folder " +
+                          folder + " does not exist); the file stays as it was\n");
 }
 
 TEST_F(Startup, ABadCommandLineEndsWithUsage) {

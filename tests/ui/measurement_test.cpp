@@ -168,6 +168,17 @@ TEST_F(Measurement, AModuleWithoutItsLockKeepsItsPreviousValue) {
   EXPECT_EQ(board_->Stats().smbusTransactions, 1u);  // LM75 #0 only
 }
 
+// Without its lock from the start, a module has no reading to repeat: its
+// text is no reading ("*"), not the 0.0 of statistics that never had one.
+TEST_F(Measurement, AModuleWithoutItsLockBeforeItsFirstReadingShowsNoReading) {
+  StatusWindow& w = Open();
+  w.Lm75(1).Lock().Close();
+  ClickMeasure();
+  EXPECT_EQ(Field(IDC_PWR), "*");
+  EXPECT_EQ(Field(IDC_CPU), "45.5");
+  EXPECT_FALSE(w.Statistics().PWR.measured);
+}
+
 TEST_F(Measurement, ACycleEndsTheMaximaDisplay) {
   StatusWindow& w = Open();
   ClickMeasure();
@@ -238,6 +249,17 @@ TEST_F(Measurement, HistoryLineHoldsTheTemperaturesAndVoltagesButNoFans) {
   ClickMeasure();
   EXPECT_EQ(ReadFile(log), expected + "\n" + expected + "\n");
   EXPECT_TRUE(headless_->MessageBoxes().empty());
+}
+
+// LogFile=/dev/null keeps the log switched on and throws its lines away: no
+// cycle reports a failure.
+TEST_F(Measurement, AHistoryOnACharacterDeviceIsWrittenWithoutError) {
+  WriteProfile(std::string(kQuietProfile) + "LogFile=/dev/null\n");
+  Open();
+  ClickMeasure();
+  ClickMeasure();
+  EXPECT_TRUE(headless_->MessageBoxes().empty());
+  EXPECT_EQ(Field(IDC_CPU), "45.5");
 }
 
 // A folder that does not exist; a FIFO without a reader, whose open would wait

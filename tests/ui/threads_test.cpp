@@ -65,7 +65,13 @@ TEST_F(Threads, AtMostOneTimedRequestWaitsWhileTheWindowThreadIsBusy) {
   StatusWindow& w = Open();
   std::atomic<int> cycles{0};
   w.SetValuesListener([&](const DisplayTexts&) { ++cycles; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  // The window thread takes no message while more than three intervals pass:
+  // the thread has asked four times, and one request went out.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (w.MeasurementRequests() < 4 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(w.MeasurementRequests(), 4u);
   EXPECT_EQ(headless_->PostedCount(WM_MEASURE), 1u);
   headless_->ProcessPending();
   EXPECT_EQ(cycles.load(), 1);

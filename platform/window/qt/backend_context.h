@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct BackendContext {
   std::vector<QtWindow*> windows;           // in creation order
   std::vector<OpenMenu*> menus;             // innermost last
   std::vector<QPointer<QMessageBox>> boxes;  // innermost last
+  std::map<const QMessageBox*, QtWindow*> boxOwners;  // of the open boxes; nullptr: none
+  // The frame that the window manager last drew around a box (its frame may
+  // differ from a dialog's): the next box is placed with it from the start.
+  std::optional<FrameMargins> boxFrame;
   TrayIcons* trays = nullptr;
 
   // False once the window has gone: the owner of a box or dialog may be

@@ -13,6 +13,8 @@
 
 #include "platform/window/qt/qt_window.h"
 #include "platform/system/translate.h"
+#include "platform/window/qt/work_area.h"
+#include "platform/window/qt/x11_frame.h"
 
 namespace win::qt {
 namespace {
@@ -35,6 +37,35 @@ QMessageBox::Icon IconOf(UINT type) {
     default:
       return QMessageBox::NoIcon;
   }
+}
+
+// Centres the box's whole window on its owner's (on the work area without an
+// owner) and keeps it inside the work area of the owner's screen, frame
+// included. Qt would centre the client area alone, and clamp it to the
+// screen before the frame is known. The frame is the one the window manager
+// drew around this box, else around the last box, else the titled frame of
+// a window; the client is placed as QtWindow places it.
+void PlaceBox(BackendContext& context, QMessageBox& box) {
+  const auto found = context.boxOwners.find(&box);
+  QtWindow* owner = found != context.boxOwners.end() && context.IsOpen(found->second) ? found->second
+                                                                                       : nullptr;
+  const std::optional<FrameMargins> drawn = ReadFrameExtents(box.windowHandle());
+  if (drawn) context.boxFrame = drawn;
+  const FrameMargins m = context.boxFrame.value_or(context.frames.Margins(Decoration::Titled));
+  const QWidget* ownerWidget = owner != nullptr ? owner->Widget() : nullptr;
+  const QRect area = WorkAreaOf(ownerWidget);
+  QRect around = area;
+  if (ownerWidget != nullptr) {
+    const Rect r = owner->GetWindowRect();
+    around = QRect(r.left, r.top, r.Width(), r.Height());
+  }
+  const QSize size(box.width() + m.left + m.right, box.height() + m.top + m.bottom);
+  const QPoint centred(around.x() + (around.width() - size.width()) / 2,
+                       around.y() + (around.height() - size.height()) / 2);
+  const QRect frame = KeepInside(QRect(centred, size), area);
+  const QPoint client(frame.x() + m.left, frame.y() + m.top);
+  box.setGeometry(QRect(client, box.size()));
+  if (box.isVisible()) RequestClientPosition(box.windowHandle(), client.x(), client.y());
 }
 
 }  // namespace
@@ -74,12 +105,20 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
   context.boxes.push_back(&box);
   QEventLoop loop;
   QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  // Placed before it is shown, from the size its layout asks for (which also
+  // keeps Qt from placing it), and again once shown, from the size that the
+  // box gave itself on showing.
+  context.boxOwners[&box] = owner;
+  box.adjustSize();
+  PlaceBox(context, box);
   box.show();
+  PlaceBox(context, box);
   box.raise();
   box.activateWindow();
   loop.exec(QEventLoop::DialogExec);
   context.boxes.erase(std::remove(context.boxes.begin(), context.boxes.end(), QPointer<QMessageBox>(&box)),
                       context.boxes.end());
+  context.boxOwners.erase(&box);
   if (owner != nullptr && context.IsOpen(owner)) {
     // The box hides itself before it reports the answer; while it had the
     // keyboard, no other window of the program has it yet.
@@ -87,6 +126,18 @@ int RunMessageBox(BackendContext& context, QtWindow* owner, const std::string& t
     owner->ReturnFromModal(active == &box || active == nullptr);
   }
   return box.clickedButton() == cancel && cancel != nullptr ? IDCANCEL : IDOK;
+}
+
+bool BoxFrameChanged(BackendContext& context, std::uint32_t window) {
+  for (const QPointer<QMessageBox>& box : context.boxes) {
+    if (box == nullptr || !box->testAttribute(Qt::WA_WState_Created) ||
+        static_cast<std::uint32_t>(box->winId()) != window) {
+      continue;
+    }
+    if (box->isVisible()) PlaceBox(context, *box);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace win::qt

@@ -28,6 +28,7 @@ if(QUENTOR_WITH_QT)
     qt_window.cpp
     state_report.cpp
     tray_icons.cpp
+    work_area.cpp
     x11_frame.cpp
   )
   target_include_directories(q_platform_qt_obj PUBLIC ${PROJECT_SOURCE_DIR})

@@ -100,7 +100,11 @@ class QtBackend final : public Backend {
       if (const auto titled = qt::ProbeTitledFrame()) context_.frames.SetTitledPrediction(*titled);
       watch_ = std::make_unique<qt::FrameExtentsWatch>(
           [this](std::uint32_t window, std::uint32_t sequence) {
-            if (qt::QtWindow* w = WindowOf(window)) w->FrameExtentsChanged(sequence);
+            if (qt::QtWindow* w = WindowOf(window)) {
+              w->FrameExtentsChanged(sequence);
+            } else {
+              qt::BoxFrameChanged(context_, window);
+            }
           },
           [this](std::uint32_t window) {
             if (qt::QtWindow* w = WindowOf(window)) w->WmStateChanged();

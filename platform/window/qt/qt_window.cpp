@@ -15,6 +15,7 @@
 #include "platform/window/qt/icon_image.h"
 #include "platform/system/translate.h"
 #include "platform/window/qt/window_message_event.h"
+#include "platform/window/qt/work_area.h"
 #include "platform/window/qt/x11_frame.h"
 
 namespace win::qt {
@@ -108,6 +109,13 @@ QtWindow::QtWindow(BackendContext& context, DialogBase& owner, const DialogTempl
   } else if (parent_ != nullptr && parent_->Widget() != nullptr) {
     // Owned dialogs are placed relative to the owner's client area.
     topLeft += parent_->Widget()->geometry().topLeft();
+  }
+  if (parent_ != nullptr || (tmpl.style & DS_CENTER) != 0) {
+    // Like a box, a dialog placed by its owner or centred stays whole on the
+    // work area of its owner's screen (a window placed by the program, as the
+    // status window is from its profile, stays where it is put).
+    const QWidget* owner = parent_ != nullptr ? parent_->Widget() : nullptr;
+    topLeft = KeepInside(QRect(topLeft, QSize(width, height)), WorkAreaOf(owner)).topLeft();
   }
   PlaceClient(Rect{topLeft.x(), topLeft.y(), topLeft.x() + width, topLeft.y() + height});
   context_.windows.push_back(this);

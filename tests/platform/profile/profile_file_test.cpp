@@ -169,6 +169,67 @@ TEST_F(ProfileFile, AWriteThatCannotReachTheDiskFailsAndKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=5\n");
 }
 
+// A batch: the file stays as it was until the commit, reads see the batch's
+// writes at once, and the commit applies them in their order, in one
+// replacement, to the file as it is then (another writer's key stays).
+TEST_F(ProfileFile, ABatchWritesOnceAtItsCommitOverWhatOthersWroteMeanwhile) {
+  const std::string before = "[QUENTOR]\n; kept\nMonitorTimer=60\nTop=10\n";
+  WriteFile(path, before);
+  profile.BeginBatch();
+  EXPECT_TRUE(profile.Batching());
+  EXPECT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));
+  EXPECT_TRUE(profile.WriteString("QUENTOR", "Version", "1.50"));
+  EXPECT_TRUE(profile.RemoveKey("QUENTOR", "Top"));
+  EXPECT_TRUE(profile.RemoveKey("QUENTOR", "Left"));  // absent: nothing to do
+  EXPECT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 7));  // the last write wins
+  EXPECT_FALSE(profile.WriteString("QUENTOR", "Bad", "a\nb"));  // refused as alone
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 7);
+  EXPECT_EQ(profile.GetString("QUENTOR", "Version", "0.00"), "1.50");
+  EXPECT_EQ(profile.GetInt("QUENTOR", "Top", -1), -1);
+
+  WriteFile(path, before + "NoSave=1\n");  // another program, meanwhile
+  EXPECT_TRUE(profile.CommitBatch());
+  EXPECT_FALSE(profile.Batching());
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\n; kept\nMonitorTimer=7\nNoSave=1\nVersion=1.50\n");
+  // After the commit every read goes to the file again.
+  WriteFile(path, "[QUENTOR]\nMonitorTimer=9\n");
+  EXPECT_EQ(profile.GetInt("QUENTOR", "MonitorTimer", 0), 9);
+}
+
+TEST_F(ProfileFile, ABatchOnNoFileMakesItAtTheCommitAndANoOpBatchWritesNothing) {
+  profile.BeginBatch();
+  EXPECT_TRUE(profile.RemoveKey("QUENTOR", "Top"));
+  EXPECT_TRUE(profile.CommitBatch());
+  EXPECT_FALSE(Exists(path));  // nothing to write: no file made
+
+  profile.BeginBatch();
+  EXPECT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 60));
+  EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(profile.CommitBatch());
+  EXPECT_EQ(ReadFile(path), "[QUENTOR]\nMonitorTimer=60\n");
+}
+
+// A commit that cannot reach the disk fails and leaves the old file whole;
+// a batch on a file that is no regular file refuses its writes at once.
+TEST_F(ProfileFile, AFailedCommitKeepsTheOldFile) {
+  const std::string before = "[QUENTOR]\nMonitorTimer=60\n";
+  WriteFile(path, before);
+  profile.BeginBatch();
+  EXPECT_TRUE(profile.WriteInt("QUENTOR", "MonitorTimer", 5));
+  EXPECT_TRUE(profile.WriteInt("QUENTOR", "AnimeTimer", 300));
+  gFailingFsyncs = 1;
+  EXPECT_FALSE(profile.CommitBatch());
+  gFailingFsyncs = 0;
+  EXPECT_EQ(ReadFile(path), before);
+
+  PrivateProfile folder(dir.Path());
+  folder.BeginBatch();
+  EXPECT_FALSE(folder.WriteInt("QUENTOR", "MonitorTimer", 5));
+  EXPECT_EQ(folder.GetInt("QUENTOR", "MonitorTimer", 42), 42);
+  EXPECT_TRUE(folder.CommitBatch());
+}
+
 TEST_F(ProfileFile, WritingWhatTheFileHoldsLeavesTheFileInPlace) {
   WriteFile(path, "[QUENTOR]\nMonitorTimer=60\n");
   struct stat before {};
