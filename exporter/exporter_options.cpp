@@ -46,8 +46,8 @@ std::string TakeOption(ExporterOptions& options, int id, const std::string& valu
   switch (id) {
     case kListen:
       if (!ParseListenAddress(value, options.listenHost, options.listenPort)) {
-        return cli::Fill(win::Tr("--listen takes ADDR:PORT or [ADDR]:PORT with PORT 0 to 65535, not '%s'"),
-                         {value});
+        return win::Format(win::Tr("--listen takes ADDR:PORT or [ADDR]:PORT with PORT 0 to 65535, not '%s'"),
+                           value.c_str());
       }
       return {};
     case kTimeout:
@@ -55,7 +55,7 @@ std::string TakeOption(ExporterOptions& options, int id, const std::string& valu
         options.timeoutMs = static_cast<unsigned>(*ms);
         return {};
       }
-      return cli::Fill(win::Tr("--timeout takes milliseconds from 1 to 60000, not '%s'"), {value});
+      return win::Format(win::Tr("--timeout takes milliseconds from 1 to 60000, not '%s'"), value.c_str());
     case kTargets:
       if (value.empty()) return win::Tr("--targets needs a file name");
       options.targetsFile = value;
@@ -95,7 +95,7 @@ std::optional<int> ParseExporterOptions(int argc, char** argv, ExporterOptions& 
   for (const std::string& target : operands) {
     if (!ValidTarget(target)) {
       return cli::BadUsage(ExporterProgram(),
-                           cli::Fill(win::Tr("bad target '%s': not HOST[:PORT] with PORT 1 to 65535"), {target}));
+                           win::Format(win::Tr("bad target '%s': not HOST[:PORT] with PORT 1 to 65535"), target.c_str()));
     }
     if (std::find(options.targets.begin(), options.targets.end(), target) == options.targets.end()) {
       options.targets.push_back(target);

@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
   const std::string shownHost = v6 ? "[" + options.listenHost + "]" : options.listenHost;
   if (port < 0) {
     const std::string address = shownHost + ":" + std::to_string(options.listenPort);
-    Say(cli::Fill(win::Tr("cannot listen on %s: %s"),
-                  {address, exporter::WhyCannotListen(options.listenHost, options.listenPort)}));
+    Say(win::Format(win::Tr("cannot listen on %s: %s"), address.c_str(),
+                    exporter::WhyCannotListen(options.listenHost, options.listenPort).c_str()));
     return 1;
   }
   const std::vector<std::string> first = targets.Current();

@@ -69,11 +69,11 @@ bool LM78AnswersAtPorts(int port, std::string& how, std::string& why) {
     lm78.SetPort(port);
     if (lm78.Answers()) {
       const bool gate = std::dynamic_pointer_cast<win::GatePortBus>(win::GetPortBus()) != nullptr;
-      how = gate ? FillText(win::Tr("the gate at %s"), win::GateSocketPath())
+      how = gate ? win::Format(win::Tr("the gate at %s"), win::GateSocketPath().c_str())
                  : std::string("/dev/port");
       return true;
     }
-    why = FillText(win::Tr("no LM78 answers at ports %s"), Ports(port));
+    why = win::Format(win::Tr("no LM78 answers at ports %s"), Ports(port).c_str());
   } else {
     why = win::PortAccessProblem();
   }
@@ -96,9 +96,9 @@ bool Choose(int port, Choice& choice, std::string& error) {
     library->Match(kLm78Pattern, lm78, why);
     if (!lm78.empty()) {
       choice.road = Road::kKernelLm78;
-      choice.line = FillText(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
-                                     "default wiring, as --board hwmon does"),
-                             SensorsLibrary::ChipName(lm78.front()));
+      choice.line = win::Format(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
+                                        "default wiring, as --board hwmon does"),
+                                SensorsLibrary::ChipName(lm78.front()).c_str());
       choice.library = std::move(library);
       return true;
     }
@@ -113,18 +113,19 @@ bool Choose(int port, Choice& choice, std::string& error) {
   std::string portWhy;
   std::string how;
   if (port < kFirstExpansionPort) {
-    portWhy = FillText(win::Tr("PortLM78 %s lies among the PC's system ports; it is not probed"),
-                       Ports(port));
+    portWhy = win::Format(win::Tr("PortLM78 %s lies among the PC's system ports; it is not probed"),
+                          Ports(port).c_str());
   } else if (held.empty()) {
     if (LM78AnswersAtPorts(port, how, portWhy)) {
       choice.road = Road::kPorts;
-      choice.line = FillText(win::Tr("an LM78 answers at ports %s through %s: reading it as "
-                                     "--board hw does"),
-                             Ports(port), how);
+      choice.line = win::Format(win::Tr("an LM78 answers at ports %s through %s: reading it as "
+                                        "--board hw does"),
+                                Ports(port).c_str(), how.c_str());
       return true;
     }
   } else {
-    portWhy = FillText(win::Tr("the kernel's %s driver holds ports %s"), held, Ports(port));
+    portWhy = win::Format(win::Tr("the kernel's %s driver holds ports %s"), held.c_str(),
+                          Ports(port).c_str());
   }
 
   // Road 3, on the system's configuration: its labels and compute lines.
@@ -137,9 +138,9 @@ bool Choose(int port, Choice& choice, std::string& error) {
     }
     if (!choice.wiring.wiring.fields.empty()) {
       choice.road = Road::kWiring;
-      choice.line = FillText(win::Tr("no LM78 (%s); the kernel publishes %s: reading them with the "
-                                     "automatic wiring (--print-wiring shows it)"),
-                             portWhy, JoinText(choice.wiring.chips));
+      choice.line = win::Format(win::Tr("no LM78 (%s); the kernel publishes %s: reading them with the "
+                                        "automatic wiring (--print-wiring shows it)"),
+                                portWhy.c_str(), JoinText(choice.wiring.chips).c_str());
       choice.library = std::move(library);
       return true;
     }
@@ -149,17 +150,17 @@ bool Choose(int port, Choice& choice, std::string& error) {
   // Road 4: why each road failed.
   choice.road = Road::kNothing;
   if (!library) {
-    choice.line = FillText(win::Tr("no sensor chip to read: %s; %s"), why, portWhy);
+    choice.line = win::Format(win::Tr("no sensor chip to read: %s; %s"), why.c_str(), portWhy.c_str());
   } else if (chips.empty()) {
     choice.line =
-        FillText(win::Tr("no sensor chip to read: the kernel publishes none; %s"), portWhy);
+        win::Format(win::Tr("no sensor chip to read: the kernel publishes none; %s"), portWhy.c_str());
   } else if (choice.files.empty()) {
-    choice.line = FillText(win::Tr("no sensor chip to read: no wiring file knows %s; %s"),
-                           JoinText(chips), portWhy);
+    choice.line = win::Format(win::Tr("no sensor chip to read: no wiring file knows %s; %s"),
+                              JoinText(chips).c_str(), portWhy.c_str());
   } else {
-    choice.line = FillText(win::Tr("no sensor chip to read: the wiring files place no field of "
-                                   "%s; %s"),
-                           JoinText(chips), portWhy);
+    choice.line = win::Format(win::Tr("no sensor chip to read: the wiring files place no field of "
+                                      "%s; %s"),
+                              JoinText(chips).c_str(), portWhy.c_str());
   }
   choice.wiring.others = chips;
   return true;

@@ -42,7 +42,7 @@ constexpr ValueRange kLm78DivisorRange{1.0, 8.0, true};
 constexpr ValueRange kLm75Range{-128.0, 127.5};
 // Until a first good read a register holds its power-on value, as with
 // direct access to a chip that has not converted yet.
-constexpr const char* kUnread = "shows the chip's power-on value until it can be read";
+constexpr const char* kUnread = win::TrNoop("shows the chip's power-on value until it can be read");
 
 bool InValueArea(std::uint8_t index) {
   auto within = [index](std::uint8_t first) {

@@ -1,7 +1,5 @@
 #include "hwmon/next_steps.h"
 
-#include <cstdio>
-
 #include "hwmon/wiring_text.h"
 #include "platform/system/translate.h"
 
@@ -38,7 +36,7 @@ std::string ChipNextSteps(const std::vector<std::string>& chips,
                "with sudo modprobe MODULE (for the board often nct6775 or it87, for the "
                "processor k10temp or coretemp), then start the monitor again.");
   } else {
-    text = FillText(win::Tr("The kernel publishes %s."), JoinText(chips));
+    text = win::Format(win::Tr("The kernel publishes %s."), JoinText(chips).c_str());
     if (wiringFiles.empty()) {
       text += std::string("\n") +
               win::Tr(
@@ -46,7 +44,7 @@ std::string ChipNextSteps(const std::vector<std::string>& chips,
                   "fields and start quentor --board hwmon:FILE.");
     } else {
       text += "\n" +
-              FillText(win::Tr("The wiring files that fit them: %s."), JoinText(wiringFiles)) +
+              win::Format(win::Tr("The wiring files that fit them: %s."), JoinText(wiringFiles).c_str()) +
               "\n" +
               win::Tr(
                   "quentor --board auto wires them by those files; quentor --board "

@@ -39,7 +39,7 @@ std::optional<double> WiredInput::Read() {
   }
   if (!reported_) {
     reported_ = true;
-    const std::string keeps = last_ ? win::Tr("keeps its previous value") : unread_;
+    const std::string keeps = last_ ? win::Tr("keeps its previous value") : win::Tr(unread_.c_str());
     if (read) {
       char text[64];
       std::snprintf(text, sizeof text, "%g", value);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "hwmon/sensors_library.h"
+#include "platform/system/translate.h"
 
 namespace hwmon {
 
@@ -35,10 +36,11 @@ class WiredInput {
  public:
   // field: what the monitor shows the value as ("+5V", "CPU", "Fan2 divisor");
   // range: the values that are readings; unread: what the field shows until
-  // a first good read (for the message).
+  // a first good read (for the message; an untranslated msgid, translated
+  // when the message is said).
   WiredInput(const SensorsLibrary& library, const sensors_chip_name* chip,
              const sensors_subfeature* subfeature, std::string field, ValueRange range,
-             std::string unread = "has no value until it can be read");
+             std::string unread = win::TrNoop("has no value until it can be read"));
 
   // nullopt only while the input has never been read.
   std::optional<double> Read();

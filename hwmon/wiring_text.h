@@ -11,8 +11,5 @@ namespace hwmon {
 std::string JoinText(const std::vector<std::string>& items);
 // "libsensors found lm75-i2c-0-49, lm78-isa-0290" or "libsensors found no chip at all".
 std::string FoundText(const std::vector<std::string>& chips);
-// A translated sentence's %s placeholders filled in order (up to three).
-std::string FillText(const char* format, const std::string& a, const std::string& b = "",
-                     const std::string& c = "");
 
 }  // namespace hwmon

@@ -89,20 +89,6 @@ std::optional<int> Parse(int argc, char** argv, const Program& program,
   return std::nullopt;
 }
 
-std::string Fill(std::string_view format, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto next = values.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next != values.end()) {
-      out += *next++;
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
-
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const Program& program) {
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) {

@@ -5,11 +5,9 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -48,10 +46,6 @@ int BadUsage(const Program& program, const std::string& what);
 
 // "quenctl 1.50" and the copyright lines on standard output.
 void PrintVersion(const Program& program);
-
-// format with each "%s" replaced by the next of values, in order: a message
-// whose words a translation may move around its values.
-std::string Fill(std::string_view format, std::initializer_list<std::string_view> values);
 
 // --help or --version as the only argument: answers it and gives 0; else nothing.
 // For programs whose other arguments are not options (queninst).

@@ -112,12 +112,6 @@ int RunQuietly(const std::vector<std::string>& args, bool searchPath, std::strin
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Fill(const char* format, const std::string& value) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, value.c_str());
-  return text;
-}
-
 template <typename Done>
 bool WaitUntil(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
@@ -149,7 +143,7 @@ class GateDriverHost : public DriverHost {
       // Enabled as well as started: the service is registered to start with
       // the machine.
       if (RunQuietly({"systemctl", "enable", "--now", kGateUnit}, true, &said) != 0) {
-        SetStartFailure(said.empty() ? Fill(Tr("systemctl could not start %s"), kGateUnit) : said);
+        SetStartFailure(said.empty() ? Format(Tr("systemctl could not start %s"), kGateUnit) : said);
         return ERROR_SERVICE_REQUEST_TIMEOUT;
       }
     } else {
@@ -165,12 +159,12 @@ class GateDriverHost : public DriverHost {
       }
       // The gate returns once it serves, or with its error.
       if (RunQuietly(args, false, &said) != 0) {
-        SetStartFailure(said.empty() ? Fill(Tr("%s ended without saying why"), program) : said);
+        SetStartFailure(said.empty() ? Format(Tr("%s ended without saying why"), program.c_str()) : said);
         return ERROR_SERVICE_REQUEST_TIMEOUT;
       }
     }
     if (WaitUntil([this] { return Running(); })) return ERROR_SUCCESS;
-    SetStartFailure(Fill(Tr("the gate started but does not answer at %s"), GateSocketPath()));
+    SetStartFailure(Format(Tr("the gate started but does not answer at %s"), GateSocketPath().c_str()));
     return ERROR_SERVICE_REQUEST_TIMEOUT;
   }
 
