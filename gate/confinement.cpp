@@ -14,17 +14,6 @@
 namespace gate {
 namespace {
 
-std::string Folder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool SetCapabilities(const __user_cap_data_struct (&data)[2]) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   return syscall(SYS_capset, &header, data) == 0;
@@ -55,24 +44,6 @@ bool Effective(int cap) { return Capabilities().Effective(cap); }
 
 }  // namespace
 
-SocketFolder::SocketFolder(const std::string& socketPath) : path_(Folder(socketPath)) {
-  fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-SocketFolder::~SocketFolder() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void SocketFolder::RemoveFile(const std::string& path) const {
-  if (fd_ >= 0) unlinkat(fd_, Name(path).c_str(), 0);
-}
-
-bool SocketFolder::Stat(struct stat& st) const { return fd_ >= 0 && fstat(fd_, &st) == 0; }
-
-bool SocketFolder::MakeRoot() const {
-  return fd_ >= 0 && fchdir(fd_) == 0 && chroot(".") == 0 && chdir("/") == 0;
-}
-
 bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) {
   result = {};
   if (Effective(CAP_SETGID) && setgroups(0, nullptr) != 0) {
@@ -83,18 +54,9 @@ bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) 
   // The capability is asked first: under systemd's @system-service filter a
   // chroot call would kill the process rather than fail. The descriptor of
   // the folder becomes the root itself, so it opens no way out.
-  struct stat st {};
   if (!Effective(CAP_SYS_CHROOT)) {
     result.notes.push_back("the file system is not confined to " + folder.Path() +
                            " (no CAP_SYS_CHROOT: the service manager confines it)");
-  } else if (!folder.Stat(st)) {
-    why = folder.Path() + ": cannot be opened to confine the gate to it";
-    return false;
-  } else if (st.st_uid != 0 || (st.st_mode & 022) != 0) {
-    // Others could put files there that the C library reads as its own
-    // (/etc/..., /lib/...) once it is the root.
-    result.notes.push_back("the file system is not confined to " + folder.Path() +
-                           ": others than root may write in it");
   } else if (!folder.MakeRoot()) {
     why = "confining to " + folder.Path() + ": " + std::strerror(errno);
     return false;

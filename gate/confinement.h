@@ -10,7 +10,7 @@
 //  - makes the socket's folder its root directory (CAP_SYS_CHROOT: a daemon
 //    that root started; under systemd the unit's ProtectSystem and
 //    PrivateTmp confine the file system instead, and the step is left out;
-//    it is left out too for a folder that others than root may write in);
+//    the folder is one that nobody but root may write in, gate/socket_folder.h);
 //  - empties the capability bounding set (CAP_SETPCAP), so that no program it
 //    could run would get any capability back;
 //  - drops every capability, effective, permitted, inheritable and ambient,
@@ -23,33 +23,12 @@
 // folder): clients are logged by uid and pid.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "gate/socket_folder.h"
+
 namespace gate {
-
-class SocketFolder {
- public:
-  // The folder of socketPath, opened now (the gate has just created it).
-  explicit SocketFolder(const std::string& socketPath);
-  ~SocketFolder();
-  SocketFolder(const SocketFolder&) = delete;
-  SocketFolder& operator=(const SocketFolder&) = delete;
-
-  bool Opened() const { return fd_ >= 0; }
-  const std::string& Path() const { return path_; }
-  // Removes a file of the folder by its name; works inside the new root too.
-  void RemoveFile(const std::string& path) const;
-  bool Stat(struct stat& st) const;
-  // The folder becomes the process's root directory and working folder.
-  bool MakeRoot() const;
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 struct Confinement {
   bool rooted = false;             // the folder is the root directory now

@@ -12,6 +12,7 @@ add_library(q_gate STATIC
   ${CMAKE_CURRENT_LIST_DIR}/peer_credentials.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confinement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/socket_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pid_file.cpp

@@ -24,6 +24,7 @@
 #include "gate/gate_socket.h"
 #include "gate/ioports.h"
 #include "gate/pid_file.h"
+#include "gate/socket_folder.h"
 #include "platform/ports/gate_protocol.h"
 #include "platform/system/regular_file.h"
 
@@ -154,10 +155,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int listenFd = ListenGateSocket(socketPath, group, why);
-  if (listenFd < 0 || (report >= 0 && !WritePidFile(PidFileFor(socketPath), why))) {
+  const std::unique_ptr<SocketFolder> folder = SocketFolder::Open(socketPath, why);
+  const int listenFd = folder ? ListenGateSocket(*folder, socketPath, group, why) : -1;
+  if (listenFd < 0 || (report >= 0 && !WritePidFile(*folder, getpid(), why))) {
     Report(report, why);
-    if (listenFd >= 0) unlink(socketPath.c_str());
+    if (listenFd >= 0) folder->RemoveFile(folder->SocketName());
     return 1;
   }
   if (report >= 0) {
@@ -166,12 +168,11 @@ int main(int argc, char** argv) {
     if (null > 2) close(null);
     LogToSyslog();
   }
-  const SocketFolder folder(socketPath);
   Confinement confinement;
-  if (!Confine(folder, confinement, why)) {
+  if (!Confine(*folder, confinement, why)) {
     Report(report, why);
-    folder.RemoveFile(socketPath);
-    if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
+    folder->RemoveFile(folder->SocketName());
+    if (report >= 0) folder->RemoveFile(kPidFileName);
     return 1;
   }
   if (report >= 0) {
@@ -194,8 +195,8 @@ int main(int argc, char** argv) {
   GateContext context{*bus, allow, lock, configPath, !confinement.rooted, {}};
   RunGateServer(listenFd, stopFd, group, context);
   close(listenFd);
-  folder.RemoveFile(socketPath);
-  if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
+  folder->RemoveFile(folder->SocketName());
+  if (report >= 0) folder->RemoveFile(kPidFileName);
   Log("stopped");
   return 0;
 }

@@ -1,6 +1,6 @@
 # quengate as whole processes: the gate as root on the simulated board,
 # monitors as unprivileged users through it.
-foreach(_gate_test gate_access_test gate_lock_test gate_junk_test)
+foreach(_gate_test gate_access_test gate_lock_test gate_junk_test gate_folder_test)
   quentor_add_test(${_gate_test} TIER system
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_gate_test}.cpp
     LIBS q_sim q_platform_ports)

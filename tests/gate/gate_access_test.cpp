@@ -261,8 +261,7 @@ TEST_F(GateAccess, AMonitorOutlivesItsGateAndFindsTheNextOne) {
 // still removes its socket at the end (through the folder it is confined to).
 // Started as systemd starts it (the group of the unit, a bounding set of
 // CAP_SYS_RAWIO alone) it cannot confine itself to the folder, says so, and
-// still drops the capability. A folder that others may write in (where they
-// could plant the C library's files) is not made its root, with a line why.
+// still drops the capability.
 TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
   // A user database in the folder that becomes the root: the gate must not
   // read it (it looks up no names there).
@@ -270,9 +269,6 @@ TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
   ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((run + "/etc").c_str(), 0755), 0);
   WriteFile(run + "/etc/passwd", "planted:x:0:0::/:/bin/sh\n");
-  const std::string shared = folder_.File("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   struct Case {
     const char* what;
     std::string socket;
@@ -285,8 +281,6 @@ TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
        {"/usr/bin/setpriv", "--regid", std::to_string(groupId_), "--clear-groups",
         "--bounding-set", "-all,+sys_rawio", "--", testing_support::QuengatePath()},
        "0000000000020000", "(no CAP_SYS_CHROOT: the service manager confines it)"},
-      {"in a folder others may write in", shared + "/gate.sock", {},
-       testing_support::kNoCapabilities, "others than root may write in it"},
   };
   int serial = 0;
   for (const Case& c : cases) {

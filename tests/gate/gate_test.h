@@ -62,9 +62,8 @@ class GateTest : public MonitorTest {
   // launcher, when given, is the program that runs it and its arguments up
   // to the gate's path.
   bool StartGate(std::vector<std::string> extra = {}, std::vector<std::string> launcher = {}) {
-    std::vector<std::string> args = {"--foreground", "--socket", socket_, "--bus", "sim:" + scenario_,
-                                     "--group", groupName_, "--ioports", ioports_, "--config",
-                                     config_};
+    std::vector<std::string> args = GateArgs();
+    args.insert(args.begin(), "--foreground");
     args.insert(args.end(), extra.begin(), extra.end());
     std::string program = QuengatePath();
     if (!launcher.empty()) {
@@ -74,6 +73,12 @@ class GateTest : public MonitorTest {
     gate_ = std::make_unique<QuentorProcess>(program, args, ns_, folder_.File("gate.out"),
                                              folder_.File("gate.err"));
     return WaitForGate();
+  }
+
+  // The test's socket, board, group, ioports and config.
+  std::vector<std::string> GateArgs() const {
+    return {"--socket", socket_, "--bus",     "sim:" + scenario_, "--group", groupName_,
+            "--ioports", ioports_, "--config", config_};
   }
 
   // Until the socket answers a hello; false when the gate ended first.
