@@ -44,7 +44,8 @@ bool Effective(int cap) { return Capabilities().Effective(cap); }
 
 }  // namespace
 
-bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) {
+bool Confine(const SocketFolder& folder, const ServiceUser* user, Confinement& result,
+             std::string& why) {
   result = {};
   if (Effective(CAP_SETGID) && setgroups(0, nullptr) != 0) {
     why = std::string("setgroups: ") + std::strerror(errno);
@@ -70,6 +71,21 @@ bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) 
     if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) break;
   }
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);  // EINVAL before Linux 4.3
+
+  // Real, effective and saved ids alike, so that no way back to uid 0
+  // stays; leaving uid 0 also empties the permitted and effective sets.
+  if (user != nullptr) {
+    uid_t r = 0, e = 0, saved = 0;
+    gid_t gr = 0, ge = 0, gs = 0;
+    if (setresgid(user->gid, user->gid, user->gid) != 0 ||
+        setresuid(user->uid, user->uid, user->uid) != 0 || getresuid(&r, &e, &saved) != 0 ||
+        getresgid(&gr, &ge, &gs) != 0 || r != user->uid || e != user->uid || saved != user->uid ||
+        gr != user->gid || ge != user->gid || gs != user->gid) {
+      why = "becoming user " + user->name + ": " + std::strerror(errno) +
+            " (needs CAP_SETUID and CAP_SETGID at start)";
+      return false;
+    }
+  }
 
   const __user_cap_data_struct none[2]{};
   if (!SetCapabilities(none) || !Capabilities().None()) {

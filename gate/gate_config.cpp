@@ -81,7 +81,9 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     const char* key;
     std::string GateConfig::*field;
     const char* what;
-  } texts[] = {{"group", &GateConfig::group, "a name"}, {"ioports", &GateConfig::ioports, "a file"}};
+  } texts[] = {{"group", &GateConfig::group, "a name"},
+               {"user", &GateConfig::user, "a name"},
+               {"ioports", &GateConfig::ioports, "a file"}};
   for (const auto& t : texts) {
     if (key != t.key) continue;
     if (value.empty()) {

@@ -2,6 +2,7 @@
 // "key = value" lines, '#' starts a comment, blank lines are skipped.
 //   bus = devport | sim:FILE          the bus served (an option overrides it)
 //   group = NAME                      who may connect besides root
+//   user = NAME                       the system user it serves as
 //   ioports = FILE                    the kernel's port regions (default
 //                                     /proc/ioports; an option overrides it)
 //   allow = FIRST-LAST | PORT         a port range served; the first allow
@@ -28,6 +29,7 @@ constexpr std::size_t kMaxRanges = 16;
 struct GateConfig {
   std::string bus = "devport";
   std::string group = "quentor";
+  std::string user = "quengate";
   std::string ioports;  // empty: /proc/ioports
   std::vector<PortRange> allow = DefaultAllowList();
   std::vector<PortRange> despiteDriver;

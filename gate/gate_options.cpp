@@ -18,6 +18,8 @@ constexpr char kHelp[] =
     "  --config FILE        allow-list and settings (default /etc/quentor/quengate.conf)\n"
     "  --group NAME         who may connect besides root (default: the config's,\n"
     "                       else quentor)\n"
+    "  --user NAME          the system user it serves as once started (default:\n"
+    "                       the config's, else quengate)\n"
     "  --foreground         stay in the foreground and log to standard error\n"
     "                       (otherwise: become a daemon, log to syslog, and write\n"
     "                       quengate.pid beside the socket)\n"
@@ -26,10 +28,11 @@ constexpr char kHelp[] =
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n";
 
-enum { kSocket = 1000, kBus, kConfig, kGroup, kForeground, kIoports };
+enum { kSocket = 1000, kBus, kConfig, kGroup, kUser, kForeground, kIoports };
 constexpr cli::Option kOptions[] = {
     {"socket", true, kSocket}, {"bus", true, kBus},           {"config", true, kConfig},
-    {"group", true, kGroup},   {"foreground", false, kForeground}, {"ioports", true, kIoports},
+    {"group", true, kGroup},   {"user", true, kUser},         {"foreground", false, kForeground},
+    {"ioports", true, kIoports},
 };
 
 }  // namespace
@@ -42,6 +45,7 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
       case kBus: options.bus = value; break;
       case kConfig: options.config = value; break;
       case kGroup: options.group = value; break;
+      case kUser: options.user = value; break;
       case kForeground: options.foreground = true; break;
       case kIoports: options.ioports = value; break;
       default: break;

@@ -12,6 +12,7 @@ packages=(
   iproute2 procps
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
+  libseccomp-dev  # the gate's system call filter
   libcpp-httplib-dev prometheus curl
   debhelper lintian desktop-file-utils  # the package tier (scripts/package-test.sh)
 )

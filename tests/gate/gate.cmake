@@ -19,3 +19,6 @@ quentor_add_test(gate_files_test TIER system
 if(TARGET gate_files_test)
   add_dependencies(gate_files_test quengate)
 endif()
+quentor_add_test(gate_filter_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_filter_test.cpp
+  LIBS q_gate)

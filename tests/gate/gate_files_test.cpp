@@ -54,13 +54,14 @@ TEST(GateFiles, TheUnitVerifiesWithItsManPage) {
   EXPECT_EQ(verify.out, "");
 }
 
-TEST(GateFiles, TheUnitKeepsCapSysRawioAloneWithoutNetworkOnAReadOnlySystem) {
+TEST(GateFiles, TheUnitGrantsTheStartsCapabilitiesAloneWithoutNetworkOnAReadOnlySystem) {
   const std::string unit = ReadFile(kUnit);
-  for (const char* line : {"\nCapabilityBoundingSet=CAP_SYS_RAWIO\n", "\nAmbientCapabilities=\n",
+  for (const char* line : {"\nCapabilityBoundingSet=CAP_SYS_RAWIO CAP_SETUID CAP_SETGID\n", "\nAmbientCapabilities=\n",
                            "\nNoNewPrivileges=yes\n", "\nProtectSystem=strict\n",
                            "\nPrivateNetwork=yes\n", "\nRuntimeDirectory=quentor\n",
                            "\nDevicePolicy=closed\n", "\nDeviceAllow=/dev/port rw\n",
                            "\nRestrictAddressFamilies=AF_UNIX\n", "\nGroup=quentor\n",
+                           "\nSystemCallFilter=seccomp\n",
                            "\nExecStart=/usr/sbin/quengate --foreground --ioports /run/quentor/ioports\n",
                            "\nExecStartPre=+/usr/bin/cp /proc/ioports /run/quentor/ioports\n"}) {
     EXPECT_NE(unit.find(line), std::string::npos) << line;

@@ -58,9 +58,12 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
 TEST(GateConfig, BusAndGroup) {
   GateConfig config;
   std::string error;
-  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n", config,
-                              error))
+  EXPECT_EQ(config.user, "quengate");
+  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n"
+                              "user = daemon\n",
+                              config, error))
       << error;
+  EXPECT_EQ(config.user, "daemon");
   EXPECT_EQ(config.bus, "sim:/tmp/board.ini");
   EXPECT_EQ(config.group, "wheel");
   EXPECT_EQ(config.ioports, "/run/x");

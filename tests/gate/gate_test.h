@@ -75,10 +75,11 @@ class GateTest : public MonitorTest {
     return WaitForGate();
   }
 
-  // The test's socket, board, group, ioports and config.
+  // The test's socket, board, group, ioports and config; it serves as
+  // nobody (the package's quengate user does not exist here).
   std::vector<std::string> GateArgs() const {
-    return {"--socket", socket_, "--bus",     "sim:" + scenario_, "--group", groupName_,
-            "--ioports", ioports_, "--config", config_};
+    return {"--socket",  socket_,  "--bus",    "sim:" + scenario_, "--group", groupName_,
+            "--ioports", ioports_, "--config", config_,            "--user",  "nobody"};
   }
 
   // Until the socket answers a hello; false when the gate ended first.
