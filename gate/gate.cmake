@@ -23,7 +23,8 @@ add_library(q_gate STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pid_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gate_options.cpp)
 target_include_directories(q_gate PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_gate PUBLIC q_sim q_command_line Threads::Threads PkgConfig::SECCOMP)
+target_link_libraries(q_gate PUBLIC q_sim q_command_line q_platform_decimal_text Threads::Threads
+                                    PkgConfig::SECCOMP)
 
 add_executable(quengate ${CMAKE_CURRENT_LIST_DIR}/quengate_main.cpp)
 target_link_libraries(quengate PRIVATE q_gate)

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/system/decimal_text.h"
 #include "platform/system/regular_file.h"
 
 namespace gate {
@@ -22,25 +24,29 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// 0x hexadecimal, or decimal by the rule of every text that other tools read
+// too (platform/system/decimal_text.h): "0661" is refused, not read as 661.
 bool ParsePort(std::string_view text, std::uint16_t& port) {
   text = Trim(text);
-  int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
     text.remove_prefix(2);
+    if (text.empty() || text.size() > 6) return false;
+    unsigned value = 0;
+    for (char c : text) {
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    if (value > 0xFFFF) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
   }
-  if (text.empty() || text.size() > 6) return false;
-  unsigned long value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return false;
-    value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-  }
-  if (value > 0xFFFF) return false;
-  port = static_cast<std::uint16_t>(value);
+  const std::optional<unsigned> value = win::ParseDecimalText(text, 5, 0xFFFF);
+  if (!value) return false;
+  port = static_cast<std::uint16_t>(*value);
   return true;
 }
 
@@ -51,7 +57,8 @@ bool ParseRange(std::string_view text, PortRange& range, std::string& why) {
                       : ParsePort(text.substr(0, dash), range.first) &&
                             ParsePort(text.substr(dash + 1), range.last);
   if (!ok) {
-    why = "not a port or FIRST-LAST range: \"" + std::string(text) + "\"";
+    why = "not a port or FIRST-LAST range (decimal without leading zeros, or 0x hexadecimal): \"" +
+          std::string(text) + "\"";
     return false;
   }
   if (range.last < range.first) {

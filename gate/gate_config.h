@@ -9,7 +9,8 @@
 //                                     line replaces the built-in list
 //   serve-despite-driver = FIRST-LAST serve an allowed range although a kernel
 //                                     driver claims it (logged as a warning)
-// Ports in decimal or 0x hexadecimal. A range spans at most 16 ports (an
+// Ports in decimal (no leading zero: other tools read "0661" as octal) or 0x
+// hexadecimal. A range spans at most 16 ports (an
 // index/data pair or an SMBus host block), and there are at most 16 ranges:
 // the gate exists to hand out a few sensor ports, never a wide window.
 #pragma once

@@ -39,9 +39,13 @@ constexpr cli::Option kOptions[] = {
 
 std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options) {
   static const cli::Program program{"quengate", kUsage, kHelp};
-  const auto handle = [&options](int id, const char* value) -> std::string {
+  bool socketGiven = false;
+  const auto handle = [&options, &socketGiven](int id, const char* value) -> std::string {
     switch (id) {
-      case kSocket: options.socket = value; break;
+      case kSocket:
+        options.socket = value;
+        socketGiven = true;
+        break;
       case kBus: options.bus = value; break;
       case kConfig: options.config = value; break;
       case kGroup: options.group = value; break;
@@ -58,6 +62,15 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
   }
   if (!operands.empty()) {
     return cli::BadUsage(program, "unexpected argument \"" + operands.front() + "\"");
+  }
+  if (socketGiven && options.socket.empty()) {
+    return cli::BadUsage(program, "--socket needs a path");
+  }
+  // A daemon works in /, where a relative path would put its socket and pid
+  // file, and its clients would not find it.
+  if (!options.foreground && !options.socket.empty() && options.socket.front() != '/') {
+    return cli::BadUsage(program, "--socket \"" + options.socket +
+                                      "\" is relative: a daemon needs an absolute path");
   }
   return std::nullopt;
 }

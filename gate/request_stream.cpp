@@ -27,6 +27,7 @@ Parse RequestStream::Next(const std::uint8_t* data, std::size_t size, std::size_
     if (record.type != kHello) return malformed("request before the hello");
     if (record.arg != kMagic) return malformed("hello without the protocol's magic");
     if (record.port != kVersion) return malformed("hello of another protocol version");
+    if (record.value != 0) return malformed("hello with stray fields");
     helloSeen_ = true;
     out = Request{kHello, record.port, 0, 0};
     return Parse::kRequest;

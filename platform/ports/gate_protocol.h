@@ -6,9 +6,10 @@
 // Every request is one fixed 8-byte record. The first must be a hello with
 // the magic and the version; after it come port reads, port writes and the
 // SMBus lock, in any number. Writes and unlocks get no answer, so a client
-// may send them without waiting. A record of an unknown type, a second
-// hello, a hello with another magic or version, or anything before the hello
-// ends the connection (and, with it, the lock if it was held).
+// may send them without waiting. A record of an unknown type, a field that
+// its type does not use set to anything but zero, a second hello, a hello
+// with another magic or version, or anything before the hello ends the
+// connection (and, with it, the lock if it was held).
 //
 // A guarded read reads its port and runs the reads and writes that follow it
 // (arg of them, at most kMaxGuarded) only when the value has a bit of its

@@ -33,6 +33,14 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
       {"allow = 0x290-0x2a0\n", false, {}, "line 1: range 0x290-0x2a0 spans more than 16 ports"},
       {"allow = 0x10000\n", false, {}, "line 1: not a port or FIRST-LAST range"},
       {"allow = -1\n", false, {}, "line 1: not a port or FIRST-LAST range"},
+      // Read as octal elsewhere (0661 is 0x1b1): refused, as NetworkAllow
+      // refuses "010.0.0.1".
+      {"allow = 0661-0662\n", false, {}, "line 1: not a port or FIRST-LAST range (decimal without"},
+      {"allow = 00\n", false, {}, "line 1: not a port"},
+      {"allow = 0\nallow = 0x0295-0x0296\n", true, {{0, 0}, {0x295, 0x296}}, ""},
+      {"allow = 0x\n", false, {}, "line 1: not a port"},
+      {"allow = 65536\n", false, {}, "line 1: not a port"},
+      {"allow = 661-662\n", true, {{661, 662}}, ""},
       {"allow 0x295\n", false, {}, "line 1: expected key = value"},
       {"bus = disk\n", false, {}, "line 1: bus must be devport or sim:FILE"},
       {"group =\n", false, {}, "line 1: group needs a name"},
@@ -195,6 +203,66 @@ TEST(RequestStream, AGuardedGroupHoldsReadsAndWritesOnly) {
     EXPECT_EQ(guarded, c.guarded);
     const bool whole = c.guarded.size() == c.records.size();
     EXPECT_EQ(result, whole ? Parse::kIncomplete : Parse::kMalformed) << why;
+  }
+}
+
+// Every field a record's type does not use must be zero, the hello's
+// included: a record that does not follow the layout ends the connection.
+TEST(RequestStream, StrayFieldsEndTheConnection) {
+  const Record hello{kHello, 0, kVersion, kMagic};
+  const struct {
+    const char* what;
+    Record record;
+    bool accepted;
+  } cases[] = {
+      {"a read", {kRead, 0, 0x296, 0}, true},
+      {"a read with an argument", {kRead, 0, 0x296, 1}, false},
+      {"a read with a high argument bit", {kRead, 0, 0x296, 0x80000000u}, false},
+      {"a read with a value", {kRead, 1, 0x296, 0}, false},
+      {"a write", {kWrite, 0xFF, 0x295, 0}, true},
+      {"a write with an argument", {kWrite, 0x20, 0x295, 7}, false},
+      {"a lock", {kLock, 0, 0, 3000}, true},
+      {"a lock with a port", {kLock, 0, 0x295, 3000}, false},
+      {"a lock with a value", {kLock, 1, 0, 3000}, false},
+      {"an unlock", {kUnlock, 0, 0, 0}, true},
+      {"an unlock with an argument", {kUnlock, 0, 0, 1}, false},
+      {"an unknown type", {0x7F, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Record records[] = {hello, c.record};
+    std::uint8_t bytes[sizeof records];
+    std::memcpy(bytes, records, sizeof bytes);
+    RequestStream stream;
+    std::size_t offset = 0;
+    Request request;
+    std::string why;
+    ASSERT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why), Parse::kRequest);
+    EXPECT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why),
+              c.accepted ? Parse::kRequest : Parse::kMalformed)
+        << why;
+  }
+
+  // The hello itself: its value field is unused too.
+  const struct {
+    const char* what;
+    Record hello;
+    const char* why;
+  } hellos[] = {
+      {"a value", {kHello, 1, kVersion, kMagic}, "hello with stray fields"},
+      {"another version", {kHello, 0, kVersion + 1, kMagic}, "hello of another protocol version"},
+      {"no magic", {kHello, 0, kVersion, 0}, "hello without the protocol's magic"},
+  };
+  for (const auto& h : hellos) {
+    SCOPED_TRACE(h.what);
+    std::uint8_t bytes[kRecordSize];
+    std::memcpy(bytes, &h.hello, sizeof bytes);
+    RequestStream stream;
+    std::size_t offset = 0;
+    Request request;
+    std::string why;
+    EXPECT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why), Parse::kMalformed);
+    EXPECT_EQ(why.rfind(h.why, 0), 0u) << why;
   }
 }
 
