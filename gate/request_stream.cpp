@@ -60,6 +60,11 @@ Parse RequestStream::Next(const std::uint8_t* data, std::size_t size, std::size_
       if (record.value != 0 || record.port != 0) return malformed("lock with stray fields");
       out = Request{kLock, 0, 0, record.arg};
       return Parse::kRequest;
+    case kPause:
+      if (record.value != 0 || record.port != 0) return malformed("pause with stray fields");
+      if (record.arg > kMaxPauseMs) return malformed("pause longer than the protocol allows");
+      out = Request{kPause, 0, 0, record.arg};
+      return Parse::kRequest;
     case kUnlock:
       if (record.value != 0 || record.port != 0 || record.arg != 0) {
         return malformed("unlock with stray fields");

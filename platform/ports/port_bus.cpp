@@ -78,6 +78,11 @@ void FlushPortWrites() {
   if (bus) bus->Flush();
 }
 
+void PausePortBus(unsigned ms) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) bus->Pause(ms);
+}
+
 void WritePortByte(unsigned short port, unsigned char value) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   if (bus) bus->WriteByte(port, value);

@@ -56,6 +56,15 @@ class PortBus {
   // batches). The drivers call it before each wait, so that what they
   // started runs while they wait.
   virtual void Flush() {}
+  // The driver's next operations must reach the chips at least ms after
+  // those it has made (an SMBus transaction it started needs the time).
+  // Flushes like Flush; a backend whose operations are done elsewhere (the
+  // gate) keeps the pause there, where the bus is. The driver still waits
+  // itself: a direct bus keeps nothing.
+  virtual void Pause(unsigned ms) {
+    static_cast<void>(ms);
+    Flush();
+  }
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
   // (the process then serialises with the named mutex of its user).
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
@@ -85,5 +94,7 @@ unsigned char ReadPortThen(unsigned short port, unsigned char mask, const PortSt
                            std::size_t n, unsigned char* values);
 // Flush() of the installed backend.
 void FlushPortWrites();
+// Pause(ms) of the installed backend.
+void PausePortBus(unsigned ms);
 
 }  // namespace win

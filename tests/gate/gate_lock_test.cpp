@@ -71,6 +71,40 @@ TEST_F(GateLock, TwoMonitorsOfTwoUsersThroughOneGateNeverInterleave) {
   }
 }
 
+// Many monitors of two users through one gate at once, on a board whose
+// SMBus host takes 4 of the driver's 5 ms: every transaction is read after
+// it has completed (the board counts a status read that finds its
+// transaction still running, which the LM75 driver, reading the status once,
+// takes for a failure: a lost reading), and every line shows the board.
+TEST_F(GateLock, NoReadingIsLostThroughTheGateUnderParallelLoad) {
+  std::string board = testing_support::kExampleBoard;
+  const std::size_t delay = board.find("DELAY_MS=1");
+  ASSERT_NE(delay, std::string::npos);
+  board.replace(delay, 10, "DELAY_MS=4");
+  testing_support::WriteFile(scenario_, board);
+  ASSERT_TRUE(StartGate()) << GateLog();
+  std::string error;
+  std::shared_ptr<sim::Board> shared = sim::Board::Open(scenario_, error);
+  ASSERT_TRUE(shared) << error;
+  constexpr int kMonitors = 8;
+  std::vector<std::unique_ptr<testing_support::QuentorProcess>> monitors;
+  for (int i = 0; i < kMonitors; ++i) {
+    monitors.push_back(StartMonitorAs("load" + std::to_string(i), Member(65533 + i % 2),
+                                      "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nRetryLM75=5\n"));
+  }
+  // Every monitor's first reading is in, then many cycles of all of them.
+  for (auto& m : monitors) ASSERT_TRUE(m->WaitForLines(1)) << m->Err();
+  ASSERT_TRUE(WaitForTransactions(*shared, 1500));
+  const sim::BoardStats stats = shared->Stats();
+  EXPECT_EQ(stats.smbusEarlyStatusReads, 0u) << "of " << stats.smbusTransactions;
+  EXPECT_EQ(stats.smbusInterleaved, 0u);
+  for (auto& m : monitors) {
+    m->Signal(SIGTERM);
+    EXPECT_EQ(m->Wait(), 0);
+    for (const std::string& line : Lines(m->Out())) EXPECT_EQ(line, kBoardLine);
+  }
+}
+
 // The control: the same two monitors on the board directly, each with a
 // named mutex of its own namespace, so that nothing keeps them apart. The
 // board's count sees it; the count above is not zero for want of contention.
@@ -204,6 +238,50 @@ TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
     const sim::BoardStats after = board->Stats();
     EXPECT_EQ(after.portWrites - before.portWrites, c.runs ? 2u : 1u);
     EXPECT_EQ(after.portReads - before.portReads, c.runs ? 2u : 1u);
+  }
+}
+
+// A transaction's start and the read of its status in one send, with a
+// pause of 5 ms between them: the gate keeps the pause, so the board (whose
+// host takes 4 ms) has completed the transaction when its status is read.
+// Without the pause the same records find it still running.
+TEST_F(GateTest, APauseIsKeptOnTheBusEvenWhenTheRecordsAroundItComeTogether) {
+  std::string text = testing_support::kExampleBoard;
+  text.replace(text.find("DELAY_MS=1"), 10, "DELAY_MS=4");
+  testing_support::WriteFile(scenario_, text);
+  ASSERT_TRUE(StartGate()) << GateLog();
+  std::string error;
+  const std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+  ASSERT_TRUE(board) << error;
+  RawGateClient client(socket_);
+  ASSERT_TRUE(client.Hello());
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "with the pause" : "without it");
+    board->ResetStats();
+    std::vector<gate::Record> batch = {{gate::kWrite, 0x93, 0xE804, 0},  // LM75 0x49, read
+                                       {gate::kWrite, 0x00, 0xE803, 0},  // the temperature
+                                       {gate::kWrite, 0x4C, 0xE802, 0}};  // start, word data
+    if (paused) batch.push_back({gate::kPause, 0, 0, 5});
+    batch.push_back({gate::kReadIf, 0x02, 0xE800, 3});
+    batch.push_back({gate::kRead, 0, 0xE805, 0});
+    batch.push_back({gate::kRead, 0, 0xE806, 0});
+    batch.push_back({gate::kWrite, 0x02, 0xE800, 0});  // clears the completion
+    ASSERT_TRUE(client.SendBytes(batch.data(), batch.size() * sizeof(gate::Record)));
+    const auto status = client.Read();
+    const auto high = client.Read();
+    const auto low = client.Read();
+    ASSERT_TRUE(status && high && low);
+    EXPECT_EQ((status->value & 0x02) != 0, paused) << static_cast<int>(status->value);
+    EXPECT_EQ(high->value, paused ? 45 : 0xFF);
+    EXPECT_EQ(low->value, paused ? 0x80 : 0xFF);
+    EXPECT_EQ(board->Stats().smbusEarlyStatusReads, paused ? 0u : 1u);
+    // The unfinished transaction completes and is cleared before the next.
+    if (!paused) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const gate::Record clear[] = {{gate::kRead, 0, 0xE800, 0}, {gate::kWrite, 0x06, 0xE800, 0}};
+      ASSERT_TRUE(client.SendBytes(clear, sizeof clear));
+      ASSERT_TRUE(client.Read());
+    }
   }
 }
 

@@ -181,6 +181,7 @@ TEST(RequestStream, AGuardedGroupHoldsReadsAndWritesOnly) {
       {"no records", {hello, guard(2, 0), read}, {false}},
       {"too many records", {hello, guard(2, kMaxGuarded + 1), read}, {false}},
       {"a lock inside", {hello, guard(2, 2), read, lock}, {false, false, true}},
+      {"a pause inside", {hello, guard(2, 1), Record{kPause, 0, 0, 5}}, {false, false}},
       {"a guard inside", {hello, guard(2, 2), guard(2, 1), read}, {false, false}},
       {"a hello inside", {hello, guard(2, 1), hello}, {false, false}},
   };
@@ -224,6 +225,9 @@ TEST(RequestStream, StrayFieldsEndTheConnection) {
       {"a lock", {kLock, 0, 0, 3000}, true},
       {"a lock with a port", {kLock, 0, 0x295, 3000}, false},
       {"a lock with a value", {kLock, 1, 0, 3000}, false},
+      {"a pause", {kPause, 0, 0, kMaxPauseMs}, true},
+      {"a pause too long", {kPause, 0, 0, kMaxPauseMs + 1}, false},
+      {"a pause with a port", {kPause, 0, 0xE800, 5}, false},
       {"an unlock", {kUnlock, 0, 0, 0}, true},
       {"an unlock with an argument", {kUnlock, 0, 0, 1}, false},
       {"an unknown type", {0x7F, 0, 0, 0}, false},
