@@ -77,15 +77,10 @@ TEST_F(GateLock, TwoMonitorsOfTwoUsersThroughOneGateNeverInterleave) {
 // transaction still running, which the LM75 driver, reading the status once,
 // takes for a failure: a lost reading), and every line shows the board.
 TEST_F(GateLock, NoReadingIsLostThroughTheGateUnderParallelLoad) {
-  std::string board = testing_support::kExampleBoard;
-  const std::size_t delay = board.find("DELAY_MS=1");
-  ASSERT_NE(delay, std::string::npos);
-  board.replace(delay, 10, "DELAY_MS=4");
-  testing_support::WriteFile(scenario_, board);
+  UseSlowSmbusHost();
   ASSERT_TRUE(StartGate()) << GateLog();
-  std::string error;
-  std::shared_ptr<sim::Board> shared = sim::Board::Open(scenario_, error);
-  ASSERT_TRUE(shared) << error;
+  const std::shared_ptr<sim::Board> shared = OpenBoard();
+  ASSERT_TRUE(shared);
   constexpr int kMonitors = 8;
   std::vector<std::unique_ptr<testing_support::QuentorProcess>> monitors;
   for (int i = 0; i < kMonitors; ++i) {
@@ -211,9 +206,8 @@ TEST_F(GateTest, ABatchOfIndexAndDataRunsWholeBetweenClients) {
 // (0xA8), and the group reads the temperature register (30).
 TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
   ASSERT_TRUE(StartGate()) << GateLog();
-  std::string error;
-  const std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
-  ASSERT_TRUE(board) << error;
+  const std::shared_ptr<sim::Board> board = OpenBoard();
+  ASSERT_TRUE(board);
   RawGateClient client(socket_);
   ASSERT_TRUE(client.Hello());
   const struct {
@@ -246,13 +240,10 @@ TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
 // host takes 4 ms) has completed the transaction when its status is read.
 // Without the pause the same records find it still running.
 TEST_F(GateTest, APauseIsKeptOnTheBusEvenWhenTheRecordsAroundItComeTogether) {
-  std::string text = testing_support::kExampleBoard;
-  text.replace(text.find("DELAY_MS=1"), 10, "DELAY_MS=4");
-  testing_support::WriteFile(scenario_, text);
+  UseSlowSmbusHost();
   ASSERT_TRUE(StartGate()) << GateLog();
-  std::string error;
-  const std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
-  ASSERT_TRUE(board) << error;
+  const std::shared_ptr<sim::Board> board = OpenBoard();
+  ASSERT_TRUE(board);
   RawGateClient client(socket_);
   ASSERT_TRUE(client.Hello());
   for (const bool paused : {true, false}) {

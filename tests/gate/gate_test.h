@@ -96,6 +96,21 @@ class GateTest : public MonitorTest {
 
   std::string GateLog() const { return gate_ ? gate_->Err() : ""; }
 
+  // The test's board, as the gate drives it (for its counters).
+  std::shared_ptr<sim::Board> OpenBoard() const {
+    std::string error;
+    std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+    EXPECT_TRUE(board) << error;
+    return board;
+  }
+
+  // The example board with a host that takes 4 of the LM75 driver's 5 ms.
+  void UseSlowSmbusHost() const {
+    std::string text = kExampleBoard;
+    text.replace(text.find("DELAY_MS=1"), 10, "DELAY_MS=4");
+    WriteFile(scenario_, text);
+  }
+
   RunAs Member(uid_t uid) const { return RunAs{uid, kNobody, {groupId_}}; }
   static RunAs Outsider(uid_t uid) { return RunAs{uid, kNobody, {}}; }
 
