@@ -113,7 +113,7 @@ class Session {
         // the bus while this one waits.
         if (!FlushOutsideTheBatch()) return false;
         batch_->unlock();
-        const LockResult result = context_.lock.Acquire(serial_, r.waitMs);
+        const LockResult result = context_.lock.Acquire(serial_, r.waitMs, fd_);
         batch_->lock();
         Answer(Record{kLockResult, result, 0, 0});
         return true;

@@ -83,6 +83,15 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     config.bus = std::string(value);
     return true;
   }
+  if (key == "lock-hold-limit") {
+    const std::optional<unsigned> seconds = win::ParseDecimalText(value, 4, kMaxLockHoldSeconds);
+    if (!seconds || *seconds == 0) {
+      why = "lock-hold-limit must be 1 to " + std::to_string(kMaxLockHoldSeconds) + " seconds";
+      return false;
+    }
+    config.lockHoldSeconds = *seconds;
+    return true;
+  }
   // Keys whose value is one word of text.
   const struct {
     const char* key;

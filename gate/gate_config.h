@@ -9,6 +9,9 @@
 //                                     line replaces the built-in list
 //   serve-despite-driver = FIRST-LAST serve an allowed range although a kernel
 //                                     driver claims it (logged as a warning)
+//   lock-hold-limit = SECONDS         how long one client may hold the SMBus
+//                                     lock (1 to 3600, default 10;
+//                                     gate/lock_arbiter.h)
 // Ports in decimal (no leading zero: other tools read "0661" as octal) or 0x
 // hexadecimal. A range spans at most 16 ports (an
 // index/data pair or an SMBus host block), and there are at most 16 ranges:
@@ -26,6 +29,7 @@ namespace gate {
 constexpr const char* kDefaultConfigPath = "/etc/quentor/quengate.conf";
 constexpr int kMaxRangePorts = 16;
 constexpr std::size_t kMaxRanges = 16;
+constexpr unsigned kMaxLockHoldSeconds = 3600;
 
 struct GateConfig {
   std::string bus = "devport";
@@ -34,6 +38,7 @@ struct GateConfig {
   std::string ioports;  // empty: /proc/ioports
   std::vector<PortRange> allow = DefaultAllowList();
   std::vector<PortRange> despiteDriver;
+  unsigned lockHoldSeconds = 10;
 
   // The LM78's index/data pair and the PIIX4 SMBus host block at their
   // defaults (PortLM78 0x295, AddrLM75 0xE800).

@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   Log("serving %s for group %s on %s as %s", socketPath.c_str(), config.group.c_str(),
       config.bus.c_str(), serveAs ? ("user " + user.name).c_str() : "its own user");
 
-  LockArbiter lock;
+  LockArbiter lock(std::chrono::seconds(config.lockHoldSeconds));
   // Clients are logged by uid and pid: under the filter the C library opens
   // none of the files that a name look-up reads.
   GateContext context{*bus, allow, lock, configPath, false, {}};

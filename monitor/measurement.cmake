@@ -22,7 +22,7 @@ target_include_directories(q_monitor_source PUBLIC ${PROJECT_SOURCE_DIR})
 add_library(q_monitor_cycle STATIC ${CMAKE_CURRENT_LIST_DIR}/measurement_cycle.cpp)
 target_link_libraries(q_monitor_cycle PUBLIC
   q_monitor_texts q_monitor_snapshot q_monitor_settings q_monitor_logfile
-  q_monitor_source q_sensors)
+  q_monitor_source q_sensors q_platform_translate)
 
 add_library(q_monitor_thread STATIC ${CMAKE_CURRENT_LIST_DIR}/measurement_thread.cpp)
 target_link_libraries(q_monitor_thread PUBLIC q_monitor_settings q_platform_thread)

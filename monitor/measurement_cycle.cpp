@@ -1,6 +1,8 @@
 #include "monitor/measurement_cycle.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "monitor/logfile.h"
@@ -11,11 +13,23 @@
 #include "sensors/lm75_sensor.h"
 #include "sensors/lm78_sensor.h"
 #include "platform/ports/port_bus.h"
+#include "platform/system/translate.h"
 
 namespace {
 
 std::string Temperature(float t) { return FormatFixed(t, 1); }  // "%2.1f"
 std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
+
+// Every attempt of a cycle failed (another program keeps the lock, or the
+// gate that holds it is gone): said once per run, on standard error.
+void SayLockNotObtained() {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr, "quentor: %s\n",
+               win::Tr("the SMBus lock could not be obtained in a cycle's attempts (another "
+                       "program keeps it, or the gate is gone); the LM75 temperatures keep "
+                       "their last readings until it can"));
+}
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
 // its statistics, so its text repeats the previous current value. On a bus
@@ -30,6 +44,8 @@ void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int off
     if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));
+    } else if (lock.HasHandle() && !(exitRequested && exitRequested->load())) {
+      SayLockNotObtained();
     }
     if (locked) lock.Release();
   }

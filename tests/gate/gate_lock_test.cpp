@@ -3,12 +3,15 @@
 // while it holds the lock gives it up to the next waiter, who is told so.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/ports/gate_port_bus.h"
 #include "sim/board.h"
 #include "tests/gate/gate_test.h"
 #include "tests/system/example_board.h"
@@ -274,6 +277,76 @@ TEST_F(GateTest, APauseIsKeptOnTheBusEvenWhenTheRecordsAroundItComeTogether) {
       ASSERT_TRUE(client.Read());
     }
   }
+}
+
+// A member takes the SMBus lock and sits on it, connected and idle. Another
+// member's monitor still reads every cycle: once the holder is over the
+// gate's hold limit (2 s here), the waiting monitor's next attempt takes the
+// lock back, the gate drops the holder's connection and says so.
+TEST_F(GateLock, AnIdleHolderLosesTheLockAtTheHoldLimitAndOthersReadOn) {
+  testing_support::WriteFile(config_, "lock-hold-limit = 2\n");
+  ASSERT_TRUE(StartGate()) << GateLog();
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const gid_t groups[] = {groupId_};
+    if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(65533) != 0) _exit(10);
+    RawGateClient client(socket_);
+    if (!client.Hello() || !client.Send({gate::kLock, 0, 0, 0})) _exit(11);
+    const auto result = client.Read();
+    if (!result || result->value != gate::kLockObtained) _exit(12);
+    if (::write(told[1], "L", 1) != 1) _exit(13);
+    // Idle from here on; the gate ends the connection.
+    _exit(client.ClosedByGate(60000) ? 0 : 14);
+  }
+  ::close(told[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(told[0], &byte, 1), 1) << "the holder has the lock";
+  ::close(told[0]);
+  auto monitor = StartMonitorAs("reader", Member(65534),
+                                "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nWarnDialog=0\n");
+  ASSERT_TRUE(monitor->WaitForLines(3, std::chrono::seconds(30))) << monitor->Err() << GateLog();
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(GateLog().find("held the SMBus lock longer than 2000 ms; taken back, its connection "
+                           "dropped"),
+            std::string::npos)
+      << GateLog();
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(), 0);
+  for (const std::string& line : Lines(monitor->Out())) EXPECT_EQ(line, kBoardLine);
+}
+
+// A holder that keeps the lock for about nine seconds, within the default
+// hold limit: a wait through the gate's client for a little longer, close to
+// the time after which the client takes a silent gate for gone, comes back
+// obtained, and the connection still serves.
+TEST_F(GateLock, ALongLockWaitComesBackObtainedOnALiveConnection) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient holder(socket_);
+  ASSERT_TRUE(holder.Hello());
+  ASSERT_TRUE(holder.Send({gate::kLock, 0, 0, 0}));
+  const auto held = holder.Read();
+  ASSERT_TRUE(held && held->value == gate::kLockObtained);
+  std::string error;
+  const std::shared_ptr<win::GatePortBus> bus = win::GatePortBus::Connect(socket_, error);
+  ASSERT_TRUE(bus) << error;
+  const std::unique_ptr<win::BusLock> lock = bus->OpenBusLock();
+  std::atomic<bool> released{false};
+  std::thread keeper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(9));  // the holder's hold, not a wait for a state
+    released = true;
+    holder.Send({gate::kUnlock, 0, 0, 0});
+  });
+  const win::BusLockWait result = lock->Wait(9900);
+  keeper.join();
+  EXPECT_TRUE(released) << "not before the holder let go";
+  EXPECT_EQ(result, win::BusLockWait::kObtained);
+  EXPECT_EQ(bus->ReadByte(0xE800), 0x00) << "the connection still serves: the host's status";
+  EXPECT_TRUE(lock->Release());
+  EXPECT_EQ(GateLog().find("taken back"), std::string::npos) << GateLog();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // allow-list built from both, the request parser's guarded groups, and the
 // SMBus lock between connections.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -44,6 +46,9 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
       {"allow 0x295\n", false, {}, "line 1: expected key = value"},
       {"bus = disk\n", false, {}, "line 1: bus must be devport or sim:FILE"},
       {"group =\n", false, {}, "line 1: group needs a name"},
+      {"lock-hold-limit = 0\n", false, {}, "line 1: lock-hold-limit must be 1 to 3600 seconds"},
+      {"lock-hold-limit = 3601\n", false, {}, "line 1: lock-hold-limit must be"},
+      {"lock-hold-limit = 010\n", false, {}, "line 1: lock-hold-limit must be"},
   };
   for (const auto& c : cases) {
     GateConfig config;
@@ -72,6 +77,9 @@ TEST(GateConfig, BusAndGroup) {
                               config, error))
       << error;
   EXPECT_EQ(config.user, "daemon");
+  EXPECT_EQ(config.lockHoldSeconds, 10u);
+  ASSERT_TRUE(ParseGateConfig("lock-hold-limit = 3600\n", config, error)) << error;
+  EXPECT_EQ(config.lockHoldSeconds, 3600u);
   EXPECT_EQ(config.bus, "sim:/tmp/board.ini");
   EXPECT_EQ(config.group, "wheel");
   EXPECT_EQ(config.ioports, "/run/x");
@@ -156,6 +164,33 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   lock.Stop();
   stopped.join();
   EXPECT_EQ(waited, kLockFailed);
+}
+
+// A holder over the hold limit keeps the lock until somebody waits for it;
+// then it is taken back: the waiter obtains it as abandoned and the holder's
+// connection is shut down. A holder within the limit keeps it.
+TEST(LockArbiter, AHolderOverTheHoldLimitLosesTheLockAndItsConnection) {
+  LockArbiter lock(std::chrono::milliseconds(200));
+  int holder[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, holder), 0);
+  ASSERT_EQ(lock.Acquire(1, 0, holder[0]), kLockObtained);
+  EXPECT_EQ(lock.Acquire(2, 0), kLockTimeout) << "within the limit";
+  // A waiter longer than the rest of the limit gets it when the limit ends.
+  EXPECT_EQ(lock.Acquire(2, 0xFFFFFFFFu), kLockAbandoned);
+  EXPECT_EQ(lock.Owner(), 2u);
+  char byte = 0;
+  EXPECT_EQ(::recv(holder[1], &byte, 1, 0), 0) << "the holder's connection is shut down";
+  lock.Release(1);  // the former holder's unlock does nothing
+  EXPECT_EQ(lock.Owner(), 2u);
+  lock.Release(2);
+  ::close(holder[0]);
+  ::close(holder[1]);
+
+  // A waiter whose wait ends first times out and leaves the holder be.
+  LockArbiter patient(std::chrono::milliseconds(60000));
+  ASSERT_EQ(patient.Acquire(1, 0), kLockObtained);
+  EXPECT_EQ(patient.Acquire(2, 50), kLockTimeout);
+  EXPECT_EQ(patient.Owner(), 1u);
 }
 
 // A guarded read and the reads and writes it guards: the parser marks the
