@@ -104,6 +104,30 @@ TEST(Ioports, DriversAreToldFromTheContainersThatHoldThem) {
   EXPECT_EQ(DriverHolding(regions, {0x290, 0x291}), "");
 }
 
+// Every way a driver's region can meet the LM78's pair 0x295-0x296: the
+// it87 driver's 0290-0297 starts before the pair and covers it, others start
+// or end inside it or equal it; regions beside it do not count.
+TEST(Ioports, ADriverRegionThatMeetsTheRangeInAnyWayHoldsIt) {
+  const struct {
+    const char* line;
+    const char* holder;
+  } cases[] = {
+      {"0290-0297 : it87\n", "it87"},
+      {"  0290-029f : pnp 00:0a\n    0290-0297 : it87\n", "it87"},
+      {"0200-02ff : w83781d\n", "w83781d"},
+      {"0295-0296 : lm78\n", "lm78"},
+      {"0296-029a : nct6775\n", "nct6775"},
+      {"0290-0295 : f71882fg\n", "f71882fg"},
+      {"0295-0295 : one\n", "one"},
+      {"0290-0294 : before\n0297-029f : after\n", ""},
+      {"0290-0297 : pnp 00:0a\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(DriverHolding(ParseIoports(c.line), {0x295, 0x296}), c.holder);
+  }
+}
+
 TEST(Ioports, AViewWithoutAddressesIsToldApart) {
   EXPECT_TRUE(AddressesHidden(ParseIoports("0000-0000 : PCI Bus 0000:00\n  0000-0000 : piix4_smbus\n")));
   EXPECT_FALSE(AddressesHidden(ParseIoports("0000-0cf7 : PCI Bus 0000:00\n  0000-0000 : x\n")));
