@@ -21,7 +21,9 @@ LockResult LockArbiter::Acquire(std::uint64_t connection, std::uint32_t waitMs, 
       break;
     }
     if (!forever && Clock::now() >= deadline) return kLockTimeout;
+    ++waiters_;
     freed_.wait_until(lock, forever ? overdue : std::min(deadline, overdue));
+    --waiters_;
   }
   if (stopping_) return kLockFailed;
   owner_ = connection;
@@ -73,6 +75,15 @@ void LockArbiter::Stop() {
 std::uint64_t LockArbiter::Owner() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return owner_;
+}
+
+}  // namespace gate
+
+namespace gate {
+
+unsigned LockArbiter::Waiters() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiters_;
 }
 
 }  // namespace gate

@@ -42,6 +42,8 @@ class LockArbiter {
   void Stop();
 
   std::uint64_t Owner() const;
+  // How many connections wait for the lock now.
+  unsigned Waiters() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -55,6 +57,7 @@ class LockArbiter {
   int ownerFd_ = -1;
   Clock::time_point since_{};
   unsigned depth_ = 0;
+  unsigned waiters_ = 0;
   bool abandoned_ = false;
   bool stopping_ = false;
 };

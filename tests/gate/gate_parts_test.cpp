@@ -156,6 +156,17 @@ TEST(AllowList, ServesTheConfiguredRangesBarThoseADriverHolds) {
             "serve 0x2a0 0x2a1\n");
 }
 
+// Until a connection waits for the lock (false after a generous limit), so
+// that what ends the wait comes while it waits, not before it begins.
+bool UntilWaiting(const LockArbiter& lock) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lock.Waiters() == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   LockArbiter lock;
   EXPECT_EQ(lock.Acquire(1, 0), kLockObtained);
@@ -173,7 +184,7 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   ASSERT_EQ(lock.Acquire(1, 0), kLockObtained);
   LockResult waited = kLockFailed;
   std::thread waiter([&] { waited = lock.Acquire(2, 0xFFFFFFFFu); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(UntilWaiting(lock)) << "the waiter waits";
   lock.Abandon(1);
   waiter.join();
   EXPECT_EQ(waited, kLockAbandoned);
@@ -184,7 +195,7 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
 
   // Stop wakes every waiter.
   std::thread stopped([&] { waited = lock.Acquire(4, 0xFFFFFFFFu); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(UntilWaiting(lock)) << "the waiter waits";
   lock.Stop();
   stopped.join();
   EXPECT_EQ(waited, kLockFailed);
