@@ -32,22 +32,22 @@ void SayLockNotObtained() {
 }
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
-// its statistics, so its text repeats the previous current value. On a bus
-// that the kernel serialises (the hwmon backend) the lock is not taken.
+// its statistics, so its text repeats the previous current value. (On a bus
+// that the kernel serialises, the hwmon backend, the lock is the bus's own
+// and obtained at once.)
 void MeasureLm75(Lm75Sensor& module, unsigned char address, int retries, int offset,
                  TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
     stats.Clear();
   } else {
-    const bool locked = !win::PortBusSerialisesSmbus();
     SmbusLock& lock = module.Lock();
-    if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
+    if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       stats.Update(static_cast<float>(module.GetTemperature(offset)));
     } else if (lock.HasHandle() && !(exitRequested && exitRequested->load())) {
       SayLockNotObtained();
     }
-    if (locked) lock.Release();
+    lock.Release();
   }
   text.Set(Temperature(stats.current));
 }

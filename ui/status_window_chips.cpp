@@ -28,13 +28,12 @@ void StatusWindow::CheckChipsAnswer() {
   for (int i = 0; i < 2; ++i) {
     SmbusLock& lock = lm75_[i].Lock();
     if (addresses[i] == kLm75Off || !lock.HasHandle()) continue;
-    // Under the lock, as the cycle reads (a bus that the kernel serialises
-    // needs none); but one look only: when another program holds the SMBus
-    // now, start-up does not wait for it, and the check is left out.
-    const bool locked = !win::PortBusSerialisesSmbus();
-    const bool held = !locked || lock.Acquire(1, 0, kSmbusBackoffMs) == 1;
+    // Under the lock, as the cycle reads; but one look only: when another
+    // program holds the SMBus now, start-up does not wait for it, and the
+    // check is left out.
+    const bool held = lock.Acquire(1, 0, kSmbusBackoffMs) == 1;
     const bool acknowledged = !held || lm75_[i].Acknowledges();
-    if (locked) lock.Release();
+    lock.Release();
     if (acknowledged) continue;
     const int base = lm75_[i].GetSmbusBase();
     std::fprintf(stderr, "quentor: no LM75 acknowledges at SMBus address 0x%x (host at 0x%x)\n",

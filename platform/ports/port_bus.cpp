@@ -31,11 +31,6 @@ std::shared_ptr<PortBus> GetPortBus() {
   return Bus();
 }
 
-bool PortBusSerialisesSmbus() {
-  std::shared_ptr<PortBus> bus = GetPortBus();
-  return bus && bus->SerialisesSmbus();
-}
-
 unsigned char ReadPortByte(unsigned short port) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   return bus ? bus->ReadByte(port) : kFloatingBus;

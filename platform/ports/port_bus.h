@@ -66,12 +66,30 @@ class PortBus {
     Flush();
   }
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
-  // (the process then serialises with the named mutex of its user).
+  // (the process then serialises with the named mutex of its user). A bus
+  // whose transactions someone else already serialises gives a
+  // SerialisedBusLock.
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
-  // True for a backend whose SMBus transactions someone else already
-  // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
-  // SMBus lock then guards nothing and is not taken.
-  virtual bool SerialisesSmbus() const { return false; }
+};
+
+// The SMBus lock of a backend whose transactions someone else already
+// serialises (the kernel's i2c core, for the hwmon drivers): there is nothing
+// to wait for, so every wait obtains it at once; it counts its holds as the
+// others do.
+class SerialisedBusLock : public BusLock {
+ public:
+  BusLockWait Wait(unsigned) override {
+    ++depth_;
+    return BusLockWait::kObtained;
+  }
+  bool Release() override {
+    if (depth_ == 0) return false;
+    --depth_;
+    return true;
+  }
+
+ private:
+  unsigned depth_ = 0;
 };
 
 // Installs the process-wide backend (nullptr removes it) and returns the one
@@ -79,9 +97,6 @@ class PortBus {
 // the old backend, which stays alive until they have returned.
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus);
 std::shared_ptr<PortBus> GetPortBus();
-
-// SerialisesSmbus() of the installed backend; false without one.
-bool PortBusSerialisesSmbus();
 
 unsigned char ReadPortByte(unsigned short port);
 // n reads in order (PortBus::ReadBytes): for a driver whose next reads do not
