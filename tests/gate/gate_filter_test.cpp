@@ -34,6 +34,16 @@ struct Check {
 
 bool Refused(long result) { return result == -1 && errno == EPERM; }
 
+// A thread that runs and is joined. Also run once before the filter: a
+// sanitizer's first check of the thread's state object reads files of /proc,
+// which the filter refuses; later checks of the same type hit its cache.
+bool RunThread() {
+  bool ran = false;
+  std::thread t([&ran] { ran = true; });
+  t.join();
+  return ran;
+}
+
 // Runs the checks in a child under the filter; the names of those that did
 // not hold (each check's outcome is one bit of the child's exit status,
 // written to a pipe so that more than eight fit).
@@ -44,7 +54,7 @@ std::vector<std::string> UnderFilter(bool server, const std::vector<Check>& chec
   if (child == 0) {
     ::close(results[0]);
     std::string why;
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+    if (!RunThread() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         !(server ? gate::InstallServerFilter(why) : gate::InstallKeeperFilter(why))) {
       _exit(2);
     }
@@ -82,12 +92,7 @@ TEST(GateFilter, TheServerServesAndReachesNothingElse) {
          return ::pread(device, &b, 1, 0) == 1 && b == 0x5a;
        }},
       {"pwrite of the open device", [&] { return ::pwrite(device, "\x5b", 1, 0) == 1; }},
-      {"a thread per client", [] {
-         bool ran = false;
-         std::thread t([&ran] { ran = true; });
-         t.join();
-         return ran;
-       }},
+      {"a thread per client", RunThread},
       {"answers on a connection", [&] {
          char b = 0;
          return ::send(pair[0], "x", 1, MSG_NOSIGNAL) == 1 && ::recv(pair[1], &b, 1, 0) == 1;
