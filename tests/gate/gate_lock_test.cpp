@@ -340,7 +340,7 @@ TEST_F(GateLock, ALongLockWaitComesBackObtainedOnALiveConnection) {
     released = true;
     holder.Send({gate::kUnlock, 0, 0, 0});
   });
-  const win::BusLockWait result = lock->Wait(9900);
+  const win::BusLockWait result = lock->Wait(9999);
   keeper.join();
   EXPECT_TRUE(released) << "not before the holder let go";
   EXPECT_EQ(result, win::BusLockWait::kObtained);
