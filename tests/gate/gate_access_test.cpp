@@ -178,8 +178,8 @@ TEST_F(GateAccess, ABadConfigStopsTheGateWithTheLine) {
       << GateLog();
 }
 
-// The user it serves as must exist, and must not be root; the default is
-// the package's quengate, which these tests do not have.
+// The user it serves as, named by --user or the configuration, must exist
+// and must not be root.
 TEST_F(GateAccess, TheServiceUserMustExistAndNotBeRoot) {
   const struct {
     std::vector<std::string> user;
@@ -193,13 +193,17 @@ TEST_F(GateAccess, TheServiceUserMustExistAndNotBeRoot) {
     EXPECT_EQ(gate_->Wait(), 1);
     EXPECT_NE(GateLog().find(c.error), std::string::npos) << GateLog();
   }
+  // Without --user, the configuration's user (the built-in quengate is
+  // the parts test's: this machine may have it).
+  WriteFile(config_, "user = no-such-config-user\n");
   std::vector<std::string> withoutUser = GateArgs();
   withoutUser.resize(withoutUser.size() - 2);  // the --user of the fixture
   gate_ = std::make_unique<testing_support::QuentorProcess>(
       testing_support::QuengatePath(), withoutUser, ns_, folder_.File("gate.out"),
       folder_.File("gate.err"));
   EXPECT_EQ(gate_->Wait(), 1);
-  EXPECT_NE(GateLog().find("user quengate does not exist"), std::string::npos) << GateLog();
+  EXPECT_NE(GateLog().find("user no-such-config-user does not exist"), std::string::npos)
+      << GateLog();
 }
 
 // /proc/ioports as a reader without CAP_SYS_ADMIN sees it: the gate cannot
