@@ -43,9 +43,9 @@ std::unique_ptr<SocketFolder> SocketFolder::Open(const std::string& socketPath, 
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {
+    const bool link = errno == ENOTDIR || errno == ELOOP;
     why = folder + ": " + std::strerror(errno) +
-          (errno == ENOTDIR || errno == ELOOP ? " (the socket's folder must be a folder, not a link)"
-                                              : "");
+          (link ? " (the socket's folder must be a folder, not a link)" : "");
     if (fd >= 0) close(fd);
     return nullptr;
   }

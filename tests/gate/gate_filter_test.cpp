@@ -134,7 +134,8 @@ TEST(GateFilter, TheKeeperRemovesItsFilesAndDoesNothingElse) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
   const std::vector<Check> checks = {
       {"remove its socket", [&] { return ::unlinkat(dir, "gate.sock", 0) == 0; }},
-      {"wait for its server", [] { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }},
+      {"wait for its server",
+       [] { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }},
       {"serve a client", [&] { return Refused(::accept4(pair[0], nullptr, nullptr, 0)); }},
       {"start a thread", [] { return Refused(::syscall(SYS_clone3, nullptr, 0)); }},
       {"open a file", [&] { return Refused(::openat(dir, "new", O_WRONLY | O_CREAT, 0600)); }},
