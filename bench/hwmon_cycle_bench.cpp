@@ -70,7 +70,7 @@ class CountingBus : public win::PortBus {
     ++ops;
     bus_->WriteByte(port, value);
   }
-  bool SerialisesSmbus() const override { return bus_->SerialisesSmbus(); }
+  std::unique_ptr<win::BusLock> OpenBusLock() override { return bus_->OpenBusLock(); }
   unsigned long long ops = 0;
 
  private:

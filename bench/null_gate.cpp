@@ -43,7 +43,7 @@ void Serve(int fd) {
           answer = {gate::kValue, piix4::kStatusComplete, r.port, 0};
           break;
         case gate::kLock: answer = {gate::kLockResult, gate::kLockObtained, 0, 0}; break;
-        default: continue;  // writes and unlocks have no answer
+        default: continue;  // writes, unlocks and pauses have no answer (nor are pauses kept)
       }
       std::memcpy(output + out, &answer, sizeof answer);
       out += sizeof answer;

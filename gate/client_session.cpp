@@ -4,6 +4,8 @@
 #include <sys/time.h>
 
 #include <bitset>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,8 @@
 
 namespace gate {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kHelloSeconds = 5;
 // A client whose answers have not left for this long has stopped reading.
@@ -90,20 +94,26 @@ class Session {
         return true;
       }
       case kRead:
+        KeepPause();
         Read(r.port, Runs(r));
         return true;
       case kWrite:
+        KeepPause();
         if (Runs(r) && Allowed(r.port, true)) context_.bus.WriteByte(r.port, r.value);
         return true;
       case kReadIf:
+        KeepPause();
         skipped_ = (Read(r.port, true) & r.value) != 0 ? 0 : r.guards;
+        return true;
+      case kPause:
+        notBefore_ = Clock::now() + std::chrono::milliseconds(r.waitMs);
         return true;
       case kLock: {
         // The client may wait on earlier answers, and the holder must reach
         // the bus while this one waits.
         if (!FlushOutsideTheBatch()) return false;
         batch_->unlock();
-        const LockResult result = context_.lock.Acquire(serial_, r.waitMs);
+        const LockResult result = context_.lock.Acquire(serial_, r.waitMs, fd_);
         batch_->lock();
         Answer(Record{kLockResult, result, 0, 0});
         return true;
@@ -114,6 +124,15 @@ class Session {
       default:
         return false;
     }
+  }
+
+  // The records after a pause reach the bus no earlier than it says after
+  // those before it. Other clients' batches run meanwhile.
+  void KeepPause() {
+    if (Clock::now() >= notBefore_) return;
+    batch_->unlock();
+    std::this_thread::sleep_until(notBefore_);
+    batch_->lock();
   }
 
   // Answers the port's value, or 0xFF (what an empty ISA port reads) when
@@ -191,6 +210,7 @@ class Session {
   std::unique_lock<std::mutex>* batch_ = nullptr;  // the running batch's, in Handle
   RequestStream stream_;
   std::uint32_t skipped_ = 0;  // guarded requests still to skip
+  Clock::time_point notBefore_{};  // of the next bus record, after a pause
   std::vector<std::uint8_t> out_;
   std::bitset<0x10000> refused_;
 };

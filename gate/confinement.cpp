@@ -14,17 +14,6 @@
 namespace gate {
 namespace {
 
-std::string Folder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool SetCapabilities(const __user_cap_data_struct (&data)[2]) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   return syscall(SYS_capset, &header, data) == 0;
@@ -55,25 +44,8 @@ bool Effective(int cap) { return Capabilities().Effective(cap); }
 
 }  // namespace
 
-SocketFolder::SocketFolder(const std::string& socketPath) : path_(Folder(socketPath)) {
-  fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-SocketFolder::~SocketFolder() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void SocketFolder::RemoveFile(const std::string& path) const {
-  if (fd_ >= 0) unlinkat(fd_, Name(path).c_str(), 0);
-}
-
-bool SocketFolder::Stat(struct stat& st) const { return fd_ >= 0 && fstat(fd_, &st) == 0; }
-
-bool SocketFolder::MakeRoot() const {
-  return fd_ >= 0 && fchdir(fd_) == 0 && chroot(".") == 0 && chdir("/") == 0;
-}
-
-bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) {
+bool Confine(const SocketFolder& folder, const ServiceUser* user, Confinement& result,
+             std::string& why) {
   result = {};
   if (Effective(CAP_SETGID) && setgroups(0, nullptr) != 0) {
     why = std::string("setgroups: ") + std::strerror(errno);
@@ -83,18 +55,9 @@ bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) 
   // The capability is asked first: under systemd's @system-service filter a
   // chroot call would kill the process rather than fail. The descriptor of
   // the folder becomes the root itself, so it opens no way out.
-  struct stat st {};
   if (!Effective(CAP_SYS_CHROOT)) {
     result.notes.push_back("the file system is not confined to " + folder.Path() +
                            " (no CAP_SYS_CHROOT: the service manager confines it)");
-  } else if (!folder.Stat(st)) {
-    why = folder.Path() + ": cannot be opened to confine the gate to it";
-    return false;
-  } else if (st.st_uid != 0 || (st.st_mode & 022) != 0) {
-    // Others could put files there that the C library reads as its own
-    // (/etc/..., /lib/...) once it is the root.
-    result.notes.push_back("the file system is not confined to " + folder.Path() +
-                           ": others than root may write in it");
   } else if (!folder.MakeRoot()) {
     why = "confining to " + folder.Path() + ": " + std::strerror(errno);
     return false;
@@ -108,6 +71,21 @@ bool Confine(const SocketFolder& folder, Confinement& result, std::string& why) 
     if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) break;
   }
   prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);  // EINVAL before Linux 4.3
+
+  // Real, effective and saved ids alike, so that no way back to uid 0
+  // stays; leaving uid 0 also empties the permitted and effective sets.
+  if (user != nullptr) {
+    uid_t r = 0, e = 0, saved = 0;
+    gid_t gr = 0, ge = 0, gs = 0;
+    if (setresgid(user->gid, user->gid, user->gid) != 0 ||
+        setresuid(user->uid, user->uid, user->uid) != 0 || getresuid(&r, &e, &saved) != 0 ||
+        getresgid(&gr, &ge, &gs) != 0 || r != user->uid || e != user->uid || saved != user->uid ||
+        gr != user->gid || ge != user->gid || gs != user->gid) {
+      why = "becoming user " + user->name + ": " + std::strerror(errno) +
+            " (needs CAP_SETUID and CAP_SETGID at start)";
+      return false;
+    }
+  }
 
   const __user_cap_data_struct none[2]{};
   if (!SetCapabilities(none) || !Capabilities().None()) {

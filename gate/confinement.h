@@ -10,46 +10,33 @@
 //  - makes the socket's folder its root directory (CAP_SYS_CHROOT: a daemon
 //    that root started; under systemd the unit's ProtectSystem and
 //    PrivateTmp confine the file system instead, and the step is left out;
-//    it is left out too for a folder that others than root may write in);
+//    the folder is one that nobody but root may write in, gate/socket_folder.h);
 //  - empties the capability bounding set (CAP_SETPCAP), so that no program it
 //    could run would get any capability back;
+//  - becomes the service user, when one is given (real, effective and saved
+//    uid and gid: CAP_SETUID and CAP_SETGID), which is fatal when it fails;
 //  - drops every capability, effective, permitted, inheritable and ambient,
 //    and sets no_new_privs. These two always work, and failing them is fatal.
+// The server process then loads its system call filter
+// (gate/syscall_filter.h), and so does the keeper, which stays uid 0 without
+// any capability only so that it may remove the socket and the pid file
+// from the root-owned folder at the end (gate/keeper.h).
 //
-// Capabilities belong to a thread: Confine runs before the gate starts any.
+// Capabilities and ids belong to a thread: Confine runs before the gate
+// starts any.
 // Inside the new root the gate's files are reached through the folder's
 // descriptor (RemoveFile), and the gate looks up no user names (the C
 // library would read its files, /etc/nsswitch.conf among them, inside the
 // folder): clients are logged by uid and pid.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
+#include "gate/service_user.h"
+#include "gate/socket_folder.h"
+
 namespace gate {
-
-class SocketFolder {
- public:
-  // The folder of socketPath, opened now (the gate has just created it).
-  explicit SocketFolder(const std::string& socketPath);
-  ~SocketFolder();
-  SocketFolder(const SocketFolder&) = delete;
-  SocketFolder& operator=(const SocketFolder&) = delete;
-
-  bool Opened() const { return fd_ >= 0; }
-  const std::string& Path() const { return path_; }
-  // Removes a file of the folder by its name; works inside the new root too.
-  void RemoveFile(const std::string& path) const;
-  bool Stat(struct stat& st) const;
-  // The folder becomes the process's root directory and working folder.
-  bool MakeRoot() const;
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 struct Confinement {
   bool rooted = false;             // the folder is the root directory now
@@ -57,6 +44,7 @@ struct Confinement {
 };
 
 // false with why when a step that must work failed.
-bool Confine(const SocketFolder& folder, Confinement& result, std::string& why);
+bool Confine(const SocketFolder& folder, const ServiceUser* user, Confinement& result,
+             std::string& why);
 
 }  // namespace gate

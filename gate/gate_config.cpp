@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/system/number_text.h"
 #include "platform/system/regular_file.h"
@@ -19,9 +20,16 @@ constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
 using win::Trim;
 
-// An I/O port: decimal or 0x hexadecimal, 0 to 0xFFFF.
+// 0x hexadecimal, or decimal by the rule of every text that other tools read
+// too (win::ParseDecimalText): "0661" is refused, not read as 661.
 bool ParsePort(std::string_view text, std::uint16_t& port) {
-  const auto value = win::ParseNumber(Trim(text), 0xFFFF);
+  text = Trim(text);
+  std::optional<unsigned long> value;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    value = win::ParseNumber(text, 0xFFFF);
+  } else if (const std::optional<unsigned> decimal = win::ParseDecimalText(text, 5, 0xFFFF)) {
+    value = *decimal;
+  }
   if (value) port = static_cast<std::uint16_t>(*value);
   return value.has_value();
 }
@@ -33,7 +41,9 @@ bool ParseRange(std::string_view text, PortRange& range, std::string& why) {
                       : ParsePort(text.substr(0, dash), range.first) &&
                             ParsePort(text.substr(dash + 1), range.last);
   if (!ok) {
-    why = win::Format(win::Tr("not a port or FIRST-LAST range: \"%s\""), std::string(text).c_str());
+    why = win::Format(win::Tr("not a port or FIRST-LAST range (decimal without leading zeros, or 0x "
+                              "hexadecimal): \"%s\""),
+                      std::string(text).c_str());
     return false;
   }
   if (range.last < range.first) {
@@ -58,12 +68,22 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     config.bus = std::string(value);
     return true;
   }
+  if (key == "lock-hold-limit") {
+    const std::optional<unsigned> seconds = win::ParseDecimalText(value, 4, kMaxLockHoldSeconds);
+    if (!seconds || *seconds == 0) {
+      why = "lock-hold-limit must be 1 to " + std::to_string(kMaxLockHoldSeconds) + " seconds";
+      return false;
+    }
+    config.lockHoldSeconds = *seconds;
+    return true;
+  }
   // Keys whose value is one word of text.
   const struct {
     const char* key;
     std::string GateConfig::*field;
     const char* what;
   } texts[] = {{"group", &GateConfig::group, win::TrNoop("group needs a name")},
+               {"user", &GateConfig::user, win::TrNoop("user needs a name")},
                {"ioports", &GateConfig::ioports, win::TrNoop("ioports needs a file")}};
   for (const auto& t : texts) {
     if (key != t.key) continue;

@@ -2,13 +2,18 @@
 // "key = value" lines, '#' starts a comment, blank lines are skipped.
 //   bus = devport | sim:FILE          the bus served (an option overrides it)
 //   group = NAME                      who may connect besides root
+//   user = NAME                       the system user it serves as
 //   ioports = FILE                    the kernel's port regions (default
 //                                     /proc/ioports; an option overrides it)
 //   allow = FIRST-LAST | PORT         a port range served; the first allow
 //                                     line replaces the built-in list
 //   serve-despite-driver = FIRST-LAST serve an allowed range although a kernel
 //                                     driver claims it (logged as a warning)
-// Ports in decimal or 0x hexadecimal. A range spans at most 16 ports (an
+//   lock-hold-limit = SECONDS         how long one client may hold the SMBus
+//                                     lock (1 to 3600, default 10;
+//                                     gate/lock_arbiter.h)
+// Ports in decimal (no leading zero: other tools read "0661" as octal) or 0x
+// hexadecimal. A range spans at most 16 ports (an
 // index/data pair or an SMBus host block), and there are at most 16 ranges:
 // the gate exists to hand out a few sensor ports, never a wide window.
 #pragma once
@@ -24,13 +29,16 @@ namespace gate {
 constexpr const char* kDefaultConfigPath = "/etc/quentor/quengate.conf";
 constexpr int kMaxRangePorts = 16;
 constexpr std::size_t kMaxRanges = 16;
+constexpr unsigned kMaxLockHoldSeconds = 3600;
 
 struct GateConfig {
   std::string bus = "devport";
   std::string group = "quentor";
+  std::string user = "quengate";
   std::string ioports;  // empty: /proc/ioports
   std::vector<PortRange> allow = DefaultAllowList();
   std::vector<PortRange> despiteDriver;
+  unsigned lockHoldSeconds = 10;
 
   // The LM78's index/data pair and the PIIX4 SMBus host block at their
   // defaults (PortLM78 0x295, AddrLM75 0xE800).

@@ -19,6 +19,8 @@ constexpr const char* kHelp = win::TrNoop(
     "  --config FILE        allow-list and settings (default /etc/quentor/quengate.conf)\n"
     "  --group NAME         who may connect besides root (default: the config's,\n"
     "                       else quentor)\n"
+    "  --user NAME          the system user it serves as once started (default:\n"
+    "                       the config's, else quengate)\n"
     "  --foreground         stay in the foreground and log to standard error\n"
     "                       (otherwise: become a daemon, log to syslog, and write\n"
     "                       quengate.pid beside the socket)\n"
@@ -27,22 +29,28 @@ constexpr const char* kHelp = win::TrNoop(
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n");
 
-enum { kSocket = 1000, kBus, kConfig, kGroup, kForeground, kIoports };
+enum { kSocket = 1000, kBus, kConfig, kGroup, kUser, kForeground, kIoports };
 constexpr cli::Option kOptions[] = {
     {"socket", true, kSocket}, {"bus", true, kBus},           {"config", true, kConfig},
-    {"group", true, kGroup},   {"foreground", false, kForeground}, {"ioports", true, kIoports},
+    {"group", true, kGroup},   {"user", true, kUser},         {"foreground", false, kForeground},
+    {"ioports", true, kIoports},
 };
 
 }  // namespace
 
 std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options) {
   static const cli::Program program{"quengate", kUsage, kHelp};
-  const auto handle = [&options](int id, const char* value) -> std::string {
+  bool socketGiven = false;
+  const auto handle = [&options, &socketGiven](int id, const char* value) -> std::string {
     switch (id) {
-      case kSocket: options.socket = value; break;
+      case kSocket:
+        options.socket = value;
+        socketGiven = true;
+        break;
       case kBus: options.bus = value; break;
       case kConfig: options.config = value; break;
       case kGroup: options.group = value; break;
+      case kUser: options.user = value; break;
       case kForeground: options.foreground = true; break;
       case kIoports: options.ioports = value; break;
       default: break;
@@ -55,6 +63,15 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
   }
   if (!operands.empty()) {
     return cli::BadUsage(program, win::Format(win::Tr("unexpected argument \"%s\""), operands.front().c_str()));
+  }
+  if (socketGiven && options.socket.empty()) {
+    return cli::BadUsage(program, "--socket needs a path");
+  }
+  // A daemon works in /, where a relative path would put its socket and pid
+  // file, and its clients would not find it.
+  if (!options.foreground && !options.socket.empty() && options.socket.front() != '/') {
+    return cli::BadUsage(program, "--socket \"" + options.socket +
+                                      "\" is relative: a daemon needs an absolute path");
   }
   return std::nullopt;
 }

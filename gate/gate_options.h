@@ -1,7 +1,8 @@
 // The command line of quengate, with the manners of every QUENTOR program
 // (tools/command_line.h):
 //   quengate [--socket PATH] [--bus devport|sim:FILE] [--config FILE]
-//            [--group NAME] [--foreground] [--ioports FILE] [--help] [--version]
+//            [--group NAME] [--user NAME] [--foreground] [--ioports FILE]
+//            [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -14,6 +15,7 @@ struct GateOptions {
   std::string bus;      // empty: the config's, else devport
   std::string config;   // empty: the default file, which may be missing
   std::string group;    // empty: the config's, else quentor
+  std::string user;     // empty: the config's, else quengate
   std::string ioports;  // empty: /proc/ioports (another file for tests)
   bool foreground = false;
 };

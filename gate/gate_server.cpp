@@ -100,14 +100,14 @@ class Server {
 
 }  // namespace
 
-void RunGateServer(int listenFd, int stopFd, gid_t group, GateContext& context) {
+void RunGateServer(int listenFd, int stopFd, int keeperFd, gid_t group, GateContext& context) {
   Server server(group, context);
   for (;;) {
-    pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[3] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {keeperFd, POLLIN, 0}};
     // The timeout only paces the reaping of ended sessions while nobody connects.
-    const int n = poll(fds, 2, 1000);
+    const int n = poll(fds, keeperFd >= 0 ? 3 : 2, 1000);
     if (n < 0 && errno != EINTR) break;
-    if (fds[1].revents) break;
+    if (fds[1].revents || fds[2].revents) break;
     if (fds[0].revents & POLLIN) server.Accept(listenFd);
     server.Reap();
   }

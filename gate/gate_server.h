@@ -1,7 +1,7 @@
 // The accept loop: checks each new connection's credentials, refuses (and
 // logs) those it does not serve, and runs every accepted client on a thread
 // of its own. Ends when the stop descriptor becomes readable (the signalfd of
-// SIGTERM and SIGINT): then every connection is shut down, the lock's
+// SIGTERM and SIGINT) or the keeper's pipe closes: then every connection is shut down, the lock's
 // waiters are woken, and Run returns once all sessions have ended.
 #pragma once
 
@@ -16,6 +16,9 @@ namespace gate {
 constexpr int kMaxConnections = 128;
 constexpr int kMaxConnectionsPerUser = 16;
 
-void RunGateServer(int listenFd, int stopFd, gid_t group, GateContext& context);
+// keeperFd, when not -1, is the read end of a pipe whose other end the
+// keeper closes to end the server (it may not signal the service user's
+// process), or that closes with the keeper.
+void RunGateServer(int listenFd, int stopFd, int keeperFd, gid_t group, GateContext& context);
 
 }  // namespace gate

@@ -1,5 +1,6 @@
 #include "gate/gate_socket.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,13 +15,6 @@
 namespace gate {
 namespace {
 
-bool Address(const std::string& path, sockaddr_un& address, std::string& why) {
-  if (SocketAddress(path, address)) return true;
-  why = win::Format(win::Tr("socket path \"%s\" is empty or longer than %d bytes"), path.c_str(),
-                    static_cast<int>(sizeof address.sun_path - 1));
-  return false;
-}
-
 bool Answers(const sockaddr_un& address) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -29,28 +23,36 @@ bool Answers(const sockaddr_un& address) {
   return ok;
 }
 
-bool MakeFolder(const std::string& path, std::string& why) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return true;
-  const std::string folder = path.substr(0, slash);
-  for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-    if (pos == folder.size() || folder[pos] == '/') {
-      if (mkdir(folder.substr(0, pos).c_str(), 0755) != 0 && errno != EEXIST) {
-        why = folder.substr(0, pos) + ": " + std::strerror(errno);
-        return false;
-      }
-    }
+// Runs step with the folder as the working folder, so that the socket's
+// bare name there is what bind and connect resolve (no path above it is
+// looked up again), and returns to the former one.
+template <typename Step>
+bool InFolder(const SocketFolder& folder, Step step, std::string& why) {
+  const int previous = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (previous < 0 || fchdir(folder.Fd()) != 0) {
+    why = folder.Path() + ": " + std::strerror(errno);
+    if (previous >= 0) close(previous);
+    return false;
   }
-  return true;
+  const bool ok = step();
+  const int err = errno;
+  const bool back = fchdir(previous) == 0;
+  close(previous);
+  errno = err;
+  return ok && back;
 }
 
-}  // namespace
-
-int ListenGateSocket(const std::string& path, gid_t group, std::string& why) {
+int Bind(const SocketFolder& folder, const std::string& path, gid_t group, std::string& why) {
+  const std::string& name = folder.SocketName();
   sockaddr_un address;
-  if (!Address(path, address, why) || !MakeFolder(path, why)) return -1;
+  if (!SocketAddress(path, address) || !SocketAddress(name, address) || name == "." ||
+      name == "..") {
+    why = win::Format(win::Tr("socket path \"%s\" is empty, names a folder, or is longer than %d bytes"),
+                      path.c_str(), static_cast<int>(sizeof address.sun_path - 1));
+    return -1;
+  }
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
+  if (fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
       why = win::Format(win::Tr("%s exists and is not a socket"), path.c_str());
       return -1;
@@ -59,23 +61,39 @@ int ListenGateSocket(const std::string& path, gid_t group, std::string& why) {
       why = win::Format(win::Tr("another quengate already serves %s"), path.c_str());
       return -1;
     }
-    unlink(path.c_str());
+    unlinkat(folder.Fd(), name.c_str(), 0);
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     why = std::string("socket: ") + std::strerror(errno);
     return -1;
   }
-  // Created as 0660 with the gate's own group, so that nobody else can
-  // connect before the group is set.
+  // Created as 0660, so that nobody else can connect before the group is
+  // set; the group is set on the socket itself, never through a link.
   const mode_t old = umask(0117);
   const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   umask(old);
-  if (bound != 0 || chown(path.c_str(), geteuid(), group) != 0 || chmod(path.c_str(), 0660) != 0 ||
+  if (bound != 0 ||
+      fchownat(folder.Fd(), name.c_str(), geteuid(), group, AT_SYMLINK_NOFOLLOW) != 0 ||
       listen(fd, 64) != 0) {
     why = path + ": " + std::strerror(errno);
-    if (bound == 0) unlink(path.c_str());
+    if (bound == 0) unlinkat(folder.Fd(), name.c_str(), 0);
     close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int ListenGateSocket(const SocketFolder& folder, const std::string& path, gid_t group,
+                     std::string& why) {
+  int fd = -1;
+  if (!InFolder(folder, [&] { return (fd = Bind(folder, path, group, why)) >= 0; }, why)) {
+    if (fd >= 0) {
+      unlinkat(folder.Fd(), folder.SocketName().c_str(), 0);
+      close(fd);
+    }
     return -1;
   }
   return fd;

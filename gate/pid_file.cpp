@@ -6,20 +6,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace gate {
 
-bool WritePidFile(const std::string& path, std::string& why) {
-  const std::string temp = path + ".new";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+bool WritePidFile(const SocketFolder& folder, pid_t pid, std::string& why) {
+  const std::string temp = std::string(kPidFileName) + ".new";
+  const int dir = folder.Fd();
+  unlinkat(dir, temp.c_str(), 0);
+  // O_EXCL creates a new file or fails: it opens no FIFO and follows no link.
+  const int fd = openat(dir, temp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   char line[32];
-  const int length = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(getpid()));
+  const int length = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(pid));
   const bool ok = fd >= 0 && write(fd, line, static_cast<std::size_t>(length)) == length;
   const int err = errno;
   if (fd >= 0) close(fd);
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    why = path + ": " + std::strerror(ok ? errno : err);
-    unlink(temp.c_str());
+  if (!ok || renameat(dir, temp.c_str(), dir, kPidFileName) != 0) {
+    why = folder.Path() + "/" + kPidFileName + ": " + std::strerror(ok ? errno : err);
+    unlinkat(dir, temp.c_str(), 0);
     return false;
   }
   return true;

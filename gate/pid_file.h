@@ -1,13 +1,22 @@
 // The pid file of a gate that runs as a daemon of its own (no service
-// manager): one line with the process id, at gate::PidFileFor(socket)
-// (platform/ports/gate_protocol.h).
+// manager): one line with the process id, named kPidFileName beside the
+// socket (gate::PidFileFor in platform/ports/gate_protocol.h).
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
+#include "gate/socket_folder.h"
+
 namespace gate {
 
-// Written whole (a temporary file renamed into place); false with why.
-bool WritePidFile(const std::string& path, std::string& why);
+constexpr const char* kPidFileName = "quengate.pid";
+
+// Written whole in the folder: a temporary file of its own, created new (a
+// file, FIFO or link left under that name is removed first and never
+// opened, so nothing there can block the gate or lead it elsewhere), then
+// renamed into place. False with why.
+bool WritePidFile(const SocketFolder& folder, pid_t pid, std::string& why);
 
 }  // namespace gate

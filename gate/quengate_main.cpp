@@ -1,7 +1,10 @@
 // quengate: the port-access service. Starts as root (under systemd with
-// CAP_SYS_RAWIO alone), opens the ports, then keeps no privilege and no file
-// system but its socket's folder (gate/confinement.h), and does the port
-// operations of its clients on the sensor chips' ports only.
+// CAP_SYS_RAWIO, CAP_SETUID and CAP_SETGID alone), opens the ports, binds its
+// socket, then forks: the server becomes the service user with no privilege,
+// no file system but its socket's folder (gate/confinement.h) and a system
+// call filter (gate/syscall_filter.h), and does the port operations of its
+// clients on the sensor chips' ports only; the keeper (gate/keeper.h) removes
+// the socket at the end.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -24,7 +27,11 @@
 #include "gate/gate_server.h"
 #include "gate/gate_socket.h"
 #include "gate/ioports.h"
+#include "gate/keeper.h"
 #include "gate/pid_file.h"
+#include "gate/service_user.h"
+#include "gate/socket_folder.h"
+#include "gate/syscall_filter.h"
 #include "platform/ports/gate_protocol.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/translate.h"
@@ -71,6 +78,7 @@ int StopSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGCHLD);  // the keeper's news of the server's end
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
   return signalfd(-1, &set, SFD_CLOEXEC);
@@ -117,9 +125,15 @@ int main(int argc, char** argv) {
   if (!options.ioports.empty()) config.ioports = options.ioports;
   const std::string socketPath = options.socket.empty() ? kDefaultSocket : options.socket;
 
+  // A gate that root started serves as its system user; one that another
+  // user started is that user already.
+  if (!options.user.empty()) config.user = options.user;
+  const bool serveAs = geteuid() == 0;
+  ServiceUser user;
   gid_t group = 0;
   std::vector<IoRegion> regions;
-  if (!ResolveGroup(config.group, group, why) ||
+  if ((serveAs && !ResolveServiceUser(config.user, user, why)) ||
+      !ResolveGroup(config.group, group, why) ||
       !ReadIoports(config.ioports.empty() ? kProcIoports : config.ioports, regions, why)) {
     std::fprintf(stderr, "quengate: %s\n", why.c_str());
     return 1;
@@ -160,10 +174,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int listenFd = ListenGateSocket(socketPath, group, why);
-  if (listenFd < 0 || (report >= 0 && !WritePidFile(PidFileFor(socketPath), why))) {
+  const std::unique_ptr<SocketFolder> folder = SocketFolder::Open(socketPath, why);
+  const int listenFd = folder ? ListenGateSocket(*folder, socketPath, group, why) : -1;
+  if (listenFd < 0 || (report >= 0 && !WritePidFile(*folder, getpid(), why))) {
     Report(report, why);
-    if (listenFd >= 0) unlink(socketPath.c_str());
+    if (listenFd >= 0) folder->RemoveFile(folder->SocketName());
     return 1;
   }
   if (report >= 0) {
@@ -176,12 +191,42 @@ int main(int argc, char** argv) {
   // its file system is confined, no message catalog (ours or the C
   // library's, for strerror) may be opened any more.
   std::setlocale(LC_MESSAGES, "C");
-  const SocketFolder folder(socketPath);
+  // The keeper stays uid 0 to remove the files at the end; the server
+  // becomes the service user and serves.
+  int keeperPipe[2];
+  if (pipe2(keeperPipe, O_CLOEXEC) != 0) {
+    Report(report, std::string("pipe: ") + std::strerror(errno));
+    folder->RemoveFile(folder->SocketName());
+    if (report >= 0) folder->RemoveFile(kPidFileName);
+    return 1;
+  }
+  const pid_t server = fork();
+  if (server < 0) {
+    Report(report, std::string("fork: ") + std::strerror(errno));
+    folder->RemoveFile(folder->SocketName());
+    if (report >= 0) folder->RemoveFile(kPidFileName);
+    return 1;
+  }
+  if (server > 0) {
+    close(listenFd);
+    close(keeperPipe[0]);
+    if (report >= 0) close(report);
+    bus.reset();
+    Confinement kept;
+    if (!Confine(*folder, nullptr, kept, why) || !InstallKeeperFilter(why)) {
+      Log("the keeper process cannot confine itself: %s", why.c_str());
+      close(keeperPipe[1]);  // which ends the server
+      keeperPipe[1] = -1;
+    }
+    return RunKeeper(server, stopFd, keeperPipe[1], *folder, report >= 0);
+  }
+  // The server ends with its keeper, whatever ends that: the keeper's end
+  // of the pipe closes with it.
+  close(keeperPipe[1]);
   Confinement confinement;
-  if (!Confine(folder, confinement, why)) {
+  if (!Confine(*folder, serveAs ? &user : nullptr, confinement, why) ||
+      !InstallServerFilter(why)) {
     Report(report, why);
-    folder.RemoveFile(socketPath);
-    if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
     return 1;
   }
   if (report >= 0) {
@@ -197,15 +242,14 @@ int main(int argc, char** argv) {
         "serve-despite-driver in %s",
         FormatPortRange(r.range).c_str(), r.driver.c_str(), configPath.c_str());
   }
-  Log("serving %s for group %s on %s", socketPath.c_str(), config.group.c_str(),
-      config.bus.c_str());
+  Log("serving %s for group %s on %s as %s", socketPath.c_str(), config.group.c_str(),
+      config.bus.c_str(), serveAs ? ("user " + user.name).c_str() : "its own user");
 
-  LockArbiter lock;
-  GateContext context{*bus, allow, lock, configPath, !confinement.rooted, {}};
-  RunGateServer(listenFd, stopFd, group, context);
+  LockArbiter lock(std::chrono::seconds(config.lockHoldSeconds));
+  // Clients are logged by uid and pid: under the filter the C library opens
+  // none of the files that a name look-up reads.
+  GateContext context{*bus, allow, lock, configPath, false, {}};
+  RunGateServer(listenFd, stopFd, keeperPipe[0], group, context);
   close(listenFd);
-  folder.RemoveFile(socketPath);
-  if (report >= 0) folder.RemoveFile(PidFileFor(socketPath));
-  Log("stopped");
   return 0;
 }

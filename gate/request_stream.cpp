@@ -27,6 +27,7 @@ Parse RequestStream::Next(const std::uint8_t* data, std::size_t size, std::size_
     if (record.type != kHello) return malformed("request before the hello");
     if (record.arg != kMagic) return malformed("hello without the protocol's magic");
     if (record.port != kVersion) return malformed("hello of another protocol version");
+    if (record.value != 0) return malformed("hello with stray fields");
     helloSeen_ = true;
     out = Request{kHello, record.port, 0, 0};
     return Parse::kRequest;
@@ -58,6 +59,11 @@ Parse RequestStream::Next(const std::uint8_t* data, std::size_t size, std::size_
     case kLock:
       if (record.value != 0 || record.port != 0) return malformed("lock with stray fields");
       out = Request{kLock, 0, 0, record.arg};
+      return Parse::kRequest;
+    case kPause:
+      if (record.value != 0 || record.port != 0) return malformed("pause with stray fields");
+      if (record.arg > kMaxPauseMs) return malformed("pause longer than the protocol allows");
+      out = Request{kPause, 0, 0, record.arg};
       return Parse::kRequest;
     case kUnlock:
       if (record.value != 0 || record.port != 0 || record.arg != 0) {

@@ -17,7 +17,7 @@ struct Request {
   RecordType type = kHello;
   std::uint16_t port = 0;
   std::uint8_t value = 0;     // a write's value, a guarded read's mask
-  std::uint32_t waitMs = 0;
+  std::uint32_t waitMs = 0;   // kLock: the wait; kPause: the pause
   std::uint32_t guards = 0;   // kReadIf: how many of the next requests it guards
   bool guarded = false;       // a read or write that a kReadIf before it guards
 };

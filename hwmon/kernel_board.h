@@ -22,7 +22,7 @@
 // change between cycles as it refreshes them. A transaction completes at once
 // (libsensors has read the value before it starts); the LM75 driver's 5 ms wait
 // stays and changes nothing visible. The kernel serialises its i2c bus, so the
-// SMBus lock is not taken (SerialisesSmbus).
+// SMBus lock is the bus's own, obtained at once (win::SerialisedBusLock).
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,9 @@ class KernelBoard : public win::PortBus {
 
   unsigned char ReadByte(unsigned short port) override;
   void WriteByte(unsigned short port, unsigned char value) override;
-  bool SerialisesSmbus() const override { return true; }
+  std::unique_ptr<win::BusLock> OpenBusLock() override {
+    return std::make_unique<win::SerialisedBusLock>();
+  }
 
  private:
   struct Lm78Inputs {

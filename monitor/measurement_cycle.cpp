@@ -1,7 +1,9 @@
 #include "monitor/measurement_cycle.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "monitor/logfile.h"
@@ -19,11 +21,23 @@ namespace {
 std::string Temperature(float t) { return FormatFixed(t, 1); }  // "%2.1f"
 std::string Volts(double v) { return FormatFixed(v, 2); }      // "%2.2f"
 
+// Every attempt of a cycle failed (another program keeps the lock, or the
+// gate that holds it is gone): said once per run, on standard error.
+void SayLockNotObtained() {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr, "quentor: %s\n",
+               win::Tr("the SMBus lock could not be obtained in a cycle's attempts (another "
+                       "program keeps it, or the gate is gone); the LM75 temperatures keep "
+                       "their last readings until it can"));
+}
+
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps
 // its statistics, so its text repeats the previous current value ("*" before
 // its first reading); a lock or a read that did not reach the bus
-// (win::PortFailures()) gives no value at all. On a bus that the kernel serialises (the hwmon backend) the lock is
-// not taken.
+// (win::PortFailures()) gives no value at all. (On a bus that the kernel
+// serialises, the hwmon backend, the lock is the bus's own and obtained at
+// once.)
 void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int retries, int offset,
                  TemperatureStats& stats, SharedText& text, const std::atomic<bool>* exitRequested) {
   if (address == kLm75Off) {
@@ -32,19 +46,19 @@ void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int re
     text.Set(kNoReading);
     return;
   } else {
-    const bool locked = !win::PortBusSerialisesSmbus();
     SmbusLock& lock = module.Lock();
     const std::uint64_t failures = win::PortFailures();
     bool reached = true;
-    if (!locked || lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
+    if (lock.Acquire(kSmbusTries, kSmbusWaitMs, kSmbusBackoffMs, exitRequested) == 1) {
       const std::uint64_t readFailures = win::PortFailures();
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       reached = win::PortFailures() == readFailures;
       if (reached) stats.Update(static_cast<float>(module.GetTemperature(offset)));
     } else {
       reached = win::PortFailures() == failures;
+      if (lock.HasHandle() && !(exitRequested && exitRequested->load())) SayLockNotObtained();
     }
-    if (locked) lock.Release();
+    lock.Release();
     // Without the lock the text repeats the last reading, and there is none
     // to repeat before the first one.
     if (!reached || !stats.measured) {

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/system/number_text.h"
+
 namespace {
 
 bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
@@ -24,9 +26,7 @@ std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
     if (dot == std::string_view::npos) return std::nullopt;
     // A leading zero ("010") is refused: inet_aton and many tools read it as
     // octal, so the same text would name another host elsewhere.
-    const std::string_view digits = text.substr(0, dot);
-    if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
-    const auto octet = ParseDecimal(digits, 3, 255);
+    const auto octet = win::ParseDecimalText(text.substr(0, dot), 3, 255);
     if (!octet) return std::nullopt;
     address = (address << 8) | *octet;
     text.remove_prefix(part < 3 ? dot + 1 : dot);

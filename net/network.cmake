@@ -18,7 +18,7 @@ add_library(q_net_access STATIC
   ${CMAKE_CURRENT_LIST_DIR}/rate_limiter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/access_policy.cpp)
 target_include_directories(q_net_access PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_net_access PUBLIC q_platform_translate)
+target_link_libraries(q_net_access PUBLIC q_platform_translate q_platform_number_text)
 
 # The pure dispatch alone, for the fuzz target.
 add_library(q_net_dispatch STATIC ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp)

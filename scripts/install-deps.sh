@@ -13,6 +13,7 @@ packages=(
   iproute2 procps
   systemd man-db  # systemd-analyze verify and man --warnings check the unit and man page
   libsensors-dev umockdev libumockdev-dev
+  libseccomp-dev  # the gate's system call filter
   libcpp-httplib-dev prometheus curl
   libsystemd-dev dbus  # desktop notifications over the session bus (sd-bus); the tests' own bus
   nlohmann-json3-dev  # the alert tests read the Grafana dashboard

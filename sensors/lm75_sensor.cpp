@@ -35,7 +35,9 @@ Lm75Sensor::Outcome Lm75Sensor::Transact(unsigned char& status, unsigned char& d
   win::WritePortByte(reg(piix4::kHostAddress), piix4::HostAddressByte(slaveAddress_, true));
   win::WritePortByte(reg(piix4::kHostCommand), lm75::kRegTemperature);
   win::WritePortByte(reg(piix4::kHostControl), piix4::kStartReadWordData);
-  SensorSleep(kTransactionWaitMs);
+  // Kept at the bus too: through the gate these writes and the status read
+  // below could otherwise be done late and back to back.
+  SensorBusWait(kTransactionWaitMs);
 
   // On a completed transaction: the data, then the write that clears the
   // status; on a failed one: the status again, cleared of the device error.

@@ -36,6 +36,11 @@ void SensorSleep(unsigned ms) {
   }
 }
 
+void SensorBusWait(unsigned ms) {
+  win::PausePortBus(ms);
+  SensorSleep(ms);
+}
+
 SensorSleepFunction SetSensorSleep(SensorSleepFunction fn) {
   std::lock_guard<std::mutex> guard(HookLock());
   return std::exchange(Hook(), std::move(fn));

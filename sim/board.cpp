@@ -202,6 +202,7 @@ std::vector<std::pair<std::string, std::string>> Board::Get() const {
       {"SMBUS_TRANSACTIONS", stats.smbusTransactions},
       {"SMBUS_DEVICE_ERRORS", stats.smbusDeviceErrors},
       {"SMBUS_INTERLEAVED", stats.smbusInterleaved},
+      {"SMBUS_EARLY_STATUS_READS", stats.smbusEarlyStatusReads},
   };
   for (const auto& c : counters) out.emplace_back(std::string("STATS.") + c.first, std::to_string(c.second));
   return out;

@@ -36,6 +36,10 @@ struct BoardStats {
   // touched a host register between the set-up and the clearing of the
   // completion or error bit: the corruption the SMBus lock prevents.
   std::uint64_t smbusInterleaved = 0;
+  // Host-status reads by a transaction's owner while it still ran: a driver
+  // that reads the status once after a fixed wait (the LM75's) takes such a
+  // transaction for failed, and its reading is lost.
+  std::uint64_t smbusEarlyStatusReads = 0;
 };
 
 // One port access to the chips of model, by the calling thread: the LM78's

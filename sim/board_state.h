@@ -11,7 +11,7 @@
 namespace sim {
 
 constexpr std::uint32_t kBoardMagic = 0x51534D42;  // "QSMB"
-constexpr std::uint32_t kBoardLayout = 1;
+constexpr std::uint32_t kBoardLayout = 2;
 constexpr int kScenarioPathMax = 4096;
 
 struct BoardState {

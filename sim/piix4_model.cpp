@@ -120,6 +120,7 @@ std::uint8_t Piix4Read(Piix4Model& host, int offset, Lm75Model (&slaves)[kMaxLm7
   Watch(host, agent, stats);
   switch (offset) {
     case piix4::kHostStatus:
+      if (host.busy && host.open && host.ownerTid == agent.tid) ++stats.smbusEarlyStatusReads;
       return static_cast<std::uint8_t>(host.status | (host.busy ? piix4::kStatusBusy : 0));
     case piix4::kHostControl:
       return host.control & static_cast<std::uint8_t>(~piix4::kControlStart);

@@ -40,14 +40,13 @@ std::string StatusWindow::CheckChipsAnswer() {
   for (int i = 0; i < 2; ++i) {
     SmbusLock& lock = lm75_[i].Lock();
     if (addresses[i] == kLm75Off || !lock.HasHandle()) continue;
-    // Under the lock, as the cycle reads (a bus that the kernel serialises
-    // needs none); but one look only: when another program holds the SMBus
-    // now, the check does not wait for it, and the module counts as present.
+    // Under the lock, as the cycle reads; but one look only: when another
+    // program holds the SMBus now, start-up does not wait for it, and the
+    // module counts as present.
     failures = win::PortFailures();
-    const bool locked = !win::PortBusSerialisesSmbus();
-    const bool held = !locked || lock.Acquire(1, 0, kSmbusBackoffMs) == 1;
+    const bool held = lock.Acquire(1, 0, kSmbusBackoffMs) == 1;
     const bool acknowledged = !held || lm75_[i].Acknowledges();
-    if (locked) lock.Release();
+    lock.Release();
     if (acknowledged || win::PortFailures() != failures) continue;
     chips_.lm75[i] = false;
     const int base = lm75_[i].GetSmbusBase();

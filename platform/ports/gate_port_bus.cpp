@@ -327,6 +327,13 @@ void GatePortBus::Flush() {
   if (fd_ >= 0 && !SendQueued()) Broken();
 }
 
+void GatePortBus::Pause(unsigned ms) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (fd_ < 0) return;
+  queued_.push_back({gate::kPause, 0, 0, std::min<std::uint32_t>(ms, gate::kMaxPauseMs)});
+  if (!SendQueued()) Broken();
+}
+
 BusLockWait GatePortBus::Lock(unsigned ms) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (!Usable()) return BusLockWait::kFailed;

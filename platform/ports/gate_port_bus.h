@@ -6,7 +6,8 @@
 //
 // Writes are posted: they leave with the next read, lock or unlock, or at a
 // Flush (the drivers flush before every wait, so a started SMBus transaction
-// runs while they wait), in the order they were made. Reads that go together
+// runs while they wait), in the order they were made. A driver's Pause goes
+// to the gate too, which keeps it on the bus (gate_protocol.h). Reads that go together
 // leave in one send and are answered together, and so does a read with the
 // steps it guards (ReadThen).
 //
@@ -54,6 +55,9 @@ class GatePortBus : public PortBus, public std::enable_shared_from_this<GatePort
   unsigned char ReadThen(unsigned short port, unsigned char mask, const PortStep* steps,
                          std::size_t n, unsigned char* values) override;
   void Flush() override;
+  // Sends the posted writes and a pause record: the gate keeps the time
+  // between them and what comes next.
+  void Pause(unsigned ms) override;
   std::unique_ptr<BusLock> OpenBusLock() override;
   std::uint64_t Failures() const override { return failures_.load(); }
 

@@ -6,9 +6,10 @@
 // Every request is one fixed 8-byte record. The first must be a hello with
 // the magic and the version; after it come port reads, port writes and the
 // SMBus lock, in any number. Writes and unlocks get no answer, so a client
-// may send them without waiting. A record of an unknown type, a second
-// hello, a hello with another magic or version, or anything before the hello
-// ends the connection (and, with it, the lock if it was held).
+// may send them without waiting. A record of an unknown type, a field that
+// its type does not use set to anything but zero, a second hello, a hello
+// with another magic or version, or anything before the hello ends the
+// connection (and, with it, the lock if it was held).
 //
 // A guarded read reads its port and runs the reads and writes that follow it
 // (arg of them, at most kMaxGuarded) only when the value has a bit of its
@@ -16,6 +17,14 @@
 // completed transaction, the data and the clearing write, in one exchange.
 // Its answers are the value, then one per guarded read (0xFF for a read that
 // did not run). A guarded group holds reads and writes only.
+//
+// A pause spaces the records around it on the bus: those after it run no
+// earlier than its arg milliseconds after the gate has done those before it,
+// however late they reach the gate and however soon after the others. A
+// driver that must wait between two steps (an SMBus transaction it started,
+// 5 ms for the LM75) sends one, so that the wait is kept where the bus is,
+// not only at the client, whose records may be done late and then back to
+// back.
 //
 // Answers are 8-byte records too. The one exception is the welcome: it
 // carries the length of a text that follows at once (at most
@@ -37,10 +46,11 @@
 namespace gate {
 
 constexpr std::uint32_t kMagic = 0x54414751;  // "QGAT" in memory order
-constexpr std::uint16_t kVersion = 2;
+constexpr std::uint16_t kVersion = 3;
 constexpr std::size_t kRecordSize = 8;
 constexpr std::size_t kMaxWelcomeText = 4096;
 constexpr std::uint32_t kMaxGuarded = 4;
+constexpr std::uint32_t kMaxPauseMs = 1000;
 
 constexpr const char* kDefaultSocket = "/run/quentor/gate.sock";
 // The environment variable that names another socket, for the monitor, the
@@ -72,6 +82,7 @@ enum RecordType : std::uint8_t {
   kLock = 0x04,    // arg = the wait in milliseconds (0xFFFFFFFF: for ever)
   kUnlock = 0x05,  // releases one level of the lock; nothing when not held
   kReadIf = 0x06,  // port, value = the mask (not 0), arg = how many records it guards
+  kPause = 0x07,   // arg = milliseconds, at most kMaxPauseMs; not answered
   // gate -> client
   kWelcome = 0x81,     // port = kVersion, arg = length of the text that follows
   kValue = 0x82,       // port, value: the answer to a read

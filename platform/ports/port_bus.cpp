@@ -31,11 +31,6 @@ std::shared_ptr<PortBus> GetPortBus() {
   return Bus();
 }
 
-bool PortBusSerialisesSmbus() {
-  std::shared_ptr<PortBus> bus = GetPortBus();
-  return bus && bus->SerialisesSmbus();
-}
-
 std::uint64_t PortFailures() {
   std::shared_ptr<PortBus> bus = GetPortBus();
   return bus ? bus->Failures() : 0;
@@ -81,6 +76,11 @@ unsigned char ReadPortThen(unsigned short port, unsigned char mask, const PortSt
 void FlushPortWrites() {
   std::shared_ptr<PortBus> bus = GetPortBus();
   if (bus) bus->Flush();
+}
+
+void PausePortBus(unsigned ms) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  if (bus) bus->Pause(ms);
 }
 
 void WritePortByte(unsigned short port, unsigned char value) {

@@ -57,13 +57,20 @@ class PortBus {
   // batches). The drivers call it before each wait, so that what they
   // started runs while they wait.
   virtual void Flush() {}
+  // The driver's next operations must reach the chips at least ms after
+  // those it has made (an SMBus transaction it started needs the time).
+  // Flushes like Flush; a backend whose operations are done elsewhere (the
+  // gate) keeps the pause there, where the bus is. The driver still waits
+  // itself: a direct bus keeps nothing.
+  virtual void Pause(unsigned ms) {
+    static_cast<void>(ms);
+    Flush();
+  }
   // A handle on the bus's own SMBus lock, or nullptr for a bus that has none
-  // (the process then serialises with the named mutex of its user).
+  // (the process then serialises with the named mutex of its user). A bus
+  // whose transactions someone else already serialises gives a
+  // SerialisedBusLock.
   virtual std::unique_ptr<BusLock> OpenBusLock() { return nullptr; }
-  // True for a backend whose SMBus transactions someone else already
-  // serialises (the kernel's i2c core, for the hwmon drivers): the programs'
-  // SMBus lock then guards nothing and is not taken.
-  virtual bool SerialisesSmbus() const { return false; }
   // How many port operations (reads, writes, lock waits) since the backend
   // was made did not reach the bus: the gate's connection was lost. A read
   // among them gave 0xFF, which is no value of any chip, and a write was
@@ -72,14 +79,32 @@ class PortBus {
   virtual std::uint64_t Failures() const { return 0; }
 };
 
+// The SMBus lock of a backend whose transactions someone else already
+// serialises (the kernel's i2c core, for the hwmon drivers): there is nothing
+// to wait for, so every wait obtains it at once; it counts its holds as the
+// others do.
+class SerialisedBusLock : public BusLock {
+ public:
+  BusLockWait Wait(unsigned) override {
+    ++depth_;
+    return BusLockWait::kObtained;
+  }
+  bool Release() override {
+    if (depth_ == 0) return false;
+    --depth_;
+    return true;
+  }
+
+ private:
+  unsigned depth_ = 0;
+};
+
 // Installs the process-wide backend (nullptr removes it) and returns the one
 // it replaces. Port operations already running on another thread finish on
 // the old backend, which stays alive until they have returned.
 std::shared_ptr<PortBus> SetPortBus(std::shared_ptr<PortBus> bus);
 std::shared_ptr<PortBus> GetPortBus();
 
-// SerialisesSmbus() of the installed backend; false without one.
-bool PortBusSerialisesSmbus();
 // Failures() of the installed backend; 0 without one (a bus that is not
 // there reads 0xFF as an empty ISA bus does: that is a reading of the bus).
 std::uint64_t PortFailures();
@@ -95,5 +120,7 @@ unsigned char ReadPortThen(unsigned short port, unsigned char mask, const PortSt
                            std::size_t n, unsigned char* values);
 // Flush() of the installed backend.
 void FlushPortWrites();
+// Pause(ms) of the installed backend.
+void PausePortBus(unsigned ms);
 
 }  // namespace win

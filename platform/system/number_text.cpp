@@ -38,6 +38,13 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
   return ParseDigits(text, 10, max);
 }
 
+std::optional<unsigned> ParseDecimalText(std::string_view text, std::size_t digits, unsigned max) {
+  if (text.size() > digits || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  const std::optional<unsigned long> value = ParseDecimal(text, max);
+  if (!value) return std::nullopt;
+  return static_cast<unsigned>(*value);
+}
+
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
   const std::optional<unsigned long> value = ParseDecimal(text, 65535);
   if (!value || *value == 0) return std::nullopt;

@@ -3,6 +3,7 @@
 // (options, configuration lines, scenario values): one reading for all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,12 @@ namespace win {
 // (however many digits it has: no overflow).
 std::optional<unsigned long> ParseDecimal(std::string_view text, unsigned long max);
 
+// Decimal in a text that other programs read too (an address list, a
+// configuration file): as ParseDecimal, at most `digits` digits, and no
+// leading zero ("010", "0661"), which inet_aton, strtol with base 0, the shell
+// and many tools read as octal, so that the same text would name another value
+// elsewhere. "0" itself is zero.
+std::optional<unsigned> ParseDecimalText(std::string_view text, std::size_t digits, unsigned max);
 // Decimal as above, or hexadecimal after "0x" or "0X"; at most max.
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max);
 

@@ -54,6 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       }
       if (request.type == gate::kLock && request.waitMs != record.arg) std::abort();
+      // Fields that the type does not use are zero in every accepted record.
+      const bool strayValue = record.value != 0 && request.type != gate::kWrite &&
+                              request.type != gate::kReadIf;
+      const bool strayArg = record.arg != 0 &&
+                            (request.type == gate::kRead || request.type == gate::kWrite ||
+                             request.type == gate::kUnlock);
+      const bool strayPort = record.port != 0 && (request.type == gate::kLock ||
+                                                  request.type == gate::kUnlock ||
+                                                  request.type == gate::kPause);
+      if (strayValue || strayArg || strayPort) std::abort();
+      if (request.type == gate::kPause &&
+          (request.waitMs != record.arg || record.arg > gate::kMaxPauseMs)) {
+        std::abort();
+      }
       // A guarded group: reads and writes only, as many as its guard says.
       const bool readOrWrite = request.type == gate::kRead || request.type == gate::kWrite;
       if (request.guarded && !readOrWrite) std::abort();

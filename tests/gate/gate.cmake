@@ -1,6 +1,6 @@
 # quengate as whole processes: the gate as root on the simulated board,
 # monitors as unprivileged users through it.
-foreach(_gate_test gate_access_test gate_lock_test gate_junk_test gate_lost_test)
+foreach(_gate_test gate_access_test gate_lock_test gate_junk_test gate_lost_test gate_folder_test)
   quentor_add_test(${_gate_test} TIER system
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_gate_test}.cpp
     LIBS q_sim q_platform_ports q_test_udp_peer)
@@ -19,3 +19,6 @@ quentor_add_test(gate_files_test TIER system
 if(TARGET gate_files_test)
   add_dependencies(gate_files_test quengate)
 endif()
+quentor_add_test(gate_filter_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_filter_test.cpp
+  LIBS q_gate)

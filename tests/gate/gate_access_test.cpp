@@ -180,6 +180,34 @@ TEST_F(GateAccess, ABadConfigStopsTheGateWithTheLine) {
       << GateLog();
 }
 
+// The user it serves as, named by --user or the configuration, must exist
+// and must not be root.
+TEST_F(GateAccess, TheServiceUserMustExistAndNotBeRoot) {
+  const struct {
+    std::vector<std::string> user;
+    const char* error;
+  } cases[] = {
+      {{"--user", "no-such-user"}, "user no-such-user does not exist (the package creates it"},
+      {{"--user", "root"}, "user root is root: the gate serves as a user of its own"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(StartGate(c.user)) << c.error;
+    EXPECT_EQ(gate_->Wait(), 1);
+    EXPECT_NE(GateLog().find(c.error), std::string::npos) << GateLog();
+  }
+  // Without --user, the configuration's user (the built-in quengate is
+  // the parts test's: this machine may have it).
+  WriteFile(config_, "user = no-such-config-user\n");
+  std::vector<std::string> withoutUser = GateArgs();
+  withoutUser.resize(withoutUser.size() - 2);  // the --user of the fixture
+  gate_ = std::make_unique<testing_support::QuentorProcess>(
+      testing_support::QuengatePath(), withoutUser, ns_, folder_.File("gate.out"),
+      folder_.File("gate.err"));
+  EXPECT_EQ(gate_->Wait(), 1);
+  EXPECT_NE(GateLog().find("user no-such-config-user does not exist"), std::string::npos)
+      << GateLog();
+}
+
 // /proc/ioports as a reader without CAP_SYS_ADMIN sees it: the gate cannot
 // tell what the drivers hold, so it does not start.
 TEST_F(GateAccess, AnIoportsViewWithoutAddressesStopsTheGate) {
@@ -228,13 +256,14 @@ TEST_F(GateAccess, TheConfigMayServeARangeDespiteItsDriverWithAWarning) {
   EXPECT_EQ(member->Err(), "");
 }
 
-// Once it serves, the gate started by root holds no capability, cannot gain
-// one, and sees no file system but its socket's folder; it still serves, and
-// still removes its socket at the end (through the folder it is confined to).
-// Started as systemd starts it (the group of the unit, a bounding set of
-// CAP_SYS_RAWIO alone) it cannot confine itself to the folder, says so, and
-// still drops the capability. A folder that others may write in (where they
-// could plant the C library's files) is not made its root, with a line why.
+// Once it serves, the gate started by root runs as its service user (here
+// nobody) under its system call filter, holds no capability, cannot gain
+// one, and sees no file system but its socket's folder; its keeper stays
+// uid 0 without any capability, under a filter of its own. It still serves,
+// and still removes its socket at the end (through the folder it is confined
+// to). Started as systemd starts it (the group of the unit, a bounding set of
+// the three capabilities of the unit) it cannot confine itself to the
+// folder, says so, and still drops every capability and its uid.
 TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
   // A user database in the folder that becomes the root: the gate must not
   // read it (it looks up no names there).
@@ -242,9 +271,6 @@ TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
   ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((run + "/etc").c_str(), 0755), 0);
   WriteFile(run + "/etc/passwd", "planted:x:0:0::/:/bin/sh\n");
-  const std::string shared = folder_.File("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   struct Case {
     const char* what;
     std::string socket;
@@ -255,42 +281,55 @@ TEST_F(GateAccess, OnceItServesTheGateKeepsNoPrivilege) {
       {"started by root", socket_, {}, testing_support::kNoCapabilities, nullptr},
       {"as the unit starts it", socket_,
        {"/usr/bin/setpriv", "--regid", std::to_string(groupId_), "--clear-groups",
-        "--bounding-set", "-all,+sys_rawio", "--", testing_support::QuengatePath()},
-       "0000000000020000", "(no CAP_SYS_CHROOT: the service manager confines it)"},
-      {"in a folder others may write in", shared + "/gate.sock", {},
-       testing_support::kNoCapabilities, "others than root may write in it"},
+        "--bounding-set", "-all,+sys_rawio,+setuid,+setgid", "--", testing_support::QuengatePath()},
+       "00000000000200c0", "(no CAP_SYS_CHROOT: the service manager confines it)"},
   };
   int serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     socket_ = c.socket;
     ASSERT_TRUE(StartGate({}, c.launcher)) << GateLog();
-    const testing_support::ProcessPrivileges p = testing_support::ReadPrivileges(gate_->Pid());
-    for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"}) {
-      EXPECT_EQ(p[set], testing_support::kNoCapabilities) << set;
+    const std::vector<pid_t> children = testing_support::ChildrenOf(gate_->Pid());
+    ASSERT_EQ(children.size(), 1u) << "the keeper and its server";
+    const struct {
+      const char* who;
+      pid_t pid;
+      const char* ids;
+    } processes[] = {{"server", children[0], "65534\t65534\t65534\t65534"},
+                     {"keeper", gate_->Pid(), "0\t0\t0\t0"}};
+    for (const auto& process : processes) {
+      SCOPED_TRACE(process.who);
+      const testing_support::ProcessPrivileges p = testing_support::ReadPrivileges(process.pid);
+      EXPECT_EQ(p["Uid"], process.ids);
+      for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"}) {
+        EXPECT_EQ(p[set], testing_support::kNoCapabilities) << set;
+      }
+      EXPECT_EQ(p["CapBnd"], c.bounding);
+      EXPECT_EQ(p["NoNewPrivs"], "1");
+      EXPECT_EQ(p["Seccomp"], "2") << "a filter";
+      EXPECT_EQ(p.root, c.note == nullptr ? socket_.substr(0, socket_.rfind('/')) : "/");
     }
-    EXPECT_EQ(p["CapBnd"], c.bounding);
-    EXPECT_EQ(p["NoNewPrivs"], "1");
-    EXPECT_EQ(p.root, c.note == nullptr ? socket_.substr(0, socket_.rfind('/')) : "/");
+    EXPECT_EQ(testing_support::ReadPrivileges(children[0])["Groups"], "") << "no supplementary group";
     if (c.note != nullptr) {
       EXPECT_NE(GateLog().find(c.note), std::string::npos) << GateLog();
     } else {
       EXPECT_EQ(GateLog().find("not confined"), std::string::npos) << GateLog();
     }
+    EXPECT_NE(GateLog().find(" as user nobody\n"), std::string::npos) << GateLog();
 
     auto member = StartMonitorAs("member-" + std::to_string(++serial), Member(65534));
     ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
     EXPECT_EQ(member->Out(), kBoardLine);
     member->Signal(SIGTERM);
     EXPECT_EQ(member->Wait(), 0);
-    // A refused port is logged with the client; inside its own root the gate
-    // names it by uid alone.
+    // A refused port is logged with the client, by uid alone: the serving
+    // gate opens no user database.
     RawGateClient root(socket_);
     ASSERT_TRUE(root.Hello());
     ASSERT_TRUE(root.Send({gate::kRead, 0, 0x80, 0}));
     ASSERT_TRUE(root.Read());  // the notice comes before the value, both after the log line
     EXPECT_NE(GateLog().find("uid 0"), std::string::npos) << GateLog();
-    EXPECT_EQ(GateLog().find("uid 0 (root)") == std::string::npos, c.note == nullptr) << GateLog();
+    EXPECT_EQ(GateLog().find("uid 0 (root)"), std::string::npos) << GateLog();
     EXPECT_EQ(GateLog().find("planted"), std::string::npos) << GateLog();
 
     gate_->Signal(SIGTERM);

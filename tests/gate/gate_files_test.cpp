@@ -40,13 +40,14 @@ TEST(GateFiles, TheUnitVerifiesWithItsManPage) {
   EXPECT_EQ(verify.out, "");
 }
 
-TEST(GateFiles, TheUnitKeepsCapSysRawioAloneWithoutNetworkOnAReadOnlySystem) {
+TEST(GateFiles, TheUnitGrantsTheStartsCapabilitiesAloneWithoutNetworkOnAReadOnlySystem) {
   const std::string unit = ReadFile(kUnit);
-  for (const char* line : {"\nCapabilityBoundingSet=CAP_SYS_RAWIO\n", "\nAmbientCapabilities=\n",
+  for (const char* line : {"\nCapabilityBoundingSet=CAP_SYS_RAWIO CAP_SETUID CAP_SETGID\n", "\nAmbientCapabilities=\n",
                            "\nNoNewPrivileges=yes\n", "\nProtectSystem=strict\n",
                            "\nPrivateNetwork=yes\n", "\nRuntimeDirectory=quentor\n",
                            "\nDevicePolicy=closed\n", "\nDeviceAllow=/dev/port rw\n",
                            "\nRestrictAddressFamilies=AF_UNIX\n", "\nGroup=quentor\n",
+                           "\nSystemCallFilter=seccomp\n",
                            "\nExecStart=/usr/sbin/quengate --foreground --ioports /run/quentor/ioports\n",
                            "\nExecStartPre=+/usr/bin/cp /proc/ioports /run/quentor/ioports\n"}) {
     EXPECT_NE(unit.find(line), std::string::npos) << line;
@@ -69,12 +70,28 @@ TEST(GateFiles, HelpVersionAndABadOption) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quengate (QUENTOR) 1.50\n");
 
-  for (const char* bad : {"--frobnicate", "--socket", "stray"}) {
-    const Outcome wrong = Shell("'" + kGate + "' " + bad + " 2>&1 >/dev/null");
-    EXPECT_EQ(wrong.status, 2) << bad;
+  // An empty socket path would silently serve the default one; a relative
+  // one would put a daemon's socket and pid file in /.
+  const struct {
+    const char* args;
+    const char* line;  // the first line, or its start
+  } bad[] = {
+      {"--frobnicate", "quengate: "},
+      {"--socket", "quengate: "},
+      {"stray", "quengate: unexpected argument \"stray\""},
+      {"--socket ''", "quengate: --socket needs a path\n"},
+      {"--foreground --socket ''", "quengate: --socket needs a path\n"},
+      {"--socket gate.sock",
+       "quengate: --socket \"gate.sock\" is relative: a daemon needs an absolute path\n"},
+      {"--socket run/gate.sock --config /nonexistent",
+       "quengate: --socket \"run/gate.sock\" is relative: a daemon needs an absolute path\n"},
+  };
+  for (const auto& b : bad) {
+    const Outcome wrong = Shell("'" + kGate + "' " + b.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(wrong.status, 2) << b.args;
     const std::size_t firstLine = wrong.out.find('\n');
-    ASSERT_NE(firstLine, std::string::npos) << bad;
-    EXPECT_EQ(wrong.out.rfind("quengate: ", 0), 0u) << wrong.out;
+    ASSERT_NE(firstLine, std::string::npos) << b.args;
+    EXPECT_EQ(wrong.out.rfind(b.line, 0), 0u) << wrong.out;
     EXPECT_EQ(wrong.out.substr(firstLine + 1, 28), "usage: quengate [OPTION]...\n") << wrong.out;
   }
 }

@@ -3,12 +3,15 @@
 // while it holds the lock gives it up to the next waiter, who is told so.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/ports/gate_port_bus.h"
 #include "sim/board.h"
 #include "tests/gate/gate_test.h"
 #include "tests/system/example_board.h"
@@ -68,6 +71,35 @@ TEST_F(GateLock, TwoMonitorsOfTwoUsersThroughOneGateNeverInterleave) {
     EXPECT_EQ(monitor->Wait(), 0);
     for (const std::string& line : Lines(monitor->Out())) EXPECT_EQ(line, kBoardLine);
     EXPECT_EQ(monitor->Err(), "");
+  }
+}
+
+// Many monitors of two users through one gate at once, on a board whose
+// SMBus host takes 4 of the driver's 5 ms: every transaction is read after
+// it has completed (the board counts a status read that finds its
+// transaction still running, which the LM75 driver, reading the status once,
+// takes for a failure: a lost reading), and every line shows the board.
+TEST_F(GateLock, NoReadingIsLostThroughTheGateUnderParallelLoad) {
+  UseSlowSmbusHost();
+  ASSERT_TRUE(StartGate()) << GateLog();
+  const std::shared_ptr<sim::Board> shared = OpenBoard();
+  ASSERT_TRUE(shared);
+  constexpr int kMonitors = 8;
+  std::vector<std::unique_ptr<testing_support::QuentorProcess>> monitors;
+  for (int i = 0; i < kMonitors; ++i) {
+    monitors.push_back(StartMonitorAs("load" + std::to_string(i), Member(65533 + i % 2),
+                                      "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nRetryLM75=5\n"));
+  }
+  // Every monitor's first reading is in, then many cycles of all of them.
+  for (auto& m : monitors) ASSERT_TRUE(m->WaitForLines(1)) << m->Err();
+  ASSERT_TRUE(WaitForTransactions(*shared, 1500));
+  const sim::BoardStats stats = shared->Stats();
+  EXPECT_EQ(stats.smbusEarlyStatusReads, 0u) << "of " << stats.smbusTransactions;
+  EXPECT_EQ(stats.smbusInterleaved, 0u);
+  for (auto& m : monitors) {
+    m->Signal(SIGTERM);
+    EXPECT_EQ(m->Wait(), 0);
+    for (const std::string& line : Lines(m->Out())) EXPECT_EQ(line, kBoardLine);
   }
 }
 
@@ -177,9 +209,8 @@ TEST_F(GateTest, ABatchOfIndexAndDataRunsWholeBetweenClients) {
 // (0xA8), and the group reads the temperature register (30).
 TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
   ASSERT_TRUE(StartGate()) << GateLog();
-  std::string error;
-  const std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
-  ASSERT_TRUE(board) << error;
+  const std::shared_ptr<sim::Board> board = OpenBoard();
+  ASSERT_TRUE(board);
   RawGateClient client(socket_);
   ASSERT_TRUE(client.Hello());
   const struct {
@@ -205,6 +236,117 @@ TEST_F(GateTest, AGuardedReadRunsItsGroupOnlyWhenItsMaskMatches) {
     EXPECT_EQ(after.portWrites - before.portWrites, c.runs ? 2u : 1u);
     EXPECT_EQ(after.portReads - before.portReads, c.runs ? 2u : 1u);
   }
+}
+
+// A transaction's start and the read of its status in one send, with a
+// pause of 5 ms between them: the gate keeps the pause, so the board (whose
+// host takes 4 ms) has completed the transaction when its status is read.
+// Without the pause the same records find it still running.
+TEST_F(GateTest, APauseIsKeptOnTheBusEvenWhenTheRecordsAroundItComeTogether) {
+  UseSlowSmbusHost();
+  ASSERT_TRUE(StartGate()) << GateLog();
+  const std::shared_ptr<sim::Board> board = OpenBoard();
+  ASSERT_TRUE(board);
+  RawGateClient client(socket_);
+  ASSERT_TRUE(client.Hello());
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "with the pause" : "without it");
+    board->ResetStats();
+    std::vector<gate::Record> batch = {{gate::kWrite, 0x93, 0xE804, 0},  // LM75 0x49, read
+                                       {gate::kWrite, 0x00, 0xE803, 0},  // the temperature
+                                       {gate::kWrite, 0x4C, 0xE802, 0}};  // start, word data
+    if (paused) batch.push_back({gate::kPause, 0, 0, 5});
+    batch.push_back({gate::kReadIf, 0x02, 0xE800, 3});
+    batch.push_back({gate::kRead, 0, 0xE805, 0});
+    batch.push_back({gate::kRead, 0, 0xE806, 0});
+    batch.push_back({gate::kWrite, 0x02, 0xE800, 0});  // clears the completion
+    ASSERT_TRUE(client.SendBytes(batch.data(), batch.size() * sizeof(gate::Record)));
+    const auto status = client.Read();
+    const auto high = client.Read();
+    const auto low = client.Read();
+    ASSERT_TRUE(status && high && low);
+    EXPECT_EQ((status->value & 0x02) != 0, paused) << static_cast<int>(status->value);
+    EXPECT_EQ(high->value, paused ? 45 : 0xFF);
+    EXPECT_EQ(low->value, paused ? 0x80 : 0xFF);
+    EXPECT_EQ(board->Stats().smbusEarlyStatusReads, paused ? 0u : 1u);
+    // The unfinished transaction completes and is cleared before the next.
+    if (!paused) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const gate::Record clear[] = {{gate::kRead, 0, 0xE800, 0}, {gate::kWrite, 0x06, 0xE800, 0}};
+      ASSERT_TRUE(client.SendBytes(clear, sizeof clear));
+      ASSERT_TRUE(client.Read());
+    }
+  }
+}
+
+// A member takes the SMBus lock and sits on it, connected and idle. Another
+// member's monitor still reads every cycle: once the holder is over the
+// gate's hold limit (2 s here), the waiting monitor's next attempt takes the
+// lock back, the gate drops the holder's connection and says so.
+TEST_F(GateLock, AnIdleHolderLosesTheLockAtTheHoldLimitAndOthersReadOn) {
+  testing_support::WriteFile(config_, "lock-hold-limit = 2\n");
+  ASSERT_TRUE(StartGate()) << GateLog();
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const gid_t groups[] = {groupId_};
+    if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(65533) != 0) _exit(10);
+    RawGateClient client(socket_);
+    if (!client.Hello() || !client.Send({gate::kLock, 0, 0, 0})) _exit(11);
+    const auto result = client.Read();
+    if (!result || result->value != gate::kLockObtained) _exit(12);
+    if (::write(told[1], "L", 1) != 1) _exit(13);
+    // Idle from here on; the gate ends the connection.
+    _exit(client.ClosedByGate(60000) ? 0 : 14);
+  }
+  ::close(told[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(told[0], &byte, 1), 1) << "the holder has the lock";
+  ::close(told[0]);
+  auto monitor = StartMonitorAs("reader", Member(65534),
+                                "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nWarnDialog=0\n");
+  ASSERT_TRUE(monitor->WaitForLines(3, std::chrono::seconds(30))) << monitor->Err() << GateLog();
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(GateLog().find("held the SMBus lock longer than 2000 ms; taken back, its connection "
+                           "dropped"),
+            std::string::npos)
+      << GateLog();
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(), 0);
+  for (const std::string& line : Lines(monitor->Out())) EXPECT_EQ(line, kBoardLine);
+}
+
+// A holder that keeps the lock for about nine seconds, within the default
+// hold limit: a wait through the gate's client for a little longer, close to
+// the time after which the client takes a silent gate for gone, comes back
+// obtained, and the connection still serves.
+TEST_F(GateLock, ALongLockWaitComesBackObtainedOnALiveConnection) {
+  ASSERT_TRUE(StartGate()) << GateLog();
+  RawGateClient holder(socket_);
+  ASSERT_TRUE(holder.Hello());
+  ASSERT_TRUE(holder.Send({gate::kLock, 0, 0, 0}));
+  const auto held = holder.Read();
+  ASSERT_TRUE(held && held->value == gate::kLockObtained);
+  std::string error;
+  const std::shared_ptr<win::GatePortBus> bus = win::GatePortBus::Connect(socket_, error);
+  ASSERT_TRUE(bus) << error;
+  const std::unique_ptr<win::BusLock> lock = bus->OpenBusLock();
+  std::atomic<bool> released{false};
+  std::thread keeper([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(9));  // the holder's hold, not a wait for a state
+    released = true;
+    holder.Send({gate::kUnlock, 0, 0, 0});
+  });
+  const win::BusLockWait result = lock->Wait(9999);
+  keeper.join();
+  EXPECT_TRUE(released) << "not before the holder let go";
+  EXPECT_EQ(result, win::BusLockWait::kObtained);
+  EXPECT_EQ(bus->ReadByte(0xE800), 0x00) << "the connection still serves: the host's status";
+  EXPECT_TRUE(lock->Release());
+  EXPECT_EQ(GateLog().find("taken back"), std::string::npos) << GateLog();
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ TEST_F(GateLost, AKilledGateGivesNoReadingsAndNoWarningUntilTheNextOneAnswers) {
   EXPECT_EQ(err.find("lost the connection", err.find("lost the connection") + 1), std::string::npos)
       << "said once: " << err;
   EXPECT_EQ(err.find("ワーニング"), std::string::npos) << err;
+  // Meanwhile every lock attempt of its cycles failed: said once as well.
+  const std::string lock =
+      "quentor: the SMBus lock could not be obtained in a cycle's attempts (another program keeps "
+      "it, or the gate is gone); the LM75 temperatures keep their last readings until it can\n";
+  EXPECT_NE(err.find(lock), std::string::npos) << err;
+  EXPECT_EQ(err.find(lock, err.find(lock) + 1), std::string::npos) << "said once: " << err;
   member->Signal(SIGTERM);
   EXPECT_EQ(member->Wait(), 0);
 }

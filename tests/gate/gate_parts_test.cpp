@@ -2,6 +2,8 @@
 // allow-list built from both, the request parser's guarded groups, and the
 // SMBus lock between connections.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -33,9 +35,20 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
       {"allow = 0x290-0x2a0\n", false, {}, "line 1: range 0x290-0x2a0 spans more than 16 ports"},
       {"allow = 0x10000\n", false, {}, "line 1: not a port or FIRST-LAST range"},
       {"allow = -1\n", false, {}, "line 1: not a port or FIRST-LAST range"},
+      // Read as octal elsewhere (0661 is 0x1b1): refused, as NetworkAllow
+      // refuses "010.0.0.1".
+      {"allow = 0661-0662\n", false, {}, "line 1: not a port or FIRST-LAST range (decimal without"},
+      {"allow = 00\n", false, {}, "line 1: not a port"},
+      {"allow = 0\nallow = 0x0295-0x0296\n", true, {{0, 0}, {0x295, 0x296}}, ""},
+      {"allow = 0x\n", false, {}, "line 1: not a port"},
+      {"allow = 65536\n", false, {}, "line 1: not a port"},
+      {"allow = 661-662\n", true, {{661, 662}}, ""},
       {"allow 0x295\n", false, {}, "line 1: expected key = value"},
       {"bus = disk\n", false, {}, "line 1: bus must be devport or sim:FILE"},
       {"group =\n", false, {}, "line 1: group needs a name"},
+      {"lock-hold-limit = 0\n", false, {}, "line 1: lock-hold-limit must be 1 to 3600 seconds"},
+      {"lock-hold-limit = 3601\n", false, {}, "line 1: lock-hold-limit must be"},
+      {"lock-hold-limit = 010\n", false, {}, "line 1: lock-hold-limit must be"},
   };
   for (const auto& c : cases) {
     GateConfig config;
@@ -58,9 +71,15 @@ TEST(GateConfig, KeysRangesAndTheirLimits) {
 TEST(GateConfig, BusAndGroup) {
   GateConfig config;
   std::string error;
-  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n", config,
-                              error))
+  EXPECT_EQ(config.user, "quengate");
+  ASSERT_TRUE(ParseGateConfig("bus = sim:/tmp/board.ini\ngroup = wheel\nioports = /run/x\n"
+                              "user = daemon\n",
+                              config, error))
       << error;
+  EXPECT_EQ(config.user, "daemon");
+  EXPECT_EQ(config.lockHoldSeconds, 10u);
+  ASSERT_TRUE(ParseGateConfig("lock-hold-limit = 3600\n", config, error)) << error;
+  EXPECT_EQ(config.lockHoldSeconds, 3600u);
   EXPECT_EQ(config.bus, "sim:/tmp/board.ini");
   EXPECT_EQ(config.group, "wheel");
   EXPECT_EQ(config.ioports, "/run/x");
@@ -83,6 +102,30 @@ TEST(Ioports, DriversAreToldFromTheContainersThatHoldThem) {
   EXPECT_EQ(DriverHolding(regions, {0xE808, 0xE80F}), "") << "inside the PCI device only";
   EXPECT_EQ(DriverHolding(regions, {0xF000, 0xF00F}), "");
   EXPECT_EQ(DriverHolding(regions, {0x290, 0x291}), "");
+}
+
+// Every way a driver's region can meet the LM78's pair 0x295-0x296: the
+// it87 driver's 0290-0297 starts before the pair and covers it, others start
+// or end inside it or equal it; regions beside it do not count.
+TEST(Ioports, ADriverRegionThatMeetsTheRangeInAnyWayHoldsIt) {
+  const struct {
+    const char* line;
+    const char* holder;
+  } cases[] = {
+      {"0290-0297 : it87\n", "it87"},
+      {"  0290-029f : pnp 00:0a\n    0290-0297 : it87\n", "it87"},
+      {"0200-02ff : w83781d\n", "w83781d"},
+      {"0295-0296 : lm78\n", "lm78"},
+      {"0296-029a : nct6775\n", "nct6775"},
+      {"0290-0295 : f71882fg\n", "f71882fg"},
+      {"0295-0295 : one\n", "one"},
+      {"0290-0294 : before\n0297-029f : after\n", ""},
+      {"0290-0297 : pnp 00:0a\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(DriverHolding(ParseIoports(c.line), {0x295, 0x296}), c.holder);
+  }
 }
 
 TEST(Ioports, AViewWithoutAddressesIsToldApart) {
@@ -113,6 +156,17 @@ TEST(AllowList, ServesTheConfiguredRangesBarThoseADriverHolds) {
             "serve 0x2a0 0x2a1\n");
 }
 
+// Until a connection waits for the lock (false after a generous limit), so
+// that what ends the wait comes while it waits, not before it begins.
+bool UntilWaiting(const LockArbiter& lock) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lock.Waiters() == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   LockArbiter lock;
   EXPECT_EQ(lock.Acquire(1, 0), kLockObtained);
@@ -130,7 +184,7 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
   ASSERT_EQ(lock.Acquire(1, 0), kLockObtained);
   LockResult waited = kLockFailed;
   std::thread waiter([&] { waited = lock.Acquire(2, 0xFFFFFFFFu); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(UntilWaiting(lock)) << "the waiter waits";
   lock.Abandon(1);
   waiter.join();
   EXPECT_EQ(waited, kLockAbandoned);
@@ -141,10 +195,37 @@ TEST(LockArbiter, OneOwnerRecursiveAndAbandonedWhenItsConnectionEnds) {
 
   // Stop wakes every waiter.
   std::thread stopped([&] { waited = lock.Acquire(4, 0xFFFFFFFFu); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(UntilWaiting(lock)) << "the waiter waits";
   lock.Stop();
   stopped.join();
   EXPECT_EQ(waited, kLockFailed);
+}
+
+// A holder over the hold limit keeps the lock until somebody waits for it;
+// then it is taken back: the waiter obtains it as abandoned and the holder's
+// connection is shut down. A holder within the limit keeps it.
+TEST(LockArbiter, AHolderOverTheHoldLimitLosesTheLockAndItsConnection) {
+  LockArbiter lock(std::chrono::milliseconds(200));
+  int holder[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, holder), 0);
+  ASSERT_EQ(lock.Acquire(1, 0, holder[0]), kLockObtained);
+  EXPECT_EQ(lock.Acquire(2, 0), kLockTimeout) << "within the limit";
+  // A waiter longer than the rest of the limit gets it when the limit ends.
+  EXPECT_EQ(lock.Acquire(2, 0xFFFFFFFFu), kLockAbandoned);
+  EXPECT_EQ(lock.Owner(), 2u);
+  char byte = 0;
+  EXPECT_EQ(::recv(holder[1], &byte, 1, 0), 0) << "the holder's connection is shut down";
+  lock.Release(1);  // the former holder's unlock does nothing
+  EXPECT_EQ(lock.Owner(), 2u);
+  lock.Release(2);
+  ::close(holder[0]);
+  ::close(holder[1]);
+
+  // A waiter whose wait ends first times out and leaves the holder be.
+  LockArbiter patient(std::chrono::milliseconds(60000));
+  ASSERT_EQ(patient.Acquire(1, 0), kLockObtained);
+  EXPECT_EQ(patient.Acquire(2, 50), kLockTimeout);
+  EXPECT_EQ(patient.Owner(), 1u);
 }
 
 // A guarded read and the reads and writes it guards: the parser marks the
@@ -170,6 +251,7 @@ TEST(RequestStream, AGuardedGroupHoldsReadsAndWritesOnly) {
       {"no records", {hello, guard(2, 0), read}, {false}},
       {"too many records", {hello, guard(2, kMaxGuarded + 1), read}, {false}},
       {"a lock inside", {hello, guard(2, 2), read, lock}, {false, false, true}},
+      {"a pause inside", {hello, guard(2, 1), Record{kPause, 0, 0, 5}}, {false, false}},
       {"a guard inside", {hello, guard(2, 2), guard(2, 1), read}, {false, false}},
       {"a hello inside", {hello, guard(2, 1), hello}, {false, false}},
   };
@@ -192,6 +274,69 @@ TEST(RequestStream, AGuardedGroupHoldsReadsAndWritesOnly) {
     EXPECT_EQ(guarded, c.guarded);
     const bool whole = c.guarded.size() == c.records.size();
     EXPECT_EQ(result, whole ? Parse::kIncomplete : Parse::kMalformed) << why;
+  }
+}
+
+// Every field a record's type does not use must be zero, the hello's
+// included: a record that does not follow the layout ends the connection.
+TEST(RequestStream, StrayFieldsEndTheConnection) {
+  const Record hello{kHello, 0, kVersion, kMagic};
+  const struct {
+    const char* what;
+    Record record;
+    bool accepted;
+  } cases[] = {
+      {"a read", {kRead, 0, 0x296, 0}, true},
+      {"a read with an argument", {kRead, 0, 0x296, 1}, false},
+      {"a read with a high argument bit", {kRead, 0, 0x296, 0x80000000u}, false},
+      {"a read with a value", {kRead, 1, 0x296, 0}, false},
+      {"a write", {kWrite, 0xFF, 0x295, 0}, true},
+      {"a write with an argument", {kWrite, 0x20, 0x295, 7}, false},
+      {"a lock", {kLock, 0, 0, 3000}, true},
+      {"a lock with a port", {kLock, 0, 0x295, 3000}, false},
+      {"a lock with a value", {kLock, 1, 0, 3000}, false},
+      {"a pause", {kPause, 0, 0, kMaxPauseMs}, true},
+      {"a pause too long", {kPause, 0, 0, kMaxPauseMs + 1}, false},
+      {"a pause with a port", {kPause, 0, 0xE800, 5}, false},
+      {"an unlock", {kUnlock, 0, 0, 0}, true},
+      {"an unlock with an argument", {kUnlock, 0, 0, 1}, false},
+      {"an unknown type", {0x7F, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Record records[] = {hello, c.record};
+    std::uint8_t bytes[sizeof records];
+    std::memcpy(bytes, records, sizeof bytes);
+    RequestStream stream;
+    std::size_t offset = 0;
+    Request request;
+    std::string why;
+    ASSERT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why), Parse::kRequest);
+    EXPECT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why),
+              c.accepted ? Parse::kRequest : Parse::kMalformed)
+        << why;
+  }
+
+  // The hello itself: its value field is unused too.
+  const struct {
+    const char* what;
+    Record hello;
+    const char* why;
+  } hellos[] = {
+      {"a value", {kHello, 1, kVersion, kMagic}, "hello with stray fields"},
+      {"another version", {kHello, 0, kVersion + 1, kMagic}, "hello of another protocol version"},
+      {"no magic", {kHello, 0, kVersion, 0}, "hello without the protocol's magic"},
+  };
+  for (const auto& h : hellos) {
+    SCOPED_TRACE(h.what);
+    std::uint8_t bytes[kRecordSize];
+    std::memcpy(bytes, &h.hello, sizeof bytes);
+    RequestStream stream;
+    std::size_t offset = 0;
+    Request request;
+    std::string why;
+    EXPECT_EQ(stream.Next(bytes, sizeof bytes, offset, request, why), Parse::kMalformed);
+    EXPECT_EQ(why.rfind(h.why, 0), 0u) << why;
   }
 }
 

@@ -62,9 +62,8 @@ class GateTest : public MonitorTest {
   // launcher, when given, is the program that runs it and its arguments up
   // to the gate's path.
   bool StartGate(std::vector<std::string> extra = {}, std::vector<std::string> launcher = {}) {
-    std::vector<std::string> args = {"--foreground", "--socket", socket_, "--bus", "sim:" + scenario_,
-                                     "--group", groupName_, "--ioports", ioports_, "--config",
-                                     config_};
+    std::vector<std::string> args = GateArgs();
+    args.insert(args.begin(), "--foreground");
     args.insert(args.end(), extra.begin(), extra.end());
     std::string program = QuengatePath();
     if (!launcher.empty()) {
@@ -74,6 +73,13 @@ class GateTest : public MonitorTest {
     gate_ = std::make_unique<QuentorProcess>(program, args, ns_, folder_.File("gate.out"),
                                              folder_.File("gate.err"));
     return WaitForGate();
+  }
+
+  // The test's socket, board, group, ioports and config; it serves as
+  // nobody (the package's quengate user does not exist here).
+  std::vector<std::string> GateArgs() const {
+    return {"--socket",  socket_,  "--bus",    "sim:" + scenario_, "--group", groupName_,
+            "--ioports", ioports_, "--config", config_,            "--user",  "nobody"};
   }
 
   // Until the socket answers a hello; false when the gate ended first.
@@ -89,6 +95,21 @@ class GateTest : public MonitorTest {
   }
 
   std::string GateLog() const { return gate_ ? gate_->Err() : ""; }
+
+  // The test's board, as the gate drives it (for its counters).
+  std::shared_ptr<sim::Board> OpenBoard() const {
+    std::string error;
+    std::shared_ptr<sim::Board> board = sim::Board::Open(scenario_, error);
+    EXPECT_TRUE(board) << error;
+    return board;
+  }
+
+  // The example board with a host that takes 4 of the LM75 driver's 5 ms.
+  void UseSlowSmbusHost() const {
+    std::string text = kExampleBoard;
+    text.replace(text.find("DELAY_MS=1"), 10, "DELAY_MS=4");
+    WriteFile(scenario_, text);
+  }
 
   RunAs Member(uid_t uid) const { return RunAs{uid, kNobody, {groupId_}}; }
   static RunAs Outsider(uid_t uid) { return RunAs{uid, kNobody, {}}; }

@@ -1,13 +1,17 @@
-// What a running process may still do, from /proc/PID: its capability sets,
-// no_new_privs and its root directory.
+// What a running process may still do, from /proc/PID: its ids, capability
+// sets, no_new_privs, seccomp mode and its root directory.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -38,5 +42,27 @@ inline ProcessPrivileges ReadPrivileges(pid_t pid) {
 }
 
 inline constexpr const char kNoCapabilities[] = "0000000000000000";
+
+// The processes whose parent is pid (from /proc/*/stat), in no order.
+inline std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return children;
+  while (dirent* entry = ::readdir(proc)) {
+    const pid_t candidate = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (candidate <= 0) continue;
+    std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == pid) children.push_back(candidate);
+  }
+  ::closedir(proc);
+  return children;
+}
 
 }  // namespace testing_support

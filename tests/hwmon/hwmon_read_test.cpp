@@ -76,7 +76,13 @@ TEST_F(HwmonRead, TheDriversReadTheKernelsValuesAsTheChipsRegisters) {
   ASSERT_TRUE(bed_.Load("lm75_piix4"));
   auto board = std::make_shared<hwmon::KernelBoard>(Start());
   EXPECT_TRUE(board->HasChips());
-  EXPECT_TRUE(board->SerialisesSmbus());
+  // The kernel serialises the SMBus: the bus's lock never waits.
+  const std::unique_ptr<win::BusLock> lock = board->OpenBusLock();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->Wait(0), win::BusLockWait::kObtained);
+  EXPECT_EQ(board->OpenBusLock()->Wait(0), win::BusLockWait::kObtained) << "another handle too";
+  EXPECT_TRUE(lock->Release());
+  EXPECT_FALSE(lock->Release());
   testing_support::ScopedPortBus bus(board);
 
   Lm78Sensor lm78;

@@ -89,7 +89,7 @@ class Queninst : public ::testing::Test {
     WriteFile(dir_.File("ioports"), "0000-0cf7 : PCI Bus 0000:00\n");
     WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") + "\ngroup = " +
                                               groupName_ + "\nioports = " + dir_.File("ioports") +
-                                              "\n");
+                                              "\nuser = nobody\n");
     setenv("QUENTOR_GATE", Socket().c_str(), 1);
     setenv("QUENTOR_GATE_CONFIG", dir_.File("quengate.conf").c_str(), 1);
     setenv("QUENTOR_GATE_PROGRAM", dir_.File("sbin/quengate").c_str(), 1);
@@ -412,7 +412,7 @@ TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
 TEST_F(Queninst, AGateThatCannotStartGivesItsReason) {
   PlaceImage();
   WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") +
-                                            "\ngroup = no-such-group-here\nioports = " +
+                                            "\nuser = nobody\ngroup = no-such-group-here\nioports = " +
                                             dir_.File("ioports") + "\n");
   const QueninstOutcome outcome = Run({"-i"});
   EXPECT_EQ(outcome.status, 1);

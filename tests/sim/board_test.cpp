@@ -3,13 +3,18 @@
 // choice with its $QUENGATE device.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <cstdlib>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "platform/ports/device_namespace.h"
 #include "platform/ports/dev_port_bus.h"
+#include "platform/ports/gate_protocol.h"
 #include "sim/board.h"
 #include "sim/install_board.h"
 #include "tests/platform/scoped_port_bus.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/sim/scenario_board.h"
 
 namespace {
@@ -156,13 +161,25 @@ TEST(InstallBoard, ScenarioWithoutDriver) {
   win::UnregisterDevice(win::kQuengateDevice);
 }
 
+// "hw" without a gate is /dev/port, never the simulated board. The gate is
+// looked for at a socket of the test's own, where nothing answers: a gate
+// that serves the machine's default socket must not change the outcome.
 TEST(InstallBoard, HardwareHasNoFallback) {
+  testing_support::TempFolder folder;
+  const char* before = std::getenv(gate::kSocketVariable);
+  const std::string previous = before != nullptr ? before : "";
+  ::setenv(gate::kSocketVariable, folder.File("gate.sock").c_str(), 1);
   ScopedPortBus keep(nullptr);
   std::string error;
   ASSERT_TRUE(sim::InstallBoard("hw", error));
   EXPECT_NE(std::dynamic_pointer_cast<win::DevPortBus>(win::GetPortBus()), nullptr);
   EXPECT_EQ(GateOpens(), win::ProbeDevPort() == win::ERROR_SUCCESS);
   win::UnregisterDevice(win::kQuengateDevice);
+  if (before != nullptr) {
+    ::setenv(gate::kSocketVariable, previous.c_str(), 1);
+  } else {
+    ::unsetenv(gate::kSocketVariable);
+  }
 }
 
 TEST(InstallBoard, BadSpecsInstallNothing) {

@@ -36,7 +36,9 @@ class KernelSerialisedBus : public win::PortBus {
   void WriteByte(unsigned short port, unsigned char value) override {
     board_->WriteByte(port, value);
   }
-  bool SerialisesSmbus() const override { return true; }
+  std::unique_ptr<win::BusLock> OpenBusLock() override {
+    return std::make_unique<win::SerialisedBusLock>();
+  }
 
  private:
   std::shared_ptr<win::PortBus> board_;
