@@ -1,5 +1,6 @@
 // The server thread against a fake monitor, with plain UDP clients on loopback.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,15 @@ namespace {
 
 constexpr int kReplyWaitMs = 5000;  // generous: only a lost reply runs it out
 
+// Waits (bounded) until the server's socket is bound and reads its port.
+bool WaitBound(const NetworkServer& server, std::uint16_t& port) {
+  for (int i = 0; i < 2000 && server.BoundPort() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  port = server.BoundPort();
+  return port != 0;
+}
+
 MonitorState Running(int running, int highMonitor = 0) {
   MonitorState s;
   s.running = running;
@@ -34,14 +44,12 @@ MonitorState Running(int running, int highMonitor = 0) {
 // A server on a port of its own, answering once Start() returns true.
 class StatusServerTest : public testing::Test {
  protected:
+  // On port 0: the kernel picks a free port, read back once the socket is bound.
   void StartServer(const AccessPolicy& access = {}) {
-    for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
-      port_ = UdpPeer::FreePort();
-      server_ = std::make_unique<NetworkServer>(host_, port_, access);
-      ASSERT_TRUE(server_->Start());
-      answering_ = WaitAnswering(access.bindAddress != 0 ? access.bindAddress : kLoopback);
-      if (!answering_) server_.reset();
-    }
+    server_ = std::make_unique<NetworkServer>(host_, 0, access);
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(WaitBound(*server_, port_)) << "the server never bound its socket";
+    answering_ = WaitAnswering(access.bindAddress != 0 ? access.bindAddress : kLoopback);
     ASSERT_TRUE(answering_) << "the server never answered";
   }
   // The server answers Test at address (host order) once its socket is bound.
@@ -320,17 +328,54 @@ TEST(StatusServerFailureTest, PortInUseShowsTheBindMessageOnceAndAsksForExit) {
   EXPECT_EQ(host.ExitRequests(), 1);
 }
 
-TEST(StatusServerFailureTest, AFailedWaitShowsTheSelectMessageWithoutExit) {
+// The descriptor of this process's UDP socket bound to port, or -1.
+int SocketOnPort(std::uint16_t port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    win::sockaddr_in local{};
+    int length = sizeof local;
+    if (win::getsockname(static_cast<win::SOCKET>(fd), reinterpret_cast<win::sockaddr*>(&local), &length) == 0 &&
+        win::ntohs(local.sin_port) == port) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+TEST(StatusServerFailureTest, ASocketThatCannotBeReadShowsTheSelectMessageWithoutExit) {
   FakeServerHost host;
+  ServerControl control;
   ServerOptions options;
-  options.port = UdpPeer::FreePort();
-  options.wakeFd = 1 << 20;  // no such descriptor: the wait fails
+  options.port = 0;
+  options.control = &control;
   std::thread body([&] { RunStatusServer(host, options); });
+  UdpPeer client;
+  std::uint16_t port = 0;
+  for (int i = 0; i < 2000 && (port = control.BoundPort()) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(client.SendTo(port, {0}));
+  ASSERT_TRUE(client.Receive(kReplyWaitMs)) << "answering";
+  SOCKLIB lib;  // this thread's own start-up, for the look-up of the descriptor
+  ASSERT_EQ(lib.Startup(), 0);
+  const int fd = SocketOnPort(port);
+  ASSERT_GE(fd, 0);
+  // The server's descriptor becomes one that is no socket (what a stray close
+  // and reuse of the number by another part of the process would do); a
+  // datagram ends the receive under way, the next one fails.
+  const int notSocket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(notSocket, 0);
+  ASSERT_TRUE(client.SendTo(port, {0}));
+  ASSERT_EQ(dup2(notSocket, fd), fd);
+  close(notSocket);
+  ASSERT_TRUE(client.SendTo(port, {0}));
   body.join();
   EXPECT_EQ(host.Messages(), std::vector<std::string>{kMsgSelectFailed});
   EXPECT_EQ(host.ExitRequests(), 0);
-  UdpPeer rebound(options.port);
-  EXPECT_TRUE(rebound.Ok()) << "the socket was closed";
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor was closed";
+  UdpPeer rebound(port);
+  EXPECT_TRUE(rebound.Ok()) << "the port is free";
+  EXPECT_EQ(lib.Cleanup(), 0);
 }
 
 TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
