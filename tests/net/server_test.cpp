@@ -306,6 +306,44 @@ TEST_F(StatusServerTest, TheRateHoldsAFloodWhileAnotherSourceGetsEveryAnswer) {
   EXPECT_LE(flooded, static_cast<int>(RateLimiter::kMinBurst + seconds + 1)) << seconds << " s";
 }
 
+// One source floods as fast as one thread can send; an allowed client keeps
+// to its rate and must get (nearly) every answer: the server drains the
+// queue faster than the flood fills it, and the queue has room for bursts.
+// A server that reads a request per wait, or one whose queue overflows under
+// the flood, loses a large share of the client's requests in the kernel.
+TEST_F(StatusServerTest, AFloodingSourceLeavesAnAllowedClientItsAnswers) {
+  StartServer(Access({"", "*", "*", "100"}));
+  std::atomic<bool> flooding{true};
+  std::atomic<long> floodSent{0};
+  // Three senders from one address: more than one thread of a server that
+  // reads a request per call can take.
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 3; ++t) {
+    flood.emplace_back([&] {
+      UdpPeer source(0, kSecondLoopback);
+      while (flooding.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < 64; ++i) source.SendTo(port_, {1});
+        floodSent.fetch_add(64, std::memory_order_relaxed);
+      }
+    });
+  }
+  while (floodSent.load() < 30000) std::this_thread::yield();  // the flood is under way
+  UdpPeer client(0, kThirdLoopback);
+  constexpr int kAsked = 50;  // within its rate of 100 a second, burst included
+  int answered = 0;
+  for (int i = 0; i < kAsked; ++i) {
+    ASSERT_TRUE(client.SendTo(port_, {1}));
+    if (client.Receive(2000)) ++answered;
+  }
+  const long sent = floodSent.load();
+  flooding = false;
+  for (std::thread& t : flood) t.join();
+  const ServerControl::Counts counts = server_->Counts();
+  EXPECT_GE(answered, kAsked * 9 / 10) << "of " << kAsked << " with " << sent << " flood requests; server read "
+                                       << counts.received << ", refused " << counts.refused;
+  EXPECT_GT(counts.refused, 0u) << "the flood was over its rate";
+}
+
 TEST_F(StatusServerTest, BoundToOneAddressTheServerAnswersThereOnly) {
   StartServer(Access({"127.0.0.2", "*", "*", "0"}));  // answering on 127.0.0.2
   ASSERT_TRUE(client_.SendTo(port_, {0}));
