@@ -12,6 +12,7 @@ add_library(q_bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/latency_summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/closed_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raw_get_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp_drops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_folder.cpp)
 target_include_directories(q_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_bench_support PUBLIC Threads::Threads)
@@ -23,7 +24,7 @@ target_link_libraries(udp_load PRIVATE q_bench_support quenlink)
 
 # flood_share: what an allowed client gets while one source or forged ones flood.
 add_executable(flood_share ${CMAKE_CURRENT_LIST_DIR}/flood_share.cpp)
-target_link_libraries(flood_share PRIVATE Threads::Threads)
+target_link_libraries(flood_share PRIVATE q_bench_support)
 
 add_executable(baseline_server ${CMAKE_CURRENT_LIST_DIR}/baseline_server.cpp)
 target_link_libraries(baseline_server PRIVATE q_platform_wsock32)

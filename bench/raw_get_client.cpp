@@ -57,17 +57,24 @@ bool RawGetClient::Reopen(std::string& error) {
 
 bool RawGetClient::Get() {
   if (fd_ < 0) return false;
+  char reply[kLmDataSize + 1];
+  if (timedOut_) {
+    while (recv(fd_, reply, sizeof reply, MSG_DONTWAIT) == kLmDataSize) ++late_;
+    timedOut_ = false;
+  }
   // A connected socket: the kernel drops datagrams from anyone but the server.
   if (send(fd_, &kGetCode, 1, 0) != 1) return false;
-  char reply[kLmDataSize + 1];
   const ssize_t n = recv(fd_, reply, sizeof reply, 0);
   if (n == kLmDataSize) return true;
   if (n >= 0) {
     ++wrongSize_;
     return false;
   }
-  std::string ignored;
-  Reopen(ignored);
+  timedOut_ = errno == EAGAIN || errno == EWOULDBLOCK;
+  if (!timedOut_) {
+    std::string ignored;
+    Reopen(ignored);
+  }
   return false;
 }
 

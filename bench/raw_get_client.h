@@ -17,8 +17,11 @@ class RawGetClient : public GetClient {
                                             std::string& error);
 
   // True for a reply of exactly 104 bytes (an LMDATA). After a time-out the
-  // socket is replaced, so that a late reply is never taken for the next one.
+  // replies already waiting are read and counted as late before the next
+  // request, so that a late reply is never taken for the next one.
   bool Get() override;
+  // Replies that came after their request's time-out: answered, but late.
+  unsigned long long Late() const override { return late_; }
 
   unsigned long long WrongSizeReplies() const { return wrongSize_; }
 
@@ -30,6 +33,8 @@ class RawGetClient : public GetClient {
   unsigned timeoutMs_;
   int fd_ = -1;
   unsigned long long wrongSize_ = 0;
+  unsigned long long late_ = 0;
+  bool timedOut_ = false;
 };
 
 // A UDP port that nothing is bound to at this moment (0 when none was found).
