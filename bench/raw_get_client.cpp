@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr char kGetCode = 1;
 constexpr int kLmDataSize = 104;
+// How long a client that timed out still waits for the reply, to tell a late
+// reply from a lost request.
+constexpr int kLateGraceMs = 5000;
 
 sockaddr_in Loopback(unsigned short port) {
   sockaddr_in to{};
@@ -58,10 +62,6 @@ bool RawGetClient::Reopen(std::string& error) {
 bool RawGetClient::Get() {
   if (fd_ < 0) return false;
   char reply[kLmDataSize + 1];
-  if (timedOut_) {
-    while (recv(fd_, reply, sizeof reply, MSG_DONTWAIT) == kLmDataSize) ++late_;
-    timedOut_ = false;
-  }
   // A connected socket: the kernel drops datagrams from anyone but the server.
   if (send(fd_, &kGetCode, 1, 0) != 1) return false;
   const ssize_t n = recv(fd_, reply, sizeof reply, 0);
@@ -70,11 +70,14 @@ bool RawGetClient::Get() {
     ++wrongSize_;
     return false;
   }
-  timedOut_ = errno == EAGAIN || errno == EWOULDBLOCK;
-  if (!timedOut_) {
-    std::string ignored;
-    Reopen(ignored);
+  if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    // Timed out: a reply that comes within the grace period is late, not
+    // lost; either way none is left to be taken for the next request.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, kLateGraceMs) > 0 && recv(fd_, reply, sizeof reply, MSG_DONTWAIT) == kLmDataSize) ++late_;
   }
+  std::string ignored;
+  Reopen(ignored);
   return false;
 }
 
