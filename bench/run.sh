@@ -117,7 +117,7 @@ load() {
       --requests "$requests" "$@")
     after=$(cpu_ns "$pid")
     answered=$(sed -n 's/.* answered=\([0-9]*\).*/\1/p' <<<"$line")
-    echo "$line cpu_ns_per_answer=$(awk -v a="$answered" -v d=$((after - before)) 'BEGIN { printf "%.0f", a > 0 ? d / a : 0 }') round=$round" |
+    echo "$line cpu_ns_per_answer=$(awk -v a="$answered" -v d=$((after - before)) 'BEGIN { printf "%.0f", (a > 0 ? d / a : 0) }') round=$round" |
       tee -a "$work/load.txt"
   done
 }
