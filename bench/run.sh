@@ -100,9 +100,10 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "load:    $load_before (1, 5, 15 min, before the runs)"
 
 # cpu_ns PID: the CPU time of every thread of the process so far, in ns
-# (/proc/PID/task/*/schedstat, first field).
+# (/proc/PID/task/*/schedstat, first field); %.0f, since mawk's %d stops at
+# 2^31.
 cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
 }
 
 # load ROUND LABEL PORT PID [udp_load options]: one run per client count; the

@@ -306,42 +306,32 @@ TEST_F(StatusServerTest, TheRateHoldsAFloodWhileAnotherSourceGetsEveryAnswer) {
   EXPECT_LE(flooded, static_cast<int>(RateLimiter::kMinBurst + seconds + 1)) << seconds << " s";
 }
 
-// One source floods as fast as one thread can send; an allowed client keeps
-// to its rate and must get (nearly) every answer: the server drains the
-// queue faster than the flood fills it, and the queue has room for bursts.
-// A server that reads a request per wait, or one whose queue overflows under
-// the flood, loses a large share of the client's requests in the kernel.
-TEST_F(StatusServerTest, AFloodingSourceLeavesAnAllowedClientItsAnswers) {
+// While the server thread is held (as a thread kept off its processor, or
+// one in a message box, is), one source floods the port and an allowed client
+// asks within its rate; then the thread goes on. The flood's 350 requests
+// and the client's 50 take about 330 KB of the kernel's queue, which the
+// server's queue holds (twice 208 KiB even where net.core.rmem_max is
+// Debian's default); the kernel's default queue of 208 KiB holds about 250,
+// and drops the rest, the client's requests among them, before the server
+// sees them. The flood over its rate is dropped by the server, the client
+// gets every answer.
+TEST_F(StatusServerTest, AFloodThatQueuesWhileTheServerIsHeldLeavesAnAllowedClientItsAnswers) {
   StartServer(Access({"", "*", "*", "100"}));
-  std::atomic<bool> flooding{true};
-  std::atomic<long> floodSent{0};
-  // Three senders from one address: more than one thread of a server that
-  // reads a request per call can take.
-  std::vector<std::thread> flood;
-  for (int t = 0; t < 3; ++t) {
-    flood.emplace_back([&] {
-      UdpPeer source(0, kSecondLoopback);
-      while (flooding.load(std::memory_order_relaxed)) {
-        for (int i = 0; i < 64; ++i) source.SendTo(port_, {1});
-        floodSent.fetch_add(64, std::memory_order_relaxed);
-      }
-    });
-  }
-  while (floodSent.load() < 30000) std::this_thread::yield();  // the flood is under way
+  UdpPeer flood(0, kSecondLoopback);
   UdpPeer client(0, kThirdLoopback);
+  host_.HoldNextData();
+  ASSERT_TRUE(flood.SendTo(port_, {1}));
+  ASSERT_TRUE(host_.WaitHeld());
+  constexpr int kFlood = 350;
   constexpr int kAsked = 50;  // within its rate of 100 a second, burst included
+  for (int i = 0; i < kFlood; ++i) ASSERT_TRUE(flood.SendTo(port_, {1}));
+  for (int i = 0; i < kAsked; ++i) ASSERT_TRUE(client.SendTo(port_, {1}));
+  host_.Release();
   int answered = 0;
-  for (int i = 0; i < kAsked; ++i) {
-    ASSERT_TRUE(client.SendTo(port_, {1}));
-    if (client.Receive(2000)) ++answered;
-  }
-  const long sent = floodSent.load();
-  flooding = false;
-  for (std::thread& t : flood) t.join();
+  while (answered < kAsked && client.Receive(kReplyWaitMs)) ++answered;
   const ServerControl::Counts counts = server_->Counts();
-  EXPECT_GE(answered, kAsked * 9 / 10) << "of " << kAsked << " with " << sent << " flood requests; server read "
-                                       << counts.received << ", refused " << counts.refused;
-  EXPECT_GT(counts.refused, 0u) << "the flood was over its rate";
+  EXPECT_EQ(answered, kAsked) << "server read " << counts.received << ", refused " << counts.refused;
+  EXPECT_GE(counts.refused, static_cast<unsigned long long>(kFlood + 1 - 100 - 10)) << "the flood over its rate";
 }
 
 TEST_F(StatusServerTest, BoundToOneAddressTheServerAnswersThereOnly) {
@@ -380,6 +370,9 @@ int SocketOnPort(std::uint16_t port) {
 }
 
 TEST(StatusServerFailureTest, ASocketThatCannotBeReadShowsTheSelectMessageWithoutExit) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the descriptor is replaced behind the server thread's back, which the race detector rightly reports";
+#endif
   FakeServerHost host;
   ServerControl control;
   ServerOptions options;
