@@ -1,5 +1,8 @@
 #include "net/server_thread.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "net/dispatch.h"
 #include "net/server_messages.h"
 #include "net/udp_server_socket.h"
@@ -55,7 +58,7 @@ struct Batch {
 void Flush(UdpServerSocket& socket, Batch& batch, ServerControl& control) {
   if (batch.pending == 0) return;
   // A reply that cannot be sent is not retried: the client's wait runs out.
-  const int sent = socket.SendMany(batch.replies, batch.pending);
+  const int sent = std::max(0, socket.SendMany(batch.replies, batch.pending));
   control.CountReplies(static_cast<unsigned>(sent), static_cast<unsigned>(batch.pending - sent));
   batch.pending = 0;
 }
