@@ -1,6 +1,7 @@
 # Benchmarks (built with -DQUENTOR_BENCH=ON; bench/run.sh runs them all):
 #   udp_load                 closed-loop Get load over loopback, raw or through libquenlink
 #   baseline_server          the floor of the answer path: the same socket calls, fixed reply
+#   flood_share              an allowed client's share of answers under a flood (NetworkRate)
 #   gate_cycle_bench         the measurement cycle through quengate against direct access
 #   measurement_cycle_bench  Google Benchmark of StatusWindow::RunMeasurementCycle on the
 #                            simulated board and of one port operation on its bus
@@ -13,6 +14,7 @@ add_library(q_bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/latency_summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/closed_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raw_get_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp_drops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bench_folder.cpp)
 target_include_directories(q_bench_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(q_bench_support PUBLIC Threads::Threads)
@@ -21,6 +23,10 @@ add_executable(udp_load
   ${CMAKE_CURRENT_LIST_DIR}/udp_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quenlink_get_client.cpp)
 target_link_libraries(udp_load PRIVATE q_bench_support quenlink)
+
+# flood_share: what an allowed client gets while one source or forged ones flood.
+add_executable(flood_share ${CMAKE_CURRENT_LIST_DIR}/flood_share.cpp)
+target_link_libraries(flood_share PRIVATE q_bench_support)
 
 add_executable(baseline_server ${CMAKE_CURRENT_LIST_DIR}/baseline_server.cpp)
 target_link_libraries(baseline_server PRIVATE q_platform_wsock32)

@@ -9,4 +9,7 @@ class GetClient {
   // One request and its reply; false when no proper reply came within the
   // client's time-out.
   virtual bool Get() = 0;
+  // Replies seen after their request had timed out (0 where the client
+  // cannot tell).
+  virtual unsigned long long Late() const { return 0; }
 };

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr char kGetCode = 1;
 constexpr int kLmDataSize = 104;
+// How long a client that timed out still waits for the reply, to tell a late
+// reply from a lost request.
+constexpr int kLateGraceMs = 5000;
 
 sockaddr_in Loopback(unsigned short port) {
   sockaddr_in to{};
@@ -57,14 +61,20 @@ bool RawGetClient::Reopen(std::string& error) {
 
 bool RawGetClient::Get() {
   if (fd_ < 0) return false;
+  char reply[kLmDataSize + 1];
   // A connected socket: the kernel drops datagrams from anyone but the server.
   if (send(fd_, &kGetCode, 1, 0) != 1) return false;
-  char reply[kLmDataSize + 1];
   const ssize_t n = recv(fd_, reply, sizeof reply, 0);
   if (n == kLmDataSize) return true;
   if (n >= 0) {
     ++wrongSize_;
     return false;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    // Timed out: a reply that comes within the grace period is late, not
+    // lost; either way none is left to be taken for the next request.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, kLateGraceMs) > 0 && recv(fd_, reply, sizeof reply, MSG_DONTWAIT) == kLmDataSize) ++late_;
   }
   std::string ignored;
   Reopen(ignored);

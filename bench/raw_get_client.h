@@ -16,9 +16,13 @@ class RawGetClient : public GetClient {
   static std::unique_ptr<RawGetClient> Open(unsigned short port, unsigned timeoutMs,
                                             std::string& error);
 
-  // True for a reply of exactly 104 bytes (an LMDATA). After a time-out the
-  // socket is replaced, so that a late reply is never taken for the next one.
+  // True for a reply of exactly 104 bytes (an LMDATA) within the time-out.
+  // After a time-out the client waits up to 5 s more for the reply (counted
+  // as late when it comes), then replaces its socket, so that a late reply is
+  // never taken for the next one.
   bool Get() override;
+  // Replies that came after their request's time-out: answered, but late.
+  unsigned long long Late() const override { return late_; }
 
   unsigned long long WrongSizeReplies() const { return wrongSize_; }
 
@@ -30,6 +34,7 @@ class RawGetClient : public GetClient {
   unsigned timeoutMs_;
   int fd_ = -1;
   unsigned long long wrongSize_ = 0;
+  unsigned long long late_ = 0;
 };
 
 // A UDP port that nothing is bound to at this moment (0 when none was found).

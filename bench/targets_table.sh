@@ -31,9 +31,11 @@ awk '
     print "|---|---|---|---|---|"
     split("8 1", counts, " ")
     for (i = 1; i <= 2; i++) {
-      c = counts[i]; b = rps["baseline/raw/" c]; m = rps["monitor/raw/" c]
-      printf("| Get answers/s, %s client%s, monitor / bare 2-call echo | %s | %s | %s | >= 0.95 |\n",
+      c = counts[i]; b = rps["baseline/raw/" c]; a = rps["baseline_any/raw/" c]; m = rps["monitor/raw/" c]
+      printf("| Get answers/s, %s client%s, monitor / bare 2-call echo (127.0.0.1) | %s | %s | %s | >= 0.95 |\n",
              c, (c == 1 ? "" : "s"), or(b, "-"), or(m, "-"), ratio(m, b))
+      printf("| Get answers/s, %s client%s, monitor / 2-call echo on the any-address, as the monitor | %s | %s | %s | >= 0.95 |\n",
+             c, (c == 1 ? "" : "s"), or(a, "-"), or(m, "-"), ratio(m, a))
     }
     r = p50["monitor/raw/1"]; q = p50["monitor/quenlink/1"]
     printf("| QUENLINK `Get` round trip p50 over a raw client%ss (1 client, µs) | %s | %s | %s | <= 1.1 |\n",

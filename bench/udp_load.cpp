@@ -8,8 +8,12 @@
 //
 // Requests go to 127.0.0.1 only. One line per client count, key=value pairs:
 //   label=... client=raw clients=8 sent=... answered=... lost=... seconds=...
-//   rps=... p50_us=... p99_us=... p999_us=... max_us=...
-// rps counts answered requests per second of the measured part. The exit
+//   rps=... p50_us=... p99_us=... p999_us=... max_us=... late=... kernel_drops=...
+// rps counts answered requests per second of the measured part; lost counts
+// requests without a reply within the time-out, late those of them whose
+// reply came afterwards (raw client), kernel_drops the requests that the
+// kernel dropped over the run because the server's receive queue was full
+// (/proc/net/udp). The exit
 // status is 0 when every run was carried out (lost requests included), 1 when
 // the server never answered or a client could not be made, 2 for bad usage.
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include "bench/closed_loop.h"
 #include "bench/quenlink_get_client.h"
 #include "bench/raw_get_client.h"
+#include "bench/udp_drops.h"
 
 namespace {
 
@@ -185,16 +190,20 @@ int main(int argc, char** argv) {
     plan.requests = o.requests;
     plan.warmup = o.warmup;
     plan.maxSeconds = o.maxSeconds;
+    const long long dropsBefore = UdpSocketDrops(o.port);
     const ClosedLoopResult r = RunClosedLoop(clients, plan);
+    const long long dropsAfter = UdpSocketDrops(o.port);
+    unsigned long long late = 0;
+    for (const auto& c : clients) late += c->Late();
     clients.clear();  // QUENLINK objects: Destroy() one after the other, here
 
     const double rps = r.seconds > 0 ? static_cast<double>(r.answered) / r.seconds : 0;
     std::printf(
         "label=%s client=%s clients=%u sent=%llu answered=%llu lost=%llu seconds=%.3f "
-        "rps=%.0f p50_us=%.1f p99_us=%.1f p999_us=%.1f max_us=%.1f%s\n",
+        "rps=%.0f p50_us=%.1f p99_us=%.1f p999_us=%.1f max_us=%.1f late=%llu kernel_drops=%lld%s\n",
         o.label.c_str(), o.client.c_str(), count, r.sent, r.answered, r.sent - r.answered,
-        r.seconds, rps, r.latency.medianUs, r.latency.p99Us, r.latency.p999Us, r.latency.maxUs,
-        r.cutShort ? " cut_short=1" : "");
+        r.seconds, rps, r.latency.medianUs, r.latency.p99Us, r.latency.p999Us, r.latency.maxUs, late,
+        dropsBefore >= 0 && dropsAfter >= 0 ? dropsAfter - dropsBefore : -1LL, r.cutShort ? " cut_short=1" : "");
     std::fflush(stdout);
   }
   return 0;

@@ -6,6 +6,7 @@ add_library(q_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/socklib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/udp_server_socket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/server_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/server_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_server.cpp)
 target_include_directories(q_net PUBLIC ${PROJECT_SOURCE_DIR})

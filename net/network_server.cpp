@@ -13,7 +13,8 @@ NetworkServer::~NetworkServer() { Stop(); }
 bool NetworkServer::Start() {
   if (thread_ != nullptr) return true;
   ServerHost* host = &host_;
-  const ServerOptions options{port_, -1, access_};
+  control_ = std::make_unique<ServerControl>();
+  const ServerOptions options{port_, access_, control_.get()};
   thread_ = win::Thread::Create([host, options] { RunStatusServer(*host, options); });
   if (thread_ == nullptr) {
     host_.ShowError(kMsgThreadCreateFailed);
@@ -31,6 +32,7 @@ bool NetworkServer::Start() {
 
 void NetworkServer::Stop() {
   if (thread_ == nullptr) return;
+  control_->RequestStop();
   thread_->RequestStop();
   thread_->Join();
   thread_.reset();

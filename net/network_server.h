@@ -7,6 +7,7 @@
 
 #include "net/access_policy.h"
 #include "net/lm_wire.h"
+#include "net/server_control.h"
 #include "net/server_host.h"
 #include "platform/sync/thread.h"
 
@@ -33,11 +34,18 @@ class NetworkServer {
   bool Started() const { return thread_ != nullptr; }
   win::DWORD ThreadId() const { return threadId_; }
   unsigned short Port() const { return port_; }
+  // The port the thread's socket is bound to once it is (the kernel's choice
+  // for port 0, which tests use); 0 before.
+  unsigned short BoundPort() const { return control_ ? control_->BoundPort() : 0; }
+  // What the server has read and answered so far (for benchmarks and tests).
+  ServerControl::Counts Counts() const { return control_ ? control_->Read() : ServerControl::Counts{}; }
 
  private:
   ServerHost& host_;
   unsigned short port_;
   AccessPolicy access_;
+  // One per run of the thread: a stop is final for the run it ends.
+  std::unique_ptr<ServerControl> control_;
   std::unique_ptr<win::Thread> thread_;
   win::DWORD threadId_ = 0;
 };

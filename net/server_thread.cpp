@@ -1,5 +1,8 @@
 #include "net/server_thread.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "net/dispatch.h"
 #include "net/server_messages.h"
 #include "net/udp_server_socket.h"
@@ -7,16 +10,17 @@
 
 namespace {
 
-bool StopAsked() {
+bool StopAsked(const ServerControl& control) {
+  if (control.StopRequested()) return true;
   const win::Thread* self = win::Thread::Current();
   return self != nullptr && self->StopRequested();
 }
 
 // Shows a failure unless the owner is stopping the service.
-void Report(ServerHost& host, const char* message, bool requestExit) {
-  if (StopAsked()) return;
+void Report(ServerHost& host, const ServerControl& control, const char* message, bool requestExit) {
+  if (StopAsked(control)) return;
   host.ShowError(message);
-  if (requestExit && !StopAsked()) host.RequestExit();
+  if (requestExit && !StopAsked(control)) host.RequestExit();
 }
 
 // Performs the planned action; true when a pause or resume could not switch.
@@ -31,83 +35,126 @@ bool Perform(ServerHost& host, ServerAction action) {
   return false;
 }
 
-// A queue that never empties must not hide a stop: the wait, which sees the
-// wake descriptor, runs at least once per this many reads.
-constexpr int kReadsBetweenWakeChecks = 64;
+// Requests read in one receive, and their replies, sent in one call.
+constexpr int kBatch = 32;
+static_assert(kBatch <= win::kMaxDatagramBatch);
 
-// Dispatches one request and sends its reply, if it has one and the gate
-// admits its sender.
-void Answer(ServerHost& host, UdpServerSocket& socket, RequestGate& gate, const unsigned char* request,
-            std::size_t size) {
-  const DispatchPlan plan = PlanRequest(request, size, host.State());
+struct Batch {
+  Batch() {
+    for (int i = 0; i < kBatch; ++i) {
+      // One byte of room: a longer datagram fails its read and is dropped.
+      requests[i].buf = requestBytes[i];
+      requests[i].len = 1;
+      replies[i].buf = reinterpret_cast<char*>(replyBytes[i]);
+    }
+  }
+  win::DatagramEntry requests[kBatch];
+  char requestBytes[kBatch][1];
+  win::DatagramEntry replies[kBatch];
+  unsigned char replyBytes[kBatch][sizeof(LMDATA)];
+  int pending = 0;
+};
+
+void Flush(UdpServerSocket& socket, Batch& batch, ServerControl& control) {
+  if (batch.pending == 0) return;
+  // A reply that cannot be sent is not retried: the client's wait runs out.
+  const int sent = std::max(0, socket.SendMany(batch.replies, batch.pending));
+  control.CountReplies(static_cast<unsigned>(sent), static_cast<unsigned>(batch.pending - sent));
+  batch.pending = 0;
+}
+
+// Dispatches one request and queues its reply, if it has one and the gate
+// admits its sender. The replies queued so far go out before an action,
+// which may hold the thread (a message box of the host).
+void Answer(ServerHost& host, UdpServerSocket& socket, RequestGate& gate, ServerControl& control,
+            const win::DatagramEntry& request, Batch& batch) {
+  if (request.result <= 0) return;  // empty, too long, or no datagram
+  const auto* bytes = reinterpret_cast<const unsigned char*>(request.buf);
+  const DispatchPlan plan = PlanRequest(bytes, static_cast<std::size_t>(request.result), host.State());
   if (plan.reply == ReplyKind::None) return;
-  if (!gate.Admit(static_cast<signed char>(request[0]), win::ntohl(socket.PeerAddress().sin_addr.s_addr))) {
+  if (!gate.Admit(static_cast<signed char>(bytes[0]), win::ntohl(request.peer.sin_addr.s_addr))) {
+    control.CountRefused();
     return;
   }
+  if (plan.action != ServerAction::None) Flush(socket, batch, control);
   const bool failed = Perform(host, plan.action);
-  unsigned char reply[sizeof(LMDATA)];
   // Code 1 takes the snapshot only; the others read the state after the action.
   const LMDATA data = plan.reply == ReplyKind::Data ? host.NetworkData() : LMDATA{};
   const MonitorState after = plan.reply == ReplyKind::Status ? host.State() : MonitorState{};
-  const std::size_t length = BuildReply(plan, failed, after, data, reply);
-  // A reply that cannot be sent is not retried: the client's wait runs out.
-  socket.Send(socket.Handle(), reinterpret_cast<const char*>(reply), static_cast<int>(length));
+  win::DatagramEntry& reply = batch.replies[batch.pending];
+  reply.len = static_cast<int>(BuildReply(plan, failed, after, data, batch.replyBytes[batch.pending]));
+  // To the request's source, from the address the request came to.
+  reply.peer = request.peer;
+  reply.local = request.local;
+  ++batch.pending;
 }
 
-}  // namespace
-
-void RunStatusServer(ServerHost& host, const ServerOptions& options) {
-  int wakeFd = options.wakeFd;
-  if (wakeFd < 0) {
-    const win::Thread* self = win::Thread::Current();
-    if (self != nullptr) wakeFd = self->StopFd();
+// Errors of a receive that concern one datagram or a passing condition; any
+// other means that the socket cannot be read.
+bool PassingReceiveError(int error) {
+  switch (error) {
+    case win::WSAEINTR:
+    case win::WSAEWOULDBLOCK:
+    case win::WSAEMSGSIZE:
+    case win::WSAECONNRESET:
+    case win::WSAECONNREFUSED:
+    case win::WSAENETUNREACH:
+    case win::WSAEHOSTUNREACH:
+    case win::WSAENOBUFS:
+    case win::WSAETIMEDOUT:
+      return true;
+    default:
+      return false;
   }
+}
 
+void Serve(ServerHost& host, const ServerOptions& options, ServerControl& control) {
   SOCKLIB library;
   if (library.Startup() != 0) {
-    Report(host, kMsgSocketInitFailed, true);
+    Report(host, control, kMsgSocketInitFailed, true);
     return;
   }
   UdpServerSocket socket;
   if (socket.Open(options.port, options.access.bindAddress) != 0) {
     socket.Close();
     library.Cleanup();
-    Report(host, kMsgBindFailed, true);
+    Report(host, control, kMsgBindFailed, true);
     return;
   }
+  // A burst that arrives while this thread is off its CPU waits in the
+  // kernel's queue instead of being dropped there; a refusal keeps the
+  // default queue.
+  socket.SetReceiveBuffer(kServerReceiveBufferBytes);
   socket.SetTimeout(0);
-  socket.SetWakeDescriptor(wakeFd);
+  control.Attach(socket);
   RequestGate gate(options.access);
-  // Non-blocking, the loop reads until the queue is empty and waits only
-  // then: under load a request costs its read and its reply, as in a server
-  // that blocks in its read, and the wait still watches the wake descriptor.
-  // A socket that stays blocking waits before every read.
-  const bool draining = socket.SetNonBlocking() == 0;
-
-  bool waitFailed = false;
-  bool mustWait = true;
-  int readsSinceWait = 0;
+  // The socket blocks: an idle server sleeps inside its receive, so a request
+  // costs that receive and its reply, and under load one receive takes every
+  // request already queued and one send answers them all. A stop shuts the
+  // receiving side down, which ends the receive.
+  auto batch = std::make_unique<Batch>();
+  bool failed = false;
   for (;;) {
-    if (mustWait || readsSinceWait == kReadsBetweenWakeChecks) {
-      const int ready = socket.Wait();
-      if (ready == UdpServerSocket::kWoken) break;
-      if (ready == UdpServerSocket::kWaitFailed) {
-        waitFailed = true;
-        break;
-      }
-      readsSinceWait = 0;
-      if (ready < 0) continue;
+    const int n = socket.ReceiveMany(batch->requests, kBatch);
+    if (StopAsked(control)) break;
+    if (n == win::SOCKET_ERROR) {
+      if (PassingReceiveError(win::WSAGetLastError())) continue;
+      failed = true;
+      break;
     }
-    // One byte of room: a longer datagram fails the read and is dropped.
-    char request[1];
-    const int n = socket.Receive(socket.Handle(), request, sizeof request);
-    mustWait = !draining || n == UdpServerSocket::kNothingWaiting;
-    if (n == UdpServerSocket::kNothingWaiting) continue;
-    ++readsSinceWait;
-    if (n < 0) continue;
-    Answer(host, socket, gate, reinterpret_cast<const unsigned char*>(request), static_cast<std::size_t>(n));
+    control.CountReceived(static_cast<unsigned>(n));
+    for (int i = 0; i < n; ++i) Answer(host, socket, gate, control, batch->requests[i], *batch);
+    Flush(socket, *batch, control);
   }
+  control.Detach();
   socket.Close();
   library.Cleanup();
-  if (waitFailed) Report(host, kMsgSelectFailed, false);
+  if (failed) Report(host, control, kMsgSelectFailed, false);
+}
+
+}  // namespace
+
+void RunStatusServer(ServerHost& host, const ServerOptions& options) {
+  ServerControl own;
+  Serve(host, options, options.control != nullptr ? *options.control : own);
 }

@@ -39,25 +39,29 @@ int UdpServerSocket::Wait() {
   win::fd_set readable;
   win::FdZero(readable);
   win::FdSet(m_Socket, readable);
-  if (m_WakeFd >= 0) win::FdSet(static_cast<win::SOCKET>(m_WakeFd), readable);
   win::timeval limit{static_cast<long>(m_TimeoutSec), static_cast<long>(m_TimeoutUsec)};
   const bool unlimited = m_TimeoutSec == 0 && m_TimeoutUsec == 0;
   const int n = win::select(0, &readable, nullptr, nullptr, unlimited ? nullptr : &limit);
   if (n == win::SOCKET_ERROR) return kWaitFailed;
   if (n == 0) return kWaitTimedOut;
-  if (m_WakeFd >= 0 && win::FdIsSet(static_cast<win::SOCKET>(m_WakeFd), readable)) return kWoken;
   if (win::FdIsSet(m_Socket, readable)) return static_cast<int>(m_Socket);
   return kWaitOther;
 }
 
-int UdpServerSocket::SetNonBlocking() {
-  win::u_long on = 1;
-  return win::ioctlsocket(m_Socket, win::FIONBIO, &on) == 0 ? 0 : -1;
+int UdpServerSocket::SetReceiveBuffer(int bytes) {
+  if (win::setsockopt(m_Socket, win::SOL_SOCKET, win::SO_RCVBUF, reinterpret_cast<const char*>(&bytes),
+                      sizeof bytes) != 0) {
+    return -1;
+  }
+  int granted = 0;
+  int length = sizeof granted;
+  return win::getsockopt(m_Socket, win::SOL_SOCKET, win::SO_RCVBUF, reinterpret_cast<char*>(&granted), &length) == 0
+             ? granted
+             : -1;
 }
 
 int UdpServerSocket::Receive(win::SOCKET s, char* buffer, int size) {
   const int n = win::recvfrom(s, buffer, size, 0, reinterpret_cast<win::sockaddr*>(&m_PeerAddr), &m_AddrLen);
-  if (n == win::SOCKET_ERROR && win::WSAGetLastError() == win::WSAEWOULDBLOCK) return kNothingWaiting;
   m_LastPeer = m_PeerAddr.sin_addr.s_addr;
   return n <= 0 ? -1 : n;
 }
@@ -67,6 +71,29 @@ int UdpServerSocket::Send(win::SOCKET s, const char* data, int size) {
   const int n = win::sendto(s, data, size, 0, reinterpret_cast<const win::sockaddr*>(&m_PeerAddr), m_AddrLen);
   return n == size ? 0 : -1;
 }
+
+int UdpServerSocket::ReceiveMany(win::DatagramEntry* entries, int count) {
+  const int n = win::ReceiveDatagrams(m_Socket, entries, count);
+  if (n > 0) {
+    m_PeerAddr = entries[n - 1].peer;
+    m_LastPeer = m_PeerAddr.sin_addr.s_addr;
+  }
+  return n;
+}
+
+int UdpServerSocket::SendMany(win::DatagramEntry* entries, int count) {
+  if (count > 0) m_LastPeer = entries[count - 1].peer.sin_addr.s_addr;
+  return win::SendDatagrams(m_Socket, entries, count);
+}
+
+unsigned short UdpServerSocket::LocalPort() const {
+  win::sockaddr_in bound{};
+  int length = sizeof bound;
+  if (win::getsockname(m_Socket, reinterpret_cast<win::sockaddr*>(&bound), &length) != 0) return 0;
+  return win::ntohs(bound.sin_port);
+}
+
+void UdpServerSocket::StopReceiving() { win::shutdown(m_Socket, win::SD_RECEIVE); }
 
 void UdpServerSocket::Close() {
   win::shutdown(m_Socket, win::SD_BOTH);

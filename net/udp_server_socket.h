@@ -3,11 +3,11 @@
 //
 // Results are 32-bit signed: Open 0 / -1 (no socket) / -2 (bind failed);
 // Wait the socket handle when readable, -10 time-out, -1 failed wait, -2 any
-// other outcome, and kWoken when the wake descriptor became readable;
+// other outcome;
 // Receive the byte count, or -1 for a failed or empty read (a datagram longer
-// than the buffer is a failed read and is gone), and, in non-blocking mode
-// only, kNothingWaiting when no datagram is queued; Send 0 when all bytes went
-// out, else -1.
+// than the buffer is a failed read and is gone); Send 0 when all bytes went
+// out, else -1. The server thread itself reads and answers in batches
+// (ReceiveMany, SendMany): one call for every request already queued.
 #pragma once
 
 #include "platform/sockets/winsock.h"
@@ -19,10 +19,6 @@ class UdpServerSocket {
   static constexpr int kWaitFailed = -1;
   static constexpr int kWaitOther = -2;
   static constexpr int kWaitTimedOut = -10;
-  // The wake descriptor became readable: the owner asks the server to stop.
-  static constexpr int kWoken = -3;
-  // Receive in non-blocking mode: the socket's queue is empty.
-  static constexpr int kNothingWaiting = -4;
 
   UdpServerSocket();
   ~UdpServerSocket();
@@ -34,19 +30,31 @@ class UdpServerSocket {
   int Open(unsigned short port, win::u_long address = win::INADDR_ANY);
   // ms / 1000 seconds and (ms mod 1000) * 1000 microseconds; 0 means no limit.
   void SetTimeout(unsigned int ms);
-  // A descriptor that Wait() watches besides the socket (the server thread's
-  // stop descriptor); -1 for none.
-  void SetWakeDescriptor(int fd) { m_WakeFd = fd; }
-  // Receives no longer wait for a datagram (kNothingWaiting instead); 0, or
-  // -1 when the mode cannot be set (the socket stays blocking).
-  int SetNonBlocking();
+  // Asks the kernel for a receive queue of bytes (SO_RCVBUF; Linux caps the
+  // request at net.core.rmem_max and doubles it for its bookkeeping). The
+  // size granted, or -1 when the request was refused.
+  int SetReceiveBuffer(int bytes);
   int Wait();
   int Receive(win::SOCKET s, char* buffer, int size);
   int Send(win::SOCKET s, const char* data, int size);
+  // Waits for a datagram and takes those queued behind it, up to count
+  // (win::ReceiveDatagrams): the entries filled, or SOCKET_ERROR. The peer
+  // address is that of the last entry.
+  int ReceiveMany(win::DatagramEntry* entries, int count);
+  // Sends count entries, each to its peer from its local address
+  // (win::SendDatagrams): how many went out whole.
+  int SendMany(win::DatagramEntry* entries, int count);
+  // Ends a ReceiveMany that waits, and every later one that finds the queue
+  // empty (shutdown of the receiving side); safe from another thread while the
+  // socket is open.
+  void StopReceiving();
   // shutdown (both directions) and closesocket, also when no socket is open.
   void Close();
 
   win::SOCKET Handle() const { return m_Socket; }
+  // The port the socket is bound to (the kernel's choice after Open(0)); 0
+  // when unknown.
+  unsigned short LocalPort() const;
   // The sender of the last datagram read, the destination of Send.
   const win::sockaddr_in& PeerAddress() const { return m_PeerAddr; }
 
@@ -58,5 +66,4 @@ class UdpServerSocket {
   win::SOCKET m_Socket;
   unsigned int m_TimeoutSec;
   unsigned int m_TimeoutUsec;
-  int m_WakeFd = -1;
 };

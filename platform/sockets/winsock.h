@@ -110,10 +110,47 @@ int shutdown(SOCKET s, int how);
 int recv(SOCKET s, char* buf, int len, int flags);
 int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
 
+// Outside the plug-in's table (the monitor links the stand-in): the local
+// address a socket is bound to (after a bind to port 0, the port chosen).
+int getsockname(SOCKET s, sockaddr* name, int* namelen);
+
+// Outside the plug-in's table (the monitor links the stand-in): SO_RCVBUF and
+// SO_SNDBUF of SOL_SOCKET only, an int of bytes as the kernel grants them.
+int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
+
 // Outside the plug-in's table (the monitor links the stand-in): FIONBIO only.
 // In non-blocking mode a receive with nothing waiting fails at once with
 // WSAEWOULDBLOCK, and so does a send that would have to wait for room.
 int ioctlsocket(SOCKET s, long cmd, u_long* argp);
+
+// A datagram of a batch: ReceiveDatagrams fills it, SendDatagrams sends it.
+struct DatagramEntry {
+  char* buf = nullptr;  // the bytes: room for len of them (receive) or len to send
+  int len = 0;
+  // Receive: the bytes read, or SOCKET_ERROR with error (WSAEMSGSIZE: longer
+  // than len, and gone). Send: the bytes sent, or SOCKET_ERROR with error.
+  int result = 0;
+  int error = 0;
+  sockaddr_in peer{};  // receive: the sender (family 0: none); send: the destination
+  // Receive: on a datagram socket bound to the any-address, the local address
+  // the datagram came to; else 0. Send: the local address to send from (a
+  // reply from the address its request came to); 0, or an address that
+  // cannot send, leaves the choice to the route.
+  in_addr local{};
+};
+constexpr int kMaxDatagramBatch = 64;
+
+// Outside the plug-in's table, for the monitor's server: one call for many
+// datagrams. ReceiveDatagrams waits, as a receive on the socket would, for
+// the first datagram and takes those already queued behind it, up to count
+// (at most kMaxDatagramBatch); returns the entries filled (1 or more), or
+// SOCKET_ERROR when nothing was read. After shutdown(SD_RECEIVE) an empty
+// queue gives entries of 0 bytes and no sender at once. No per-socket state
+// is kept: the arrival address travels in the entry, not in the socket.
+int ReceiveDatagrams(SOCKET s, DatagramEntry* entries, int count);
+// Sends each of count entries (at most kMaxDatagramBatch) and sets its
+// result; returns how many were sent whole.
+int SendDatagrams(SOCKET s, DatagramEntry* entries, int count);
 
 // The calling thread's last socket error.
 int WSAGetLastError();

@@ -3,7 +3,8 @@
 #  wsock32             libwsock32.so, the same calls under their C names, for
 #                      the plug-in's run-time loader
 # and, for the loader's tests, a libwsock32.so without setsockopt in its own
-# folder (tests/wsock32-nosetsockopt/). LOOKUP_SOURCE names a file that defines
+# folder (tests/wsock32-nosetsockopt/). WITHOUT_RECEIVE_TIMEOUT: a setsockopt
+# that refuses SO_RCVTIMEO (the plug-in's fallback wait). LOOKUP_SOURCE names a file that defines
 # gethostbyname in place of ours (the plug-in's tests of several addresses).
 set(QUENTOR_WSOCK32_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/wsock32/exports.cpp CACHE INTERNAL
     "the C-named entry points of libwsock32.so")
@@ -14,7 +15,7 @@ add_library(q_platform_wsock32 STATIC $<TARGET_OBJECTS:q_platform_wsock32_obj>)
 target_include_directories(q_platform_wsock32 PUBLIC ${PROJECT_SOURCE_DIR})
 
 function(quentor_wsock32_library target)
-  cmake_parse_arguments(W "WITHOUT_SETSOCKOPT" "OUTPUT_DIRECTORY;LOOKUP_SOURCE" "" ${ARGN})
+  cmake_parse_arguments(W "WITHOUT_SETSOCKOPT;WITHOUT_RECEIVE_TIMEOUT" "OUTPUT_DIRECTORY;LOOKUP_SOURCE" "" ${ARGN})
   set(names __WSAFDIsSet WSACleanup WSAStartup accept bind closesocket connect gethostname
       gethostbyaddr gethostbyname htonl htons inet_addr inet_ntoa listen ntohl ntohs select
       send sendto setsockopt socket shutdown recv recvfrom WSAGetLastError WSASetLastError)
@@ -33,6 +34,9 @@ function(quentor_wsock32_library target)
   target_link_options(${target} PRIVATE -Wl,--version-script=${map})
   if(W_WITHOUT_SETSOCKOPT)
     target_compile_definitions(${target} PRIVATE WSOCK32_WITHOUT_SETSOCKOPT)
+  endif()
+  if(W_WITHOUT_RECEIVE_TIMEOUT)
+    target_compile_definitions(${target} PRIVATE WSOCK32_WITHOUT_RECEIVE_TIMEOUT)
   endif()
   if(W_LOOKUP_SOURCE)
     target_sources(${target} PRIVATE ${W_LOOKUP_SOURCE})

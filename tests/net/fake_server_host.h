@@ -14,7 +14,13 @@
 class FakeServerHost : public ServerHost {
  public:
   LMDATA NetworkData() override {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    if (holdNext_) {
+      holdNext_ = false;
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [&] { return !held_; });
+    }
     return data_;
   }
   MonitorState State() override {
@@ -56,6 +62,21 @@ class FakeServerHost : public ServerHost {
     std::lock_guard<std::mutex> hold(lock_);
     pauseWorks_ = works;
   }
+  // The next NetworkData() (a Get) holds the server thread until Release().
+  void HoldNextData() {
+    std::lock_guard<std::mutex> hold(lock_);
+    holdNext_ = true;
+  }
+  // Waits (bounded) until the server thread is held.
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return held_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = false;
+    changed_.notify_all();
+  }
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(lock_);
     return calls_;
@@ -80,6 +101,8 @@ class FakeServerHost : public ServerHost {
   LMDATA data_{};
   MonitorState state_{};
   bool pauseWorks_ = true;
+  bool holdNext_ = false;
+  bool held_ = false;
   std::vector<std::string> calls_;
   std::vector<std::string> messages_;
   int exitRequests_ = 0;

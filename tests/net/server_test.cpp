@@ -1,5 +1,6 @@
 // The server thread against a fake monitor, with plain UDP clients on loopback.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,15 @@ namespace {
 
 constexpr int kReplyWaitMs = 5000;  // generous: only a lost reply runs it out
 
+// Waits (bounded) until the server's socket is bound and reads its port.
+bool WaitBound(const NetworkServer& server, std::uint16_t& port) {
+  for (int i = 0; i < 2000 && server.BoundPort() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  port = server.BoundPort();
+  return port != 0;
+}
+
 MonitorState Running(int running, int highMonitor = 0) {
   MonitorState s;
   s.running = running;
@@ -34,14 +44,12 @@ MonitorState Running(int running, int highMonitor = 0) {
 // A server on a port of its own, answering once Start() returns true.
 class StatusServerTest : public testing::Test {
  protected:
+  // On port 0: the kernel picks a free port, read back once the socket is bound.
   void StartServer(const AccessPolicy& access = {}) {
-    for (int attempt = 0; attempt < 5 && !answering_; ++attempt) {
-      port_ = UdpPeer::FreePort();
-      server_ = std::make_unique<NetworkServer>(host_, port_, access);
-      ASSERT_TRUE(server_->Start());
-      answering_ = WaitAnswering(access.bindAddress != 0 ? access.bindAddress : kLoopback);
-      if (!answering_) server_.reset();
-    }
+    server_ = std::make_unique<NetworkServer>(host_, 0, access);
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(WaitBound(*server_, port_)) << "the server never bound its socket";
+    answering_ = WaitAnswering(access.bindAddress != 0 ? access.bindAddress : kLoopback);
     ASSERT_TRUE(answering_) << "the server never answered";
   }
   // The server answers Test at address (host order) once its socket is bound.
@@ -298,6 +306,34 @@ TEST_F(StatusServerTest, TheRateHoldsAFloodWhileAnotherSourceGetsEveryAnswer) {
   EXPECT_LE(flooded, static_cast<int>(RateLimiter::kMinBurst + seconds + 1)) << seconds << " s";
 }
 
+// While the server thread is held (as a thread kept off its processor, or
+// one in a message box, is), one source floods the port and an allowed client
+// asks within its rate; then the thread goes on. The flood's 350 requests
+// and the client's 50 take about 330 KB of the kernel's queue, which the
+// server's queue holds (twice 208 KiB even where net.core.rmem_max is
+// Debian's default); the kernel's default queue of 208 KiB holds about 250,
+// and drops the rest, the client's requests among them, before the server
+// sees them. The flood over its rate is dropped by the server, the client
+// gets every answer.
+TEST_F(StatusServerTest, AFloodThatQueuesWhileTheServerIsHeldLeavesAnAllowedClientItsAnswers) {
+  StartServer(Access({"", "*", "*", "100"}));
+  UdpPeer flood(0, kSecondLoopback);
+  UdpPeer client(0, kThirdLoopback);
+  host_.HoldNextData();
+  ASSERT_TRUE(flood.SendTo(port_, {1}));
+  ASSERT_TRUE(host_.WaitHeld());
+  constexpr int kFlood = 350;
+  constexpr int kAsked = 50;  // within its rate of 100 a second, burst included
+  for (int i = 0; i < kFlood; ++i) ASSERT_TRUE(flood.SendTo(port_, {1}));
+  for (int i = 0; i < kAsked; ++i) ASSERT_TRUE(client.SendTo(port_, {1}));
+  host_.Release();
+  int answered = 0;
+  while (answered < kAsked && client.Receive(kReplyWaitMs)) ++answered;
+  const ServerControl::Counts counts = server_->Counts();
+  EXPECT_EQ(answered, kAsked) << "server read " << counts.received << ", refused " << counts.refused;
+  EXPECT_GE(counts.refused, static_cast<unsigned long long>(kFlood + 1 - 100 - 10)) << "the flood over its rate";
+}
+
 TEST_F(StatusServerTest, BoundToOneAddressTheServerAnswersThereOnly) {
   StartServer(Access({"127.0.0.2", "*", "*", "0"}));  // answering on 127.0.0.2
   ASSERT_TRUE(client_.SendTo(port_, {0}));
@@ -320,17 +356,57 @@ TEST(StatusServerFailureTest, PortInUseShowsTheBindMessageOnceAndAsksForExit) {
   EXPECT_EQ(host.ExitRequests(), 1);
 }
 
-TEST(StatusServerFailureTest, AFailedWaitShowsTheSelectMessageWithoutExit) {
+// The descriptor of this process's UDP socket bound to port, or -1.
+int SocketOnPort(std::uint16_t port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    win::sockaddr_in local{};
+    int length = sizeof local;
+    if (win::getsockname(static_cast<win::SOCKET>(fd), reinterpret_cast<win::sockaddr*>(&local), &length) == 0 &&
+        win::ntohs(local.sin_port) == port) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+TEST(StatusServerFailureTest, ASocketThatCannotBeReadShowsTheSelectMessageWithoutExit) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the descriptor is replaced behind the server thread's back, which the race detector rightly reports";
+#endif
   FakeServerHost host;
+  ServerControl control;
   ServerOptions options;
-  options.port = UdpPeer::FreePort();
-  options.wakeFd = 1 << 20;  // no such descriptor: the wait fails
+  options.port = 0;
+  options.control = &control;
   std::thread body([&] { RunStatusServer(host, options); });
+  UdpPeer client;
+  std::uint16_t port = 0;
+  for (int i = 0; i < 2000 && (port = control.BoundPort()) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(client.SendTo(port, {0}));
+  ASSERT_TRUE(client.Receive(kReplyWaitMs)) << "answering";
+  SOCKLIB lib;  // this thread's own start-up, for the look-up of the descriptor
+  ASSERT_EQ(lib.Startup(), 0);
+  const int fd = SocketOnPort(port);
+  ASSERT_GE(fd, 0);
+  // The server's descriptor becomes one that is no socket (what a stray close
+  // and reuse of the number by another part of the process would do); a
+  // datagram ends the receive under way, the next one fails.
+  const int notSocket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(notSocket, 0);
+  ASSERT_TRUE(client.SendTo(port, {0}));
+  ASSERT_EQ(dup2(notSocket, fd), fd);
+  close(notSocket);
+  ASSERT_TRUE(client.SendTo(port, {0}));
   body.join();
   EXPECT_EQ(host.Messages(), std::vector<std::string>{kMsgSelectFailed});
   EXPECT_EQ(host.ExitRequests(), 0);
-  UdpPeer rebound(options.port);
-  EXPECT_TRUE(rebound.Ok()) << "the socket was closed";
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor was closed";
+  UdpPeer rebound(port);
+  EXPECT_TRUE(rebound.Ok()) << "the port is free";
+  EXPECT_EQ(lib.Cleanup(), 0);
 }
 
 TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {

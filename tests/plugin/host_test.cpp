@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "plugin/quenlink.h"
 #include "tests/plugin/fake_monitor.h"
@@ -95,6 +97,48 @@ TEST(QuenlinkHostTest, SocketLibraryWithoutSetsockoptDoesNotLoad) {
   EXPECT_EQ(api.create(link, "127.0.0.1"), 0);
   LMSTATUS status;
   EXPECT_EQ(api.test(link, status, 100), 0);
+  api.destroy(link);
+  api.destruct(link);
+  EXPECT_EQ(api.loadCount(), 0u);
+}
+
+// Where the socket library refuses the receive time-out, a command waits
+// before it reads; with time-out 0 that wait has no limit either.
+TEST(QuenlinkHostTest, TimeOutZeroWaitsWithoutLimitWhereTheReceiveTimeOutIsRefused) {
+  const std::string dir = QUENTOR_NORCVTIMEO_DIR;
+  {  // the library beside this copy does refuse it
+    void* wsock = dlopen((dir + "/libwsock32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(wsock, nullptr) << dlerror();
+    auto startup = reinterpret_cast<int (*)(unsigned short, void*)>(dlsym(wsock, "WSAStartup"));
+    auto cleanup = reinterpret_cast<int (*)()>(dlsym(wsock, "WSACleanup"));
+    auto makeSocket = reinterpret_cast<unsigned (*)(int, int, int)>(dlsym(wsock, "socket"));
+    auto setOption = reinterpret_cast<int (*)(unsigned, int, int, const char*, int)>(dlsym(wsock, "setsockopt"));
+    auto closeSocket = reinterpret_cast<int (*)(unsigned)>(dlsym(wsock, "closesocket"));
+    ASSERT_TRUE(startup && cleanup && makeSocket && setOption && closeSocket);
+    alignas(8) unsigned char wsaData[512];
+    ASSERT_EQ(startup(0x0101, wsaData), 0);
+    const unsigned s = makeSocket(2 /* AF_INET */, 2 /* SOCK_DGRAM */, 17);
+    const unsigned ms = 100;
+    EXPECT_EQ(setOption(s, 0xffff, 0x1006 /* SO_RCVTIMEO */, reinterpret_cast<const char*>(&ms), sizeof ms), -1);
+    closeSocket(s);
+    cleanup();
+    dlclose(wsock);
+  }
+  FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow monitor
+    self.SendTo(req.fromPort, Bytes(sizeof(LMSTATUS), 0x61));
+  });
+  monitor.Serve();
+  QuenlinkApi api;
+  ASSERT_TRUE(api.Load(dir + "/libquenlink.so")) << dlerror();
+  alignas(QUENLINK) unsigned char storage[sizeof(QUENLINK)];
+  QUENLINK* link = reinterpret_cast<QUENLINK*>(storage);
+  api.construct(link);
+  const std::string host = "127.0.0.1:" + std::to_string(monitor.Port());
+  ASSERT_EQ(api.create(link, host.c_str()), 1);
+  LMSTATUS status;
+  EXPECT_EQ(api.test(link, status, 0), 1) << "time-out 0: no limit";
+  EXPECT_EQ(status.Result, 0x61);
   api.destroy(link);
   api.destruct(link);
   EXPECT_EQ(api.loadCount(), 0u);

@@ -1,6 +1,9 @@
 // libquenlink.so as a host program sees it, against fake monitors on loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -47,6 +50,33 @@ TEST_F(QuenlinkTest, LoadCountSharesOneLoad) {
   WS32LIB_UnloadDLL();  // at 0: nothing
   EXPECT_EQ(WS32LIB_GetLoadCount(), 0u);
   EXPECT_EQ(WS32LIB_IsLoadDLL(), 0);
+}
+
+// A second Create without Destroy gives back what the first took (the
+// library guards it): one load, one socket, whatever the host does.
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator{}));
+}
+
+TEST_F(QuenlinkTest, ASecondCreateWithoutDestroyKeepsOneLoadAndOneSocket) {
+  FakeMonitor monitor(Echo);
+  monitor.Serve();
+  const int before = OpenDescriptors();
+  QUENLINK link;
+  const std::string host = Address(monitor.Port());
+  ASSERT_EQ(link.Create(host.c_str()), 1);
+  ASSERT_EQ(link.Create(host.c_str()), 1);
+  EXPECT_EQ(WS32LIB_GetLoadCount(), 1u) << "the first Create's load was given back";
+  ASSERT_EQ(link.Create(host.c_str()), 1);
+  EXPECT_EQ(WS32LIB_GetLoadCount(), 1u);
+  EXPECT_EQ(OpenDescriptors(), before + 1) << "one socket open, the earlier ones closed";
+  LMSTATUS status;
+  EXPECT_EQ(link.Test(status, 5000), 1);
+  link.Destroy();
+  EXPECT_EQ(WS32LIB_GetLoadCount(), 0u) << "one Destroy gives back everything";
+  EXPECT_EQ(WS32LIB_GetDLLHandle(), nullptr);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(QuenlinkTest, CommandsGetTheirRecords) {

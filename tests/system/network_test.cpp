@@ -224,12 +224,19 @@ TEST_F(NetworkSystemTest, NoRequestNoReplyAndRepliesGoToTheSourcePort) {
 }
 
 TEST_F(NetworkSystemTest, NetworkOffLeavesThePortClosed) {
+  // The test holds the port from before the start (a port the kernel gave
+  // it, nobody else's): a monitor that tried to open it would fail its bind,
+  // show the bind message and end with status 1 (the test below).
+  UdpPeer holder(0);
+  ASSERT_TRUE(holder.Ok());
+  port_ = holder.Port();
   auto q = StartMonitor("Network=0\n");
   ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
-  UdpPeer probe(port_);
-  EXPECT_TRUE(probe.Ok()) << "nobody holds the port";
+  ASSERT_TRUE(q->Running());
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(q->Err().find(kBindMessage), std::string::npos) << q->Err();
+  EXPECT_EQ(q->Err().find("UDP port"), std::string::npos) << q->Err();
 }
 
 TEST_F(NetworkSystemTest, PortInUseShowsTheBindMessageOnceAndTheMonitorCloses) {

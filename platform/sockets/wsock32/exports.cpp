@@ -5,7 +5,8 @@
 // C library's functions of the same names stay untouched.
 //
 // Built with WSOCK32_WITHOUT_SETSOCKOPT for the loader's tests: a library that
-// lacks one entry point, and with WSOCK32_EXTERNAL_LOOKUP for the plug-in's
+// lacks one entry point, with WSOCK32_WITHOUT_RECEIVE_TIMEOUT for the plug-in's
+// tests: a setsockopt that refuses SO_RCVTIMEO, and with WSOCK32_EXTERNAL_LOOKUP for the plug-in's
 // tests, whose own gethostbyname then stands in for ours.
 #include "platform/sockets/winsock.h"
 
@@ -43,6 +44,13 @@ WSOCK32_API int sendto(SOCKET s, const char* buf, int len, int flags, const sock
 }
 #ifndef WSOCK32_WITHOUT_SETSOCKOPT
 WSOCK32_API int setsockopt(SOCKET s, int level, int name, const char* value, int len) {
+#ifdef WSOCK32_WITHOUT_RECEIVE_TIMEOUT
+  // A socket library without receive time-outs (as some stacks are).
+  if (level == win::SOL_SOCKET && name == win::SO_RCVTIMEO) {
+    win::WSASetLastError(win::WSAENOPROTOOPT);
+    return win::SOCKET_ERROR;
+  }
+#endif
   return win::setsockopt(s, level, name, value, len);
 }
 #endif

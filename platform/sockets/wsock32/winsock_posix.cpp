@@ -216,14 +216,19 @@ void NoteArrival(int fd, const sockaddr_in& from, const msghdr& msg) {
   }
 }
 
+// An address a reply can be sent from: not the any-address, broadcast or multicast.
+bool Unicast(::in_addr a) {
+  const std::uint32_t host = ntohl(a.s_addr);
+  return host != 0 && host != 0xffffffffu && (host >> 28) != 0xe;
+}
+
 // The local address to answer dest from, when dest is the socket's last peer.
 bool ReplyAddressFor(int fd, const sockaddr_in& dest, ::in_addr& local) {
   std::lock_guard<std::mutex> hold(g_replyLock);
   auto it = g_replySources.find(fd);
   if (it == g_replySources.end() || !it->second.known) return false;
   if (it->second.peerAddr != dest.sin_addr.s_addr || it->second.peerPort != dest.sin_port) return false;
-  const std::uint32_t host = ntohl(it->second.local.s_addr);
-  if (host == 0 || host == 0xffffffffu || (host >> 28) == 0xe) return false;  // no unicast arrival
+  if (!Unicast(it->second.local)) return false;  // no unicast arrival
   local = it->second.local;
   return true;
 }
@@ -547,6 +552,30 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
   return 0;
 }
 
+int getsockname(SOCKET s, sockaddr* name, int* namelen) {
+  if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  sockaddr_in local;
+  socklen_t len = sizeof local;
+  if (::getsockname(Fd(s), reinterpret_cast<::sockaddr*>(&local), &len) != 0) return FailErrno();
+  if (len < sizeof local || local.sin_family != AF_INET) return Fail(WSAEINVAL);
+  if (name == nullptr) return Fail(WSAEFAULT);
+  return FromPosix(local, name, namelen) ? 0 : kWinSocketError;
+}
+
+int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
+  if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  if (optval == nullptr || optlen == nullptr || *optlen < static_cast<int>(sizeof(int))) return Fail(WSAEFAULT);
+  if (level != kWinSolSocket || (optname != kWinSoRcvBuf && optname != kWinSoSndBuf)) return Fail(WSAENOPROTOOPT);
+  int value = 0;
+  socklen_t len = sizeof value;
+  if (::getsockopt(Fd(s), SOL_SOCKET, optname == kWinSoRcvBuf ? SO_RCVBUF : SO_SNDBUF, &value, &len) != 0) {
+    return FailErrno();
+  }
+  std::memcpy(optval, &value, sizeof value);
+  *optlen = static_cast<int>(sizeof value);
+  return 0;
+}
+
 int ioctlsocket(SOCKET s, long cmd, u_long* argp) {
   if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
   if (cmd != kWinFionbio) return Fail(WSAEINVAL);
@@ -613,6 +642,125 @@ int select(int /*nfds: ignored, as on Windows*/, fd_set* readfds, fd_set* writef
     ++count;
   }
   return count;
+}
+
+namespace {
+
+bool ValidBatch(const DatagramEntry* entries, int count) {
+  if (entries == nullptr || count <= 0 || count > kMaxDatagramBatch) return false;
+  for (int i = 0; i < count; ++i) {
+    if (entries[i].len < 0 || (entries[i].buf == nullptr && entries[i].len > 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ReceiveDatagrams(SOCKET s, DatagramEntry* entries, int count) {
+  if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  if (!ValidBatch(entries, count)) return Fail(WSAEFAULT);
+  ::mmsghdr msgs[kMaxDatagramBatch];
+  ::iovec iovs[kMaxDatagramBatch];
+  sockaddr_in sources[kMaxDatagramBatch];
+  alignas(cmsghdr) char control[kMaxDatagramBatch][CMSG_SPACE(sizeof(in_pktinfo))];
+  for (int i = 0; i < count; ++i) {
+    iovs[i] = iovec{entries[i].buf, static_cast<size_t>(entries[i].len)};
+    std::memset(&msgs[i], 0, sizeof msgs[i]);
+    msgs[i].msg_hdr.msg_name = &sources[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof sources[i];
+    msgs[i].msg_hdr.msg_iov = &iovs[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+    msgs[i].msg_hdr.msg_control = control[i];
+    msgs[i].msg_hdr.msg_controllen = sizeof control[i];
+  }
+  int n;
+  do {
+    n = ::recvmmsg(Fd(s), msgs, static_cast<unsigned>(count), MSG_WAITFORONE, nullptr);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return FailErrno();
+  for (int i = 0; i < n; ++i) {
+    DatagramEntry& e = entries[i];
+    const msghdr& m = msgs[i].msg_hdr;
+    e.peer = win::sockaddr_in{};
+    e.local = win::in_addr{};
+    if (m.msg_namelen >= sizeof(sockaddr_in) && sources[i].sin_family == AF_INET) {
+      e.peer.sin_family = static_cast<short>(kWinAfInet);
+      e.peer.sin_port = sources[i].sin_port;
+      e.peer.sin_addr.s_addr = sources[i].sin_addr.s_addr;
+    }
+    for (cmsghdr* c = CMSG_FIRSTHDR(const_cast<msghdr*>(&m)); c != nullptr;
+         c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
+      if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      e.local.s_addr = info.ipi_addr.s_addr;
+    }
+    e.error = (m.msg_flags & MSG_TRUNC) != 0 ? WSAEMSGSIZE : 0;
+    e.result = e.error != 0 ? kWinSocketError : static_cast<int>(msgs[i].msg_len);
+  }
+  return n;
+}
+
+int SendDatagrams(SOCKET s, DatagramEntry* entries, int count) {
+  if (!RequireStarted() || !ValidHandle(s)) return kWinSocketError;
+  if (!ValidBatch(entries, count)) return Fail(WSAEFAULT);
+  ::mmsghdr msgs[kMaxDatagramBatch];
+  ::iovec iovs[kMaxDatagramBatch];
+  sockaddr_in dests[kMaxDatagramBatch];
+  alignas(cmsghdr) char control[kMaxDatagramBatch][CMSG_SPACE(sizeof(in_pktinfo))];
+  for (int i = 0; i < count; ++i) {
+    const DatagramEntry& e = entries[i];
+    iovs[i] = iovec{e.buf, static_cast<size_t>(e.len)};
+    std::memset(&msgs[i], 0, sizeof msgs[i]);
+    std::memset(&dests[i], 0, sizeof dests[i]);
+    dests[i].sin_family = AF_INET;
+    dests[i].sin_port = e.peer.sin_port;
+    dests[i].sin_addr.s_addr = e.peer.sin_addr.s_addr;
+    msghdr& m = msgs[i].msg_hdr;
+    m.msg_name = &dests[i];
+    m.msg_namelen = sizeof dests[i];
+    m.msg_iov = &iovs[i];
+    m.msg_iovlen = 1;
+    ::in_addr local{};
+    local.s_addr = e.local.s_addr;
+    if (Unicast(local)) {
+      std::memset(control[i], 0, sizeof control[i]);
+      m.msg_control = control[i];
+      m.msg_controllen = sizeof control[i];
+      cmsghdr* c = CMSG_FIRSTHDR(&m);
+      c->cmsg_level = IPPROTO_IP;
+      c->cmsg_type = IP_PKTINFO;
+      c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+      in_pktinfo info{};
+      info.ipi_spec_dst = local;
+      std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+  }
+  int done = 0;
+  int sent = 0;
+  while (done < count) {
+    const int n = ::sendmmsg(Fd(s), msgs + done, static_cast<unsigned>(count - done), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      msghdr& first = msgs[done].msg_hdr;
+      if (first.msg_control != nullptr) {  // the arrival address cannot send: let the route choose
+        first.msg_control = nullptr;
+        first.msg_controllen = 0;
+        continue;
+      }
+      entries[done].result = kWinSocketError;
+      entries[done].error = WsaFromErrno(errno);
+      ++done;
+      continue;
+    }
+    for (int i = done; i < done + n; ++i) {
+      entries[i].result = static_cast<int>(msgs[i].msg_len);
+      entries[i].error = 0;
+      if (entries[i].result == entries[i].len) ++sent;
+    }
+    done += n;
+  }
+  return sent;
 }
 
 int gethostname(char* name, int namelen) {
