@@ -33,6 +33,9 @@ void SetUpLanguage() {
   // The catalogs are UTF-8 and so is every text the programs write, whatever
   // character set LC_CTYPE (left at "C") would suggest.
   bind_textdomain_codeset(kTextDomain, "UTF-8");
+  // The C library's own texts (strerror) come from its catalog the same way;
+  // converted to LC_CTYPE's "C" they would be question marks.
+  bind_textdomain_codeset("libc", "UTF-8");
 }
 
 std::string Format(const char* format, ...) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -48,6 +51,20 @@ TEST(Translate, EnglishSourceTextsGetJapanese) {
   ::setenv("LANGUAGE", "ja", 1);
   win::SetUpLanguage();
   EXPECT_STREQ(win::Tr("unknown option"), "不明なオプションです");
+}
+
+// The C library's texts in a sentence of ours (a strerror reason) come in
+// the same character set as ours, not as question marks for LC_CTYPE "C".
+TEST(Translate, TheCLibrarysTextsAreUtf8Too) {
+  if (::access("/usr/share/locale/ja/LC_MESSAGES/libc.mo", R_OK) != 0) {
+    GTEST_SKIP() << "no Japanese catalog of the C library (package libc-l10n)";
+  }
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("LANGUAGE", "ja", 1);
+  win::SetUpLanguage();
+  const std::string reason = std::strerror(ENOENT);
+  EXPECT_EQ(reason.find('?'), std::string::npos) << reason;
+  EXPECT_NE(reason, "No such file or directory");
 }
 
 TEST(Translate, TheEmptyTextIsNotTheCatalogHeader) {
