@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-run -j"$(nproc)" --target quentor quenctl quensim quensettings queninst
+cmake --build build-run -j"$(nproc)" --target quentor quenctl quensim quensettings queninst \
+  quentor_catalogs
 # The demonstration keeps its own profile (a short MonitorTimer, see
 # docs/monitor.md), so that it never touches the user's real settings.
 profile=build-run/QUENTOR.INI
