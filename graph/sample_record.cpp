@@ -1,0 +1,268 @@
+#include "graph/sample_record.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "graph/reading_text.h"
+#include "platform/system/regular_file.h"
+
+namespace graph {
+namespace {
+
+constexpr std::size_t kMinCapacity = 10;
+
+std::uint32_t Fnv1a(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool FlushFolder(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at == path.size() || path[at] == '/') {
+      const std::string part = path.substr(0, at);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::size_t RecordCapacity(TimeMs intervalMs) {
+  const TimeMs interval = std::max<TimeMs>(intervalMs, 1);
+  return std::max<std::size_t>(kMinCapacity, static_cast<std::size_t>(kKeptMs / interval));
+}
+
+std::string RecordPathFor(const std::string& host, unsigned short port) {
+  std::string base;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state != nullptr && state[0] == '/') {
+    base = state;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.local/state";
+  } else {
+    return {};
+  }
+  base += "/quentor";
+  if (!MakeFolders(base)) return {};
+  std::string name = host + "_" + std::to_string(port);
+  for (char& c : name) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-';
+    if (!keep) c = '_';
+  }
+  if (name[0] == '.') name[0] = '_';  // never "..": the name stays inside the folder
+  return base + "/quengraph-" + name + ".record";
+}
+
+std::string SampleRecord::FormatLine(const Sample& sample) {
+  std::string line = std::to_string(sample.time);
+  line += ' ';
+  line += static_cast<char>('0' + static_cast<int>(sample.state));
+  for (std::size_t i = 0; i < kSeriesCount; ++i) {
+    line += ' ';
+    if (!sample.Has(i)) {
+      line += '-';
+      continue;
+    }
+    line += FormatReading(sample.values[i], kSeries[i].decimals);
+  }
+  char sum[16];
+  std::snprintf(sum, sizeof sum, " %08x", Fnv1a(line));
+  return line + sum;
+}
+
+bool SampleRecord::ParseLine(std::string_view line, Sample& sample) {
+  if (line.size() < 10 || line[line.size() - 9] != ' ') return false;
+  const std::string_view body = line.substr(0, line.size() - 9);
+  std::uint32_t sum = 0;
+  const std::string_view hex = line.substr(line.size() - 8);
+  const auto r = std::from_chars(hex.data(), hex.data() + hex.size(), sum, 16);
+  if (r.ec != std::errc() || r.ptr != hex.data() + hex.size() || sum != Fnv1a(body)) return false;
+  Sample s;
+  std::size_t at = 0;
+  int word = 0;
+  while (at <= body.size()) {
+    std::size_t end = body.find(' ', at);
+    if (end == std::string_view::npos) end = body.size();
+    const std::string_view w = body.substr(at, end - at);
+    at = end + 1;
+    if (word == 0) {
+      const auto t = std::from_chars(w.data(), w.data() + w.size(), s.time);
+      if (t.ec != std::errc() || t.ptr != w.data() + w.size()) return false;
+    } else if (word == 1) {
+      if (w.size() != 1 || w[0] < '0' || w[0] >= '0' + kStateCount) return false;
+      s.state = static_cast<SampleState>(w[0] - '0');
+    } else if (word - 2 < static_cast<int>(kSeriesCount)) {
+      if (w != "-") {
+        const std::optional<float> v = ReadNumber(w);
+        if (!v) return false;
+        s.values[static_cast<std::size_t>(word - 2)] = *v;
+      }
+    } else {
+      return false;
+    }
+    ++word;
+  }
+  if (word != 2 + static_cast<int>(kSeriesCount)) return false;
+  sample = s;
+  return true;
+}
+
+SampleRecord::SampleRecord(std::string path, std::size_t capacity, Clock clock)
+    : path_(std::move(path)), capacity_(std::max(capacity, kMinCapacity)), clock_(std::move(clock)) {}
+
+SampleRecord::~SampleRecord() {
+  if (fd_ >= 0) ::close(fd_);
+  if (lockFd_ >= 0) ::close(lockFd_);  // and with it the lock
+}
+
+bool SampleRecord::ReadAll(std::vector<Sample>& samples, bool& clean, std::string& problem) {
+  const win::FileContents file = win::ReadRegularFile(path_, std::size_t{1} << 30);
+  if (file.status == win::FileReadStatus::kMissing) {
+    clean = true;
+    return true;
+  }
+  if (file.status != win::FileReadStatus::kOk) {
+    problem = win::DescribeFileStatus(file);
+    return false;
+  }
+  clean = file.text.empty() || file.text.back() == '\n';
+  const TimeMs oldest = clock_() - kKeptMs;
+  std::string_view text = file.text;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;  // a tail without its line end: dropped
+    Sample s;
+    if (!ParseLine(text.substr(0, end), s)) {
+      clean = false;
+    } else if (s.time < oldest || (!samples.empty() && s.time < samples.back().time)) {
+      clean = false;  // too old, or out of order (a clock set back): not kept
+    } else {
+      samples.push_back(s);
+    }
+    text.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+bool SampleRecord::Read(std::vector<Sample>& samples, std::string& problem) {
+  samples.clear();
+  bool clean = true;
+  return ReadAll(samples, clean, problem);
+}
+
+bool SampleRecord::Open(std::vector<Sample>& samples, std::string& problem) {
+  samples.clear();
+  lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd_ < 0) {
+    problem = ErrorText(errno);
+    return false;
+  }
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    problem = "in use by another quengraph";
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  bool clean = true;
+  if (!ReadAll(samples, clean, problem)) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  // A record with dropped lines (torn, too old) or over its bound (a
+  // shorter interval before) is written anew at once.
+  if (!clean || samples.size() > capacity_) {
+    const std::size_t keep = std::min(samples.size(), capacity_);
+    samples.erase(samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(keep));
+    if (!Rewrite(samples, keep)) {
+      problem = ErrorText(errno);
+      return false;
+    }
+  } else {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) {
+      problem = ErrorText(errno);
+      return false;
+    }
+  }
+  count_ = samples.size();
+  return true;
+}
+
+bool SampleRecord::Rewrite(const std::vector<Sample>& samples, std::size_t keep) {
+  std::string text;
+  text.reserve(keep * 96);
+  for (std::size_t i = samples.size() - std::min(keep, samples.size()); i < samples.size(); ++i) {
+    text += FormatLine(samples[i]);
+    text += '\n';
+  }
+  const std::string temp = path_ + ".new";
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) return false;
+  const bool written = win::WriteAll(out, text) && ::fsync(out) == 0;
+  ::close(out);
+  if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  FlushFolder(path_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  count_ = std::min(keep, samples.size());
+  return fd_ >= 0;
+}
+
+bool SampleRecord::Append(const Sample& sample) {
+  if (fd_ < 0) return false;
+  if (count_ >= capacity_) {
+    // Full: read the record back and keep its newest nine tenths. Reading
+    // it costs a moment once per tenth of the bound (17 hours at 2 s)
+    // instead of holding every line's text in memory.
+    std::vector<Sample> samples;
+    bool clean = true;
+    std::string problem;
+    if (!ReadAll(samples, clean, problem)) return false;
+    if (!Rewrite(samples, capacity_ - capacity_ / 10)) return false;
+  }
+  const std::string line = FormatLine(sample) + "\n";
+  struct stat before {};
+  if (::fstat(fd_, &before) != 0) return false;
+  const ssize_t n = ::write(fd_, line.data(), line.size());
+  if (n != static_cast<ssize_t>(line.size())) {
+    if (n > 0 && ::ftruncate(fd_, before.st_size) != 0) return false;
+    return false;
+  }
+  ++count_;
+  return true;
+}
+
+}  // namespace graph
