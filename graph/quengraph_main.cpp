@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     if (const std::string line = graph::DescribeLog(o.log, log); !line.empty()) {
       std::fprintf(stderr, "%s\n", line.c_str());
     }
-    window.History().AddPast(log.samples, o.intervalMs);
+    // A log line within half an interval of a recorded ask is the same measurement.
+    window.History().AddPast(log.samples, o.intervalMs / 2);
   }
 
   if (picture) {

@@ -19,8 +19,8 @@ void SampleHistory::Add(const Sample& sample) {
 void SampleHistory::AddPast(const std::vector<Sample>& samples, TimeMs near) {
   std::vector<Sample> past;
   for (const Sample& s : samples) {
-    const std::size_t at = LowerBound(s.time - near);
-    if (at < samples_.size() && samples_[at].time <= s.time + near) continue;
+    const std::size_t at = LowerBound(s.time - near + 1);
+    if (at < samples_.size() && samples_[at].time < s.time + near) continue;
     past.push_back(s);
   }
   if (past.empty()) return;

@@ -15,8 +15,8 @@ class SampleHistory {
   // Appends a sample (live or from the record); one older than the last is
   // put in its place.
   void Add(const Sample& sample);
-  // Adds the past of a log where the samples hold nothing within `near` of
-  // a log line (the record already covers that moment).
+  // Adds the past of a log where the samples hold nothing less than `near`
+  // away from a log line (the record already has that measurement).
   void AddPast(const std::vector<Sample>& samples, TimeMs near);
   // Drops the samples older than now - kKeptMs.
   void Trim(TimeMs now);

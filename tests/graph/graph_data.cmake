@@ -14,3 +14,10 @@ quentor_add_test(graph_poller_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_poller_test.cpp
   LIBS q_graph_poller q_test_udp_peer
   LABELS tsan)
+# quengraph --output as a program, without a display.
+if(TARGET quengraph)
+  quentor_add_test(graph_output_test TIER system
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/quengraph_output_test.cpp
+    LIBS q_graph_data)
+  add_dependencies(graph_output_test quengraph)
+endif()
