@@ -61,7 +61,7 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
   layout->addWidget(stats_);
   layout->addWidget(report_);
   SetSpan(1);
-  resize(1000, 860);
+  resize(980, 720);
 }
 
 void GraphWindow::SetThresholds(const std::vector<Threshold>& thresholds) {
@@ -183,6 +183,13 @@ void GraphWindow::Redraw() {
 std::string GraphWindow::StateText(TimeMs from, TimeMs to) const {
   std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) +
                     "\tspan=" + kSpans[spanIndex_].word + "\tfollow=" + (follow_ ? "1" : "0") + "\n";
+  for (std::size_t i = 0; i < spanButtons_.size(); ++i) {
+    const QPushButton* b = spanButtons_[i];
+    const QPoint at = b->mapToGlobal(QPoint(0, 0));
+    out += std::string("button\t") + kSpans[i].word + "\tx=" + std::to_string(at.x()) + "\ty=" +
+           std::to_string(at.y()) + "\tw=" + std::to_string(b->width()) + "\th=" + std::to_string(b->height()) +
+           "\tchecked=" + (b->isChecked() ? "1" : "0") + "\n";
+  }
   for (const TimeChart* c : charts_) {
     const QRect plot = c->PlotOnScreen();
     out += std::string("plot\t") + kChartNames[static_cast<int>(c->Kind())] + "\tx=" + std::to_string(plot.x()) +

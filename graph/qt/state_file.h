@@ -1,6 +1,7 @@
 // A text file rewritten whole by rename, so a reader never sees half of it:
 // quengraph's state report for the window tests (QUENGRAPH_STATE=FILE).
 //   view       from=MS  to=MS  span=WORD  follow=0|1
+//   button     SPAN  x=X  y=Y  w=W  h=H  checked=0|1   (screen pixels)
 //   plot       CHART  x=X  y=Y  w=W  h=H        (screen pixels of the plot area)
 //   series     NAME  n=N  T:V,T:V,...           (the points drawn)
 //   band       warning|paused|silent  from=MS  to=MS

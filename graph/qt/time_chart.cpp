@@ -27,7 +27,7 @@ QString Text(const char* msgid) { return QString::fromUtf8(win::Tr(msgid)); }
 TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind_(kind) {
   auto* chart = new QChart();
   chart->setTitle(Text(kTitles[static_cast<int>(kind)]));
-  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->legend()->setAlignment(Qt::AlignTop);
   chart->setMargins(QMargins(4, 4, 4, 4));
   time_ = new QDateTimeAxis(chart);
   values_ = new QValueAxis(chart);
@@ -111,7 +111,8 @@ void TimeChart::FitValueAxis() {
     hi = 1;
   }
   const double pad = std::max((hi - lo) * 0.08, kind_ == ChartKind::Fans ? 50.0 : 0.5);
-  values_->setRange(lo - pad, hi + pad);
+  // Readings that are all positive never get a negative axis (a stopped fan is 0 rpm, not less).
+  values_->setRange(lo >= 0 && lo - pad < 0 ? 0.0 : lo - pad, hi + pad);
   values_->applyNiceNumbers();
 }
 
