@@ -20,14 +20,16 @@ if(QUENTOR_WITH_QT)
   find_package(Qt6 COMPONENTS Charts Svg QUIET)
 endif()
 if(QUENTOR_WITH_QT AND Qt6Charts_FOUND AND Qt6Svg_FOUND)
-  add_executable(quengraph
+  # The window, its charts and the pictures, for the program and the benchmark.
+  add_library(q_graph_qt STATIC
     ${CMAKE_CURRENT_LIST_DIR}/qt/time_chart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/graph_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt/state_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/qt/render_file.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/quengraph_main.cpp)
-  set_target_properties(quengraph PROPERTIES AUTOMOC ON)
-  target_link_libraries(quengraph PRIVATE q_graph_poller Qt6::Widgets Qt6::Charts Qt6::Svg)
+    ${CMAKE_CURRENT_LIST_DIR}/qt/render_file.cpp)
+  set_target_properties(q_graph_qt PROPERTIES AUTOMOC ON)
+  target_link_libraries(q_graph_qt PUBLIC q_graph_poller Qt6::Widgets Qt6::Charts Qt6::Svg)
+  add_executable(quengraph ${CMAKE_CURRENT_LIST_DIR}/quengraph_main.cpp)
+  target_link_libraries(quengraph PRIVATE q_graph_qt)
   install(TARGETS quengraph RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 elseif(QUENTOR_WITH_QT)
   message(STATUS "Qt 6 Charts or Svg not found (qt6-charts-dev, qt6-svg-dev): quengraph not built")

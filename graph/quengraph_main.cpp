@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       record.reset();
     }
   }
-  for (const graph::Sample& s : past) window.History().Add(s);
+  window.History().Assign(std::move(past));
   if (!o.log.empty()) {
     const graph::LogContents log = graph::ReadHistoryLog(o.log);
     if (const std::string line = graph::DescribeLog(o.log, log); !line.empty()) {

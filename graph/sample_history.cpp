@@ -8,6 +8,13 @@ bool Earlier(const Sample& s, TimeMs t) { return s.time < t; }
 bool ByTime(const Sample& a, const Sample& b) { return a.time < b.time; }
 }  // namespace
 
+void SampleHistory::Assign(std::vector<Sample>&& samples) {
+  samples_ = std::move(samples);
+  // Room for a day of asks at 2 s beyond the start, so that the first
+  // appends do not double a week's worth of memory.
+  samples_.reserve(samples_.size() + 43200);
+}
+
 void SampleHistory::Add(const Sample& sample) {
   if (samples_.empty() || samples_.back().time <= sample.time) {
     samples_.push_back(sample);

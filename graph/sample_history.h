@@ -12,6 +12,9 @@ namespace graph {
 
 class SampleHistory {
  public:
+  // Takes samples in time order (the record's, read at the start) as the
+  // first ones, without a copy; the history must be empty.
+  void Assign(std::vector<Sample>&& samples);
   // Appends a sample (live or from the record); one older than the last is
   // put in its place.
   void Add(const Sample& sample);

@@ -157,6 +157,8 @@ bool SampleRecord::ReadAll(std::vector<Sample>& samples, bool& clean, std::strin
   clean = file.text.empty() || file.text.back() == '\n';
   const TimeMs oldest = clock_() - kKeptMs;
   std::string_view text = file.text;
+  // One sample per line: room for them all at once, not twice as much by doubling.
+  samples.reserve(samples.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;  // a tail without its line end: dropped
@@ -241,18 +243,70 @@ bool SampleRecord::Rewrite(const std::vector<Sample>& samples, std::size_t keep)
   return fd_ >= 0;
 }
 
+bool SampleRecord::Compact(std::size_t keep) {
+  // Streamed through a small buffer: the record holds only lines this
+  // object wrote or checked at Open, so they are copied as they are, the
+  // oldest (and any older than the age bound) left out.
+  const int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return false;
+  const std::string temp = path_ + ".new";
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  const TimeMs oldest = clock_() - kKeptMs;
+  std::size_t skip = count_ > keep ? count_ - keep : 0;
+  std::size_t kept = 0;
+  bool dropping = true;  // still at the front, where old lines are left out
+  std::string line;
+  std::string pending;
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      line += buffer[i];
+      if (buffer[i] != '\n') continue;
+      if (dropping) {
+        TimeMs time = 0;
+        std::from_chars(line.data(), line.data() + line.size(), time);
+        if (skip > 0 || time < oldest) {
+          if (skip > 0) --skip;
+          line.clear();
+          continue;
+        }
+        dropping = false;
+      }
+      pending += line;
+      ++kept;
+      line.clear();
+    }
+    if (pending.size() >= sizeof buffer) {
+      ok = ok && win::WriteAll(out, pending);
+      pending.clear();
+    }
+  }
+  ::close(in);
+  ok = ok && win::WriteAll(out, pending) && ::fsync(out) == 0;
+  ::close(out);
+  if (!ok || ::rename(temp.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  FlushFolder(path_);
+  ::close(fd_);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  count_ = kept;
+  return fd_ >= 0;
+}
+
 bool SampleRecord::Append(const Sample& sample) {
   if (fd_ < 0) return false;
-  if (count_ >= capacity_) {
-    // Full: read the record back and keep its newest nine tenths. Reading
-    // it costs a moment once per tenth of the bound (17 hours at 2 s)
-    // instead of holding every line's text in memory.
-    std::vector<Sample> samples;
-    bool clean = true;
-    std::string problem;
-    if (!ReadAll(samples, clean, problem)) return false;
-    if (!Rewrite(samples, capacity_ - capacity_ / 10)) return false;
-  }
+  if (count_ >= capacity_ && !Compact(capacity_ - capacity_ / 10)) return false;
   const std::string line = FormatLine(sample) + "\n";
   struct stat before {};
   if (::fstat(fd_, &before) != 0) return false;

@@ -57,9 +57,12 @@ class SampleRecord {
 
  private:
   // Writes the newest `keep` of samples to a new file and renames it over
-  // the record; reopens the record for appending.
+  // the record (at Open, for a record that needs mending); reopens it for appending.
   bool Rewrite(const std::vector<Sample>& samples, std::size_t keep);
   bool ReadAll(std::vector<Sample>& samples, bool& clean, std::string& problem);
+  // Drops the oldest lines of the file until `keep` are left (and every line
+  // older than the age bound), through a copy renamed over the record.
+  bool Compact(std::size_t keep);
 
   std::string path_;
   std::size_t capacity_;

@@ -32,6 +32,14 @@ struct SeriesStats {
 };
 std::array<SeriesStats, kSeriesCount> SpanStats(const SampleHistory& history, TimeMs from, TimeMs to);
 
+// All thirteen series decimated as Decimate does, and their SpanStats, in
+// one pass over the span's samples: what one redraw needs.
+struct SpanPicture {
+  std::array<std::vector<Point>, kSeriesCount> points;
+  std::array<SeriesStats, kSeriesCount> stats;
+};
+SpanPicture Picture(const SampleHistory& history, TimeMs from, TimeMs to, std::size_t buckets);
+
 enum class BandKind { Warning = 0, Paused = 1, Silent = 2 };
 struct Band {
   BandKind kind;

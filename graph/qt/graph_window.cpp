@@ -146,8 +146,7 @@ void GraphWindow::ShowReadout(qint64 timeMs) {
   if (stateFile_) stateFile_->Write(StateText(shownFrom_, shownTo_));
 }
 
-void GraphWindow::UpdateStats(TimeMs from, TimeMs to) {
-  const std::array<SeriesStats, kSeriesCount> stats = SpanStats(history_, from, to);
+void GraphWindow::UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats) {
   // One column per series and a row each for minimum, maximum and mean: a
   // short table under the charts.
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><th></th>");
@@ -175,8 +174,9 @@ void GraphWindow::Redraw() {
   shownFrom_ = from;
   shownTo_ = to;
   const std::vector<Band> bands = Bands(history_, from, to, intervalMs_);
-  for (TimeChart* c : charts_) c->Show(history_, from, to, bands);
-  UpdateStats(from, to);
+  const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets());
+  for (TimeChart* c : charts_) c->Show(picture, from, to, bands);
+  UpdateStats(picture.stats);
   if (stateFile_) stateFile_->Write(StateText(from, to));
 }
 

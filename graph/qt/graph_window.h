@@ -51,7 +51,7 @@ class GraphWindow : public QWidget {
   void ShowReadout(qint64 timeMs);
   void ZoomBy(double factor, qint64 centreMs);
   void PanBy(qint64 deltaMs);
-  void UpdateStats(TimeMs from, TimeMs to);
+  void UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats);
   std::string StateText(TimeMs from, TimeMs to) const;
   TimeMs End() const;
 

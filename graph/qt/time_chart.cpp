@@ -37,7 +37,12 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
     if (kSeries[i].chart != kind) continue;
     auto* line = new QLineSeries(chart);
     line->setName(QString::fromUtf8(kSeries[i].name));
-    line->setColor(QColor(QRgb(kSeries[i].colour)));
+    // A cosmetic pen one pixel wide: drawn as plain lines, without the
+    // stroker's joins, which a week of points would make slow.
+    QPen pen(QColor(QRgb(kSeries[i].colour)));
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    line->setPen(pen);
     chart->addSeries(line);
     line->attachAxis(time_);
     line->attachAxis(values_);
@@ -69,13 +74,29 @@ void TimeChart::SetThresholds(const std::vector<Threshold>& thresholds) {
   }
 }
 
-void TimeChart::Show(const SampleHistory& history, TimeMs from, TimeMs to, const std::vector<Band>& bands) {
+std::size_t TimeChart::Buckets() const {
+  // One bucket per two pixels: its lowest and highest value still draw every
+  // peak, and Qt Charts, which works out the outline of each line for the
+  // pointer (a stroke with joins per point), gets half the points to outline.
+  return static_cast<std::size_t>(std::max(100.0, chart()->plotArea().width() / 2));
+}
+
+void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const std::vector<Band>& bands) {
   from_ = from;
   to_ = std::max(to, from + 1);
   bands_ = bands;
-  const auto buckets = static_cast<std::size_t>(std::max(100.0, chart()->plotArea().width()));
+  // Qt Charts works out a line's outline (a stroke of every segment) anew
+  // whenever its points or an axis range change. The lines are emptied
+  // first, so that the new ranges meet empty lines and each line is outlined
+  // once, with its new points: a third of the work of a redraw.
+  for (auto& [index, line] : series_) line->clear();
+  for (auto& [t, line] : thresholds_) line->clear();
+  time_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
+  const TimeMs span = to_ - from_;
+  time_->setFormat(span <= 2 * kDayMs ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM-dd HH:mm"));
+  FitValueAxis(picture);
   for (auto& [index, line] : series_) {
-    const std::vector<Point> points = Decimate(history, index, from_, to_, buckets);
+    const std::vector<Point>& points = picture.points[index];
     QList<QPointF> list;
     list.reserve(static_cast<qsizetype>(points.size()));
     for (const Point& p : points) list.append(QPointF(static_cast<double>(p.time), p.value));
@@ -85,21 +106,17 @@ void TimeChart::Show(const SampleHistory& history, TimeMs from, TimeMs to, const
     line->replace(QList<QPointF>{QPointF(static_cast<double>(from_), t.value),
                                  QPointF(static_cast<double>(to_), t.value)});
   }
-  time_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
-  const TimeMs span = to_ - from_;
-  time_->setFormat(span <= 2 * kDayMs ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM-dd HH:mm"));
-  FitValueAxis();
   viewport()->update();
 }
 
-void TimeChart::FitValueAxis() {
+void TimeChart::FitValueAxis(const SpanPicture& picture) {
   double lo = std::numeric_limits<double>::max();
   double hi = std::numeric_limits<double>::lowest();
   for (auto& [index, line] : series_) {
-    for (const QPointF& p : line->points()) {
-      if (p.x() < static_cast<double>(from_) || p.x() > static_cast<double>(to_)) continue;
-      lo = std::min(lo, p.y());
-      hi = std::max(hi, p.y());
+    for (const Point& p : picture.points[index]) {
+      if (p.time < from_ || p.time > to_) continue;  // the neighbours outside the span
+      lo = std::min(lo, static_cast<double>(p.value));
+      hi = std::max(hi, static_cast<double>(p.value));
     }
   }
   for (auto& [t, line] : thresholds_) {

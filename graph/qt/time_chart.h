@@ -24,8 +24,10 @@ class TimeChart : public QChartView {
  public:
   TimeChart(ChartKind kind, QWidget* parent = nullptr);
 
-  // Shows [from, to] of history, decimated to the plot's width.
-  void Show(const SampleHistory& history, TimeMs from, TimeMs to, const std::vector<Band>& bands);
+  // Shows [from, to]: the chart's series of the picture, and the bands.
+  void Show(const SpanPicture& picture, TimeMs from, TimeMs to, const std::vector<Band>& bands);
+  // The buckets of the picture for the plot's width.
+  std::size_t Buckets() const;
   void SetThresholds(const std::vector<Threshold>& thresholds);
 
   ChartKind Kind() const { return kind_; }
@@ -55,7 +57,7 @@ class TimeChart : public QChartView {
 
  private:
   qint64 TimeAt(double x) const;
-  void FitValueAxis();
+  void FitValueAxis(const SpanPicture& picture);
 
   ChartKind kind_;
   QDateTimeAxis* time_;
