@@ -87,7 +87,16 @@ void GraphWindow::EndAtLatest() {
   Redraw();
 }
 
-TimeMs GraphWindow::End() const { return follow_ ? clock_() : end_; }
+TimeMs GraphWindow::End() const {
+  if (!follow_) return end_;
+  // Following the present, the view's end moves on in steps of a 120th of
+  // the span (30 s of an hour), not at every sample: the new points still
+  // come at each interval, but the axes, their labels and the grid are laid
+  // out again only at each step, which is most of what a redraw costs.
+  const TimeMs step = std::max<TimeMs>(spanMs_ / 120, kSecondMs);
+  const TimeMs now = clock_();
+  return (now / step + 1) * step;
+}
 
 void GraphWindow::AddSample(const AskResult& result) {
   history_.Add(result.sample);
@@ -119,6 +128,11 @@ void GraphWindow::PanBy(qint64 deltaMs) {
 void GraphWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   SetSpan(spanIndex_);
   QWidget::mouseDoubleClickEvent(event);
+}
+
+void GraphWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !isMinimized()) Redraw();  // what came while minimised
 }
 
 void GraphWindow::ShowReadout(qint64 timeMs) {
@@ -165,10 +179,12 @@ void GraphWindow::UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats
     html += QStringLiteral("</tr>");
   }
   html += QStringLiteral("</table>");
-  stats_->setText(html);
+  if (html != stats_->text()) stats_->setText(html);  // a rich text is laid out anew at every set
 }
 
 void GraphWindow::Redraw() {
+  // Nothing to draw while the window is minimised (a picture is drawn unshown).
+  if (isMinimized()) return;
   const TimeMs to = End();
   const TimeMs from = to - spanMs_;
   shownFrom_ = from;

@@ -46,6 +46,7 @@ class GraphWindow : public QWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ShowReadout(qint64 timeMs);

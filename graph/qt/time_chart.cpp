@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,12 @@ const char* const kTitles[kChartCount] = {
 // Band colours: warning, paused, silent; see-through so the lines show.
 const QColor kBandColours[] = {QColor(230, 120, 0, 60), QColor(120, 120, 120, 60), QColor(200, 0, 0, 60)};
 
+bool SameBands(const std::vector<Band>& a, const std::vector<Band>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Band& x, const Band& y) {
+    return x.kind == y.kind && x.from == y.from && x.to == y.to;
+  });
+}
+
 QString Text(const char* msgid) { return QString::fromUtf8(win::Tr(msgid)); }
 
 }  // namespace
@@ -31,6 +38,12 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
   chart->setMargins(QMargins(4, 4, 4, 4));
   time_ = new QDateTimeAxis(chart);
   values_ = new QValueAxis(chart);
+  // A fixed form, the readings' own decimals at most.
+  values_->setLabelFormat(kind == ChartKind::Fans ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+  // The layout can leave a short chart's axis less room than a changed
+  // label needs for a moment; a label is never cut to "...".
+  values_->setTruncateLabels(false);
+  time_->setTruncateLabels(false);
   chart->addAxis(time_, Qt::AlignBottom);
   chart->addAxis(values_, Qt::AlignLeft);
   for (std::size_t i = 0; i < kSeriesCount; ++i) {
@@ -82,6 +95,10 @@ std::size_t TimeChart::Buckets() const {
 }
 
 void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const std::vector<Band>& bands) {
+  // The bands are painted over the plot by the view itself: the whole view
+  // is painted again only when they or the span change (the lines repaint
+  // their own parts).
+  const bool repaint = from != from_ || std::max(to, from + 1) != to_ || !SameBands(bands, bands_);
   from_ = from;
   to_ = std::max(to, from + 1);
   bands_ = bands;
@@ -106,7 +123,7 @@ void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const s
     line->replace(QList<QPointF>{QPointF(static_cast<double>(from_), t.value),
                                  QPointF(static_cast<double>(to_), t.value)});
   }
-  viewport()->update();
+  if (repaint) viewport()->update();
 }
 
 void TimeChart::FitValueAxis(const SpanPicture& picture) {

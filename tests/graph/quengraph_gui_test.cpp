@@ -321,6 +321,7 @@ TEST_F(QuengraphGuiTest, PausedWarningAndSilentMonitorsShowTheirBands) {
   monitor_->Signal(SIGCONT);
   WaitFor([&](const GraphState& st) { return !st.series.at("CPU").empty() && st.series.at("CPU").back().time > silentFrom; },
           "CPU points again after the silence");
+  session_.Screenshot(guitest::ScreenshotDir() + "/quengraph-bands.png");
 }
 
 TEST_F(QuengraphGuiTest, ThePointerShowsTheTimeAndEveryValueOfThatMoment) {
