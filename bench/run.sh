@@ -8,7 +8,8 @@
 #      the access checks alone (access_gate_bench);
 #   2. the measurement cycle (Google Benchmark on the simulated board), and
 #      on the hwmon backend next to it (under umockdev-run with the test fixtures);
-#   3. the monitor at rest (bench/at_rest.sh, 60 s per variant);
+#   3. the monitor at rest (bench/at_rest.sh, 60 s per variant); 3b. quengraph drawing
+#      a week of samples (graph_view_bench) and its window at rest (bench/graph_at_rest.sh);
 #   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
 #   5. the measurement cycle through quengate against direct access;
 # and prints every figure, ending with the tables for bench/README.md: first
@@ -66,7 +67,7 @@ mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
          baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
-         quenexporter quenctl fleet_responder quengate gate_cycle_bench; } \
+         quenexporter quenctl fleet_responder quengate gate_cycle_bench quengraph graph_view_bench; } \
          >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
@@ -233,6 +234,12 @@ umockdev-run -d "$fixtures/lm78_isa.umockdev" -d "$fixtures/lm75_piix4.umockdev"
 echo
 echo "== 3. at rest: $seconds s per variant at the default intervals"
 "$here/at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/at_rest.txt"
+
+echo
+echo "== 3b. quengraph: a week of samples drawn, and its window at rest"
+"$bin/graph_view_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/graph_view.txt"
+"$here/graph_at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/graph_at_rest.txt"
 
 echo
 echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"

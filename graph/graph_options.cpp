@@ -43,17 +43,6 @@ constexpr cli::Option kOptions[] = {
     {"size", true, kSize},
 };
 
-bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value) {
-  if (text == nullptr || *text == '\0') return false;
-  value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(*p - '0');
-    if (value > max) return false;
-  }
-  return true;
-}
-
 bool EndsWith(const std::string& text, const char* end) {
   const std::size_t n = std::strlen(end);
   if (text.size() < n) return false;
@@ -91,13 +80,13 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
     unsigned long n = 0;
     switch (id) {
       case kTimeout:
-        if (!ParseUnsigned(value, 600000, n) || n == 0) {
+        if (!cli::ParseUnsigned(value, 600000, n) || n == 0) {
           return Quoted("--timeout takes milliseconds from 1 to 600000, not '%s'", value);
         }
         o.timeoutMs = static_cast<unsigned>(n);
         break;
       case kInterval:
-        if (!ParseUnsigned(value, 86400, n) || n == 0) {
+        if (!cli::ParseUnsigned(value, 86400, n) || n == 0) {
           return Quoted("--interval takes seconds from 1 to 86400, not '%s'", value);
         }
         o.intervalMs = static_cast<TimeMs>(n) * kSecondMs;
@@ -144,7 +133,7 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
     const std::string::size_type colon = o.target.rfind(':');
     if (colon != std::string::npos) {
       unsigned long port = 0;
-      if (colon == 0 || !ParseUnsigned(o.target.c_str() + colon + 1, 65535, port) || port == 0) {
+      if (colon == 0 || !cli::ParseUnsigned(o.target.c_str() + colon + 1, 65535, port) || port == 0) {
         return cli::BadUsage(GraphProgram(), Quoted("bad host '%s'", o.target.c_str()));
       }
       o.host = o.target.substr(0, colon);

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev
+  qt6-charts-dev qt6-svg-dev  # quengraph: the charts and its SVG pictures
   xvfb icewm xdotool x11-utils x11-apps xterm imagemagick
   fonts-ipafont-gothic
   clang libclang-rt-14-dev

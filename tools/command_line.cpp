@@ -37,6 +37,17 @@ void PrintHelp(const Program& program) {
 
 }  // namespace
 
+bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value) {
+  if (text == nullptr || *text == '\0') return false;
+  value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(*p - '0');
+    if (value > max) return false;
+  }
+  return true;
+}
+
 int BadUsage(const Program& program, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n%s", program.name, what.c_str(), program.usage);
   std::fprintf(stderr, "Try '%s --help' for more information.\n", program.name);

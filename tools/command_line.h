@@ -40,6 +40,10 @@ std::optional<int> Parse(int argc, char** argv, const Program& program,
                          std::span<const Option> options, const Handler& handle,
                          std::vector<std::string>& operands);
 
+// A whole decimal number of digits only, at most max: "1000" yes, "", "-1",
+// "1e3" and "12ms" no.
+bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value);
+
 // One line and the usage on standard error; returns kBadUsage.
 int BadUsage(const Program& program, const std::string& what);
 

@@ -40,23 +40,12 @@ static_assert(LM_PORT == 10005 && kDefaultTimeoutMs == 3000, "the help text name
 enum OptionId { kTimeout = 256, kJson };
 constexpr cli::Option kOptions[] = {{"timeout", true, kTimeout}, {"json", false, kJson}};
 
-bool ParseUnsigned(const char* text, unsigned long max, unsigned long& value) {
-  if (text == nullptr || *text == '\0') return false;
-  value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(*p - '0');
-    if (value > max) return false;
-  }
-  return true;
-}
-
 // The port after the last colon, when there is one, must be 1 to 65535.
 bool ValidHost(const std::string& host) {
   const std::string::size_type colon = host.rfind(':');
   if (colon == std::string::npos) return !host.empty();
   unsigned long port = 0;
-  return colon > 0 && ParseUnsigned(host.c_str() + colon + 1, 65535, port) && port > 0;
+  return colon > 0 && cli::ParseUnsigned(host.c_str() + colon + 1, 65535, port) && port > 0;
 }
 
 void PrintData(const LMDATA& d) {
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
   auto handle = [&](int id, const char* value) -> std::string {
     if (id == kJson) {
       json = true;
-    } else if (!ParseUnsigned(value, 0xFFFFFFFFul, timeout)) {
+    } else if (!cli::ParseUnsigned(value, 0xFFFFFFFFul, timeout)) {
       return std::string("--timeout takes a number of milliseconds, not '") + value + "'";
     }
     return {};

@@ -181,11 +181,12 @@ TEST_F(QuengraphOutputTest, ALogWithoutStampsIsOneLineAndThePictureIsStillMade) 
   WriteFile(folder_.File("plain.log"), "45.5 38.0 30.0 2.80 1.50 3.30 5.01 -4.99 12.00 -12.02\n");
   std::string err;
   const std::string svg = folder_.File("plain.svg");
-  ASSERT_EQ(Run({"--log", folder_.File("plain.log"), "--output", svg}, err), 0) << err;
+  ASSERT_EQ(Run({"--log", folder_.File("plain.log"), "--output", svg, "--span", "10m"}, err), 0) << err;
   EXPECT_EQ(err, "quengraph: " + folder_.File("plain.log") +
                      ": the lines have no date and time stamps (LogDateTime=3 writes them); 1 lines not "
                      "plotted\n");
-  // The record's ten CPU samples are still drawn.
+  // The record's ten CPU samples are still drawn (ten minutes: a bucket
+  // of its own for each).
   EXPECT_EQ(DrawnLines(ReadFile(svg)).at(kSeries[SeriesIndex("CPU")].colour).size(), 10u);
 }
 
