@@ -9,11 +9,11 @@
 namespace graph {
 namespace {
 
-constexpr char kUsage[] =
+constexpr const char* kUsage = win::TrNoop(
     "usage: quengraph [--timeout MS] [--interval S] [--log FILE] [--profile FILE]\n"
     "                 [--output FILE.png|FILE.svg [--span SPAN] [--size WxH]] [HOST[:PORT]]\n"
-    "       quengraph --help | --version\n";
-constexpr char kHelp[] =
+    "       quengraph --help | --version\n");
+constexpr const char* kHelp = win::TrNoop(
     "\n"
     "Plots the readings of a QUENTOR monitor over time: the three temperatures, the\n"
     "three fans and the seven voltages, asked through libquenlink.so every interval,\n"
@@ -34,7 +34,7 @@ constexpr char kHelp[] =
     "\n"
     "The record of what was asked is kept in $XDG_STATE_HOME/quentor/ (default\n"
     "~/.local/state/quentor/), one file per monitor, at most 7 days.\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments.\n");
 
 enum OptionId { kTimeout = 256, kInterval, kLog, kProfile, kOutput, kSpan, kSize };
 constexpr cli::Option kOptions[] = {
@@ -81,13 +81,13 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
     switch (id) {
       case kTimeout:
         if (!cli::ParseUnsigned(value, 600000, n) || n == 0) {
-          return Quoted("--timeout takes milliseconds from 1 to 600000, not '%s'", value);
+          return Quoted(win::TrNoop("--timeout takes milliseconds from 1 to 600000, not '%s'"), value);
         }
         o.timeoutMs = static_cast<unsigned>(n);
         break;
       case kInterval:
         if (!cli::ParseUnsigned(value, 86400, n) || n == 0) {
-          return Quoted("--interval takes seconds from 1 to 86400, not '%s'", value);
+          return Quoted(win::TrNoop("--interval takes seconds from 1 to 86400, not '%s'"), value);
         }
         o.intervalMs = static_cast<TimeMs>(n) * kSecondMs;
         break;
@@ -96,12 +96,12 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
       case kOutput:
         o.output = value;
         if (!EndsWith(o.output, ".png") && !EndsWith(o.output, ".svg")) {
-          return Quoted("--output takes a file name ending in .png or .svg, not '%s'", value);
+          return Quoted(win::TrNoop("--output takes a file name ending in .png or .svg, not '%s'"), value);
         }
         break;
       case kSpan: {
         const std::optional<std::size_t> span = FindSpan(value);
-        if (!span) return Quoted("--span takes 10m, 1h, 6h, 24h or 7d, not '%s'", value);
+        if (!span) return Quoted(win::TrNoop("--span takes 10m, 1h, 6h, 24h or 7d, not '%s'"), value);
         o.span = *span;
         o.spanGiven = true;
         break;
@@ -111,7 +111,7 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
         char x = 0, rest = 0;
         if (std::sscanf(value, "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 ||
             w > 8000 || h > 8000) {
-          return Quoted("--size takes WIDTHxHEIGHT in pixels, 200 to 8000 each, not '%s'", value);
+          return Quoted(win::TrNoop("--size takes WIDTHxHEIGHT in pixels, 200 to 8000 each, not '%s'"), value);
         }
         o.width = static_cast<int>(w);
         o.height = static_cast<int>(h);
@@ -122,7 +122,7 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
   };
   if (auto status = cli::Parse(argc, argv, GraphProgram(), kOptions, handle, operands)) return status;
   if (operands.size() > 1) {
-    return cli::BadUsage(GraphProgram(), Quoted("unexpected argument '%s'", operands[1].c_str()));
+    return cli::BadUsage(GraphProgram(), Quoted(win::TrNoop("unexpected argument '%s'"), operands[1].c_str()));
   }
   if (o.spanGiven && o.output.empty()) {
     return cli::BadUsage(GraphProgram(), win::Tr("--span is for --output; the window has buttons for it"));
@@ -134,12 +134,12 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
     if (colon != std::string::npos) {
       unsigned long port = 0;
       if (colon == 0 || !cli::ParseUnsigned(o.target.c_str() + colon + 1, 65535, port) || port == 0) {
-        return cli::BadUsage(GraphProgram(), Quoted("bad host '%s'", o.target.c_str()));
+        return cli::BadUsage(GraphProgram(), Quoted(win::TrNoop("bad host '%s'"), o.target.c_str()));
       }
       o.host = o.target.substr(0, colon);
       o.port = static_cast<unsigned short>(port);
     }
-    if (o.host.empty()) return cli::BadUsage(GraphProgram(), Quoted("bad host '%s'", o.target.c_str()));
+    if (o.host.empty()) return cli::BadUsage(GraphProgram(), Quoted(win::TrNoop("bad host '%s'"), o.target.c_str()));
   }
   return std::nullopt;
 }

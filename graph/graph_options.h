@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graph/sample.h"
+#include "platform/system/translate.h"
 #include "tools/command_line.h"
 
 namespace graph {
@@ -15,9 +16,9 @@ struct Span {
   TimeMs length;
 };
 inline constexpr Span kSpans[] = {
-    {"10m", "10 min", 10 * 60 * kSecondMs}, {"1h", "1 hour", 3600 * kSecondMs},
-    {"6h", "6 hours", 6 * 3600 * kSecondMs}, {"24h", "24 hours", kDayMs},
-    {"7d", "7 days", 7 * kDayMs},
+    {"10m", win::TrNoop("10 min"), 10 * 60 * kSecondMs}, {"1h", win::TrNoop("1 hour"), 3600 * kSecondMs},
+    {"6h", win::TrNoop("6 hours"), 6 * 3600 * kSecondMs}, {"24h", win::TrNoop("24 hours"), kDayMs},
+    {"7d", win::TrNoop("7 days"), 7 * kDayMs},
 };
 inline constexpr std::size_t kSpanCount = std::size(kSpans);
 // The span of a word of --span, or nothing.

@@ -40,7 +40,7 @@ AskResult MonitorPoller::AskOnce() {
     if (!created_) {
       link_.Destroy();  // gives back what the failed Create took
       r.sample.time = clock_();
-      r.report = Format("cannot address %s (unknown host, bad address or no socket library)", target_);
+      r.report = Format(win::TrNoop("cannot address %s (unknown host, bad address or no socket library)"), target_);
       return r;
     }
   }
@@ -51,12 +51,12 @@ AskResult MonitorPoller::AskOnce() {
   const bool tested = link_.Test(status, timeoutMs_) == 1;
   r.sample.time = clock_();
   if (!tested) {
-    r.report = Format("no reply from %s within %u ms (no monitor, or no answer of a status record's size)",
+    r.report = Format(win::TrNoop("no reply from %s within %u ms (no monitor, or no answer of a status record's size)"),
                       target_, timeoutMs_);
     return r;
   }
   if (!IsStatusRecord(status)) {
-    r.report = Format("the answer of %s is not a QUENTOR status record", target_);
+    r.report = Format(win::TrNoop("the answer of %s is not a QUENTOR status record"), target_);
     return r;
   }
   if (status.Running == 0) {
@@ -66,7 +66,7 @@ AskResult MonitorPoller::AskOnce() {
   LMDATA data;
   std::memset(&data, 0xFF, sizeof data);
   if (link_.Get(data, timeoutMs_) != 1) {
-    r.report = Format("no readings from %s within %u ms (no answer of a readings record's size)", target_,
+    r.report = Format(win::TrNoop("no readings from %s within %u ms (no answer of a readings record's size)"), target_,
                       timeoutMs_);
     return r;
   }
@@ -78,7 +78,7 @@ AskResult MonitorPoller::AskOnce() {
       r.sample.state = SampleState::Measuring;  // running, nothing measured yet: no values
       break;
     case RecordCheck::Foreign:
-      r.report = Format("the answer of %s is not a QUENTOR readings record", target_);
+      r.report = Format(win::TrNoop("the answer of %s is not a QUENTOR readings record"), target_);
       break;
   }
   return r;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   if (!o.profile.empty()) {
     const graph::ProfileThresholds t = graph::ReadThresholds(o.profile);
     if (!t.problem.empty()) {
-      Report(Format("%s: cannot be read (%s); no warning thresholds drawn", o.profile, t.problem));
+      Report(Format(win::TrNoop("%s: cannot be read (%s); no warning thresholds drawn"), o.profile, t.problem));
     }
     window.SetThresholds(t.lines);
   }
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::string problem;
     const bool ok = picture ? record->Read(past, problem) : record->Open(past, problem);
     if (!ok) {
-      Report(Format("%s: %s; no record is kept", recordPath, problem));
+      Report(Format(win::TrNoop("%s: %s; no record is kept"), recordPath, problem));
       record.reset();
     } else if (picture) {
       record.reset();
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     window.EndAtLatest();  // again, now that the charts know their plot areas
     QString problem;
     if (!graph::RenderToFile(window, QString::fromStdString(o.output), QSize(o.width, o.height), problem)) {
-      Report(Format("%s: cannot be written (%s)", o.output, problem.toStdString()));
+      Report(Format(win::TrNoop("%s: cannot be written (%s)"), o.output, problem.toStdString()));
       return 1;
     }
     return 0;

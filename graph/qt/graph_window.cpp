@@ -29,7 +29,7 @@ QString LocalTime(TimeMs t) {
 
 GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget* parent)
     : QWidget(parent), target_(std::move(target)), intervalMs_(intervalMs), clock_(std::move(clock)) {
-  setWindowTitle(Text("History graph of %1").arg(target_));
+  setWindowTitle(Text(win::TrNoop("History graph of %1")).arg(target_));
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout();
   auto* group = new QButtonGroup(this);
@@ -142,14 +142,14 @@ void GraphWindow::ShowReadout(qint64 timeMs) {
   const TimeMs tolerance = std::max(2 * intervalMs_, 2 * spanMs_ / width);
   const std::optional<Sample> s = history_.Nearest(timeMs, tolerance);
   if (!s) {
-    readout_->setText(Text("%1: no reading").arg(LocalTime(timeMs)));
+    readout_->setText(Text(win::TrNoop("%1: no reading")).arg(LocalTime(timeMs)));
     readoutState_ = "readout\ttime=-\tat=" + std::to_string(timeMs);
   } else {
     QString line = LocalTime(s->time);
     readoutState_ = "readout\ttime=" + std::to_string(s->time) + "\tat=" + std::to_string(timeMs);
-    if (s->state == SampleState::Paused) line += QStringLiteral("  ") + Text("paused");
-    if (s->state == SampleState::Silent) line += QStringLiteral("  ") + Text("not answering");
-    if (s->state == SampleState::Warning) line += QStringLiteral("  ") + Text("warning");
+    if (s->state == SampleState::Paused) line += QStringLiteral("  ") + Text(win::TrNoop("paused"));
+    if (s->state == SampleState::Silent) line += QStringLiteral("  ") + Text(win::TrNoop("not answering"));
+    if (s->state == SampleState::Warning) line += QStringLiteral("  ") + Text(win::TrNoop("warning"));
     for (std::size_t i = 0; i < kSeriesCount; ++i) {
       const std::string v = s->Has(i) ? FormatReading(s->values[i], kSeries[i].decimals) : "-";
       line += QStringLiteral("  %1 %2").arg(QString::fromUtf8(kSeries[i].name), QString::fromStdString(v));

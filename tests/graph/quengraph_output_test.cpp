@@ -149,6 +149,35 @@ TEST_F(QuengraphOutputTest, TheSvgHoldsTheLogsAndTheRecordsPoints) {
   EXPECT_EQ(lines.count(kSeries[SeriesIndex("Fan2")].colour), 0u);  // never measured: no line, no zeros
 }
 
+// The dashed threshold lines of a profile: their heights, in the scale of the CPU line.
+TEST_F(QuengraphOutputTest, TheProfilesThresholdsAreDrawnAtTheirValues) {
+  WriteFile(folder_.File("QUENTOR.INI"), "[QUENTOR]\nWarnCPUTemp=55\nWarnPWRTemp=316\nWarnFan1=1\n");
+  std::string err;
+  const std::string path = folder_.File("limits.svg");
+  ASSERT_EQ(Run({"--log", folder_.File("history.log"), "--profile", folder_.File("QUENTOR.INI"), "--output", path,
+                 "--span", "10m"},
+                err),
+            0)
+      << err;
+  const std::string svg = ReadFile(path);
+  const auto lines = DrawnLines(svg);
+  const std::vector<XY>& cpu = lines.at(kSeries[SeriesIndex("CPU")].colour);
+  ASSERT_GE(cpu.size(), 2u);
+  const double dy = cpu[1].y - cpu[0].y;  // 0.5 degrees
+  const std::regex dashed(
+      R"re(<g fill="none" stroke="#ff0000"[^>]*stroke-dasharray[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)"[^>]*>\s*<path[^>]*d="M([-0-9.e]+),([-0-9.e]+) L([-0-9.e]+),([-0-9.e]+)")re");
+  std::vector<double> heights;
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), dashed); m != std::sregex_iterator(); ++m) {
+    EXPECT_EQ((*m)[4].str(), (*m)[6].str());  // level
+    heights.push_back(std::stod((*m)[2].str()) + std::stod((*m)[4].str()));
+  }
+  // CPU 55, PWR 316 kept as 60 (its low 8 bits), SYS at its default 60, and fan 1 at 0 rpm.
+  ASSERT_EQ(heights.size(), 4u) << svg.size();
+  EXPECT_NEAR(heights[0], cpu[0].y + 19 * dy, 0.05);
+  EXPECT_NEAR(heights[1], cpu[0].y + 29 * dy, 0.05);
+  EXPECT_NEAR(heights[2], cpu[0].y + 29 * dy, 0.05);
+}
+
 TEST_F(QuengraphOutputTest, ThePngHasTheSizeAsked) {
   std::string err;
   const std::string png = folder_.File("graph.png");
