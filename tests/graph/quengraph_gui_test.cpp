@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -47,6 +48,7 @@ struct GraphState {
   std::map<std::string, std::vector<Point>> series;
   std::vector<std::tuple<std::string, long long, long long>> bands;
   std::map<std::string, std::string> readout;
+  std::map<std::string, std::map<std::string, std::string>> stats;  // series -> n, min, max, mean
   bool valid = false;
 };
 
@@ -87,6 +89,8 @@ GraphState ReadState(const std::string& path) {
       }
     } else if (f[0] == "band" && f.size() >= 4) {
       s.bands.emplace_back(f[1], std::stoll(named.at("from")), std::stoll(named.at("to")));
+    } else if (f[0] == "stats" && f.size() >= 3) {
+      s.stats[f[1]] = named;
     } else if (f[0] == "readout") {
       s.readout = named;
     }
@@ -236,13 +240,16 @@ TEST_F(QuengraphGuiTest, TheSeriesHoldTheValuesAskedAtTheTimesAsked) {
                                "CPU 50.0 and PWR 41.5");
   const std::map<long long, graph::Sample> record = Record();
   ASSERT_FALSE(record.empty());
+  // The record may already hold an ask that the window had not drawn when it
+  // wrote the report: the asks up to the newest drawn one are compared.
+  const long long drawn = s.series.at("CPU").back().time;
   // Every drawn point is an ask of the record, at its time and with its value,
   // and every ask in the view is drawn.
   for (const char* name : {"CPU", "PWR", "SYS", "Fan1", "Fan2", "Fan3", "VID", "+5V", "-12V"}) {
     const std::vector<Point>& points = s.series.at(name);
     std::size_t inView = 0;
     for (const auto& [time, sample] : record) {
-      if (time >= s.from && time <= s.to && sample.Has(graph::SeriesIndex(name))) ++inView;
+      if (time >= s.from && time <= drawn && sample.Has(graph::SeriesIndex(name))) ++inView;
     }
     EXPECT_EQ(points.size(), inView) << name;
     for (const Point& p : points) {
@@ -251,6 +258,27 @@ TEST_F(QuengraphGuiTest, TheSeriesHoldTheValuesAskedAtTheTimesAsked) {
       EXPECT_EQ(p.value, Text(it->second, name)) << name << " at " << p.time;
     }
   }
+  // Minimum, maximum and mean of the span, from every ask in it.
+  for (const char* name : {"CPU", "PWR", "Fan1"}) {
+    const std::size_t k = graph::SeriesIndex(name);
+    std::size_t n = 0;
+    float lo = 1e9f, hi = -1e9f;
+    double sum = 0;
+    for (const auto& [time, sample] : record) {
+      if (time < s.from || time > drawn || !sample.Has(k)) continue;
+      ++n;
+      lo = std::min(lo, sample.values[k]);
+      hi = std::max(hi, sample.values[k]);
+      sum += sample.values[k];
+    }
+    const auto& st = s.stats.at(name);
+    EXPECT_EQ(st.at("n"), std::to_string(n)) << name;
+    EXPECT_EQ(st.at("min"), graph::FormatReading(lo, graph::kSeries[k].decimals)) << name;
+    EXPECT_EQ(st.at("max"), graph::FormatReading(hi, graph::kSeries[k].decimals)) << name;
+    EXPECT_NEAR(std::stod(st.at("mean")), sum / static_cast<double>(n), 0.01) << name;
+  }
+  EXPECT_EQ(s.stats.at("CPU").at("max"), "50.0");
+  EXPECT_EQ(s.stats.at("CPU").at("min"), "45.5");
   // The example board's other readings, and the switch from 45.5 to 50.0 once.
   EXPECT_EQ(s.series.at("Fan1").back().value, "4500");
   EXPECT_EQ(s.series.at("+5V").back().value, "5.01");

@@ -220,6 +220,9 @@ TEST(SampleRecordTest, SurvivesSigkillAtRandomMoments) {
     const long newest = (previous.time - kStart) / 2000;
     ASSERT_GE(newest, acknowledged) << "round " << round;
     ASSERT_LE(newest, acknowledged + 1) << "round " << round;
+    // And the older lines are still there: all of them, or, once the record
+    // has been full, at least the nine tenths a compaction keeps.
+    ASSERT_GE(lines, std::min<std::size_t>(static_cast<std::size_t>(newest), 180)) << "round " << round;
     acknowledged = newest;
   }
 }
