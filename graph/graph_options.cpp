@@ -34,7 +34,8 @@ constexpr const char* kHelp = win::TrNoop(
     "\n"
     "The record of what was asked is kept in $XDG_STATE_HOME/quentor/ (default\n"
     "~/.local/state/quentor/), one file per monitor, at most 7 days.\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments.\n");
+    "Exit status: 0 done, 1 no display for the window or the output could not be\n"
+    "written, 2 bad arguments.\n");
 
 enum OptionId { kTimeout = 256, kInterval, kLog, kProfile, kOutput, kSpan, kSize };
 constexpr cli::Option kOptions[] = {

@@ -1,10 +1,13 @@
 // quengraph: the readings of a QUENTOR monitor over time (Qt 6, Qt Charts).
 //   quengraph [--timeout MS] [--interval S] [--log FILE] [--profile FILE]
 //             [--output FILE.png|FILE.svg [--span SPAN] [--size WxH]] [HOST[:PORT]]
-// Exit status: 0 done, 1 the picture could not be written, 2 bad arguments.
+// Exit status: 0 done, 1 no display for the window or the picture could not be
+// written, 2 bad arguments.
 #include <QApplication>
 #include <QDateTime>
 #include <QMetaObject>
+
+#include <xcb/xcb.h>
 
 #include <clocale>
 #include <cstdio>
@@ -31,6 +34,19 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
   std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
 }
 
+// Whether a window can be shown: Qt would end the program with an abort
+// when its platform finds no display, so the X display (or a Wayland one, or
+// a platform chosen by QT_QPA_PLATFORM) is looked for first.
+bool DisplayReachable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((platform != nullptr && *platform != '\0') || (wayland != nullptr && *wayland != '\0')) return true;
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool ok = xcb_connection_has_error(c) == 0;
+  xcb_disconnect(c);
+  return ok;
+}
+
 graph::TimeMs Now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 void Report(const std::string& line) { std::fprintf(stderr, "quengraph: %s\n", line.c_str()); }
@@ -52,6 +68,9 @@ int main(int argc, char** argv) {
   if (picture) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreen);
+  } else if (!DisplayReachable()) {
+    Report(win::Tr("no display to open the window on (DISPLAY); --output FILE makes a picture without one"));
+    return 1;
   }
   QApplication app(argc, argv);
   // Qt set the locale from the environment; readings are formatted and read

@@ -206,6 +206,12 @@ TEST_F(QuengraphOutputTest, APictureThatCannotBeWrittenIsOneLineAndStatusOne) {
   EXPECT_FALSE(testing_support::Exists(png));
 }
 
+TEST_F(QuengraphOutputTest, TheWindowWithoutADisplayIsOneLineAndStatusOne) {
+  std::string err;
+  EXPECT_EQ(Run({"--interval", "1", "127.0.0.1:9"}, err), 1);
+  EXPECT_EQ(err, "quengraph: no display to open the window on (DISPLAY); --output FILE makes a picture without one\n");
+}
+
 TEST_F(QuengraphOutputTest, ALogWithoutStampsIsOneLineAndThePictureIsStillMade) {
   WriteFile(folder_.File("plain.log"), "45.5 38.0 30.0 2.80 1.50 3.30 5.01 -4.99 12.00 -12.02\n");
   std::string err;
