@@ -144,34 +144,82 @@ SampleRecord::~SampleRecord() {
   if (lockFd_ >= 0) ::close(lockFd_);  // and with it the lock
 }
 
+namespace {
+
+// Calls line(text) for every whole line of the open file, read through a
+// small buffer (a week of record is 26 MB: never held whole); false on a
+// read error. tail: whether the file ends in a piece without its line end.
+template <typename Line>
+bool EachLine(int fd, bool& tail, Line line) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  std::string pending;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      if (buffer[i] != '\n') continue;
+      if (pending.empty()) {
+        line(std::string_view(buffer + start, i - start));
+      } else {
+        pending.append(buffer + start, i - start);
+        line(std::string_view(pending));
+        pending.clear();
+      }
+      start = i + 1;
+    }
+    pending.append(buffer + start, static_cast<std::size_t>(n) - start);
+  }
+  tail = !pending.empty();
+  return true;
+}
+
+}  // namespace
+
 bool SampleRecord::ReadAll(std::vector<Sample>& samples, bool& clean, std::string& problem) {
-  const win::FileContents file = win::ReadRegularFile(path_, std::size_t{1} << 30);
-  if (file.status == win::FileReadStatus::kMissing) {
+  // Never blocks (a FIFO put in its place) and never follows a link.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) {
     clean = true;
     return true;
   }
-  if (file.status != win::FileReadStatus::kOk) {
-    problem = win::DescribeFileStatus(file);
+  if (fd < 0) {
+    problem = ErrorText(errno);
     return false;
   }
-  clean = file.text.empty() || file.text.back() == '\n';
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  // One sample per line: counted first, so that the samples get room for
+  // all of them at once, not up to twice as much by doubling.
+  std::size_t lines = 0;
+  bool tail = false;
+  bool ok = EachLine(fd, tail, [&](std::string_view) { ++lines; });
+  samples.reserve(samples.size() + lines);
   const TimeMs oldest = clock_() - kKeptMs;
-  std::string_view text = file.text;
-  // One sample per line: room for them all at once, not twice as much by doubling.
-  samples.reserve(samples.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) break;  // a tail without its line end: dropped
+  clean = true;
+  ok = ok && EachLine(fd, tail, [&](std::string_view text) {
     Sample s;
-    if (!ParseLine(text.substr(0, end), s)) {
+    if (!ParseLine(text, s)) {
       clean = false;
     } else if (s.time < oldest || (!samples.empty() && s.time < samples.back().time)) {
       clean = false;  // too old, or out of order (a clock set back): not kept
     } else {
       samples.push_back(s);
     }
-    text.remove_prefix(end + 1);
+  });
+  ::close(fd);
+  if (!ok) {
+    problem = ErrorText(errno);
+    return false;
   }
+  if (tail) clean = false;  // a piece without its line end: dropped
   return true;
 }
 
@@ -259,37 +307,28 @@ bool SampleRecord::Compact(std::size_t keep) {
   std::size_t skip = count_ > keep ? count_ - keep : 0;
   std::size_t kept = 0;
   bool dropping = true;  // still at the front, where old lines are left out
-  std::string line;
   std::string pending;
-  char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      line += buffer[i];
-      if (buffer[i] != '\n') continue;
-      if (dropping) {
-        TimeMs time = 0;
-        std::from_chars(line.data(), line.data() + line.size(), time);
-        if (skip > 0 || time < oldest) {
-          if (skip > 0) --skip;
-          line.clear();
-          continue;
-        }
-        dropping = false;
+  bool written = true;
+  bool tail = false;
+  bool ok = EachLine(in, tail, [&](std::string_view line) {
+    if (dropping) {
+      TimeMs time = 0;
+      std::from_chars(line.data(), line.data() + line.size(), time);
+      if (skip > 0 || time < oldest) {
+        if (skip > 0) --skip;
+        return;
       }
-      pending += line;
-      ++kept;
-      line.clear();
+      dropping = false;
     }
-    if (pending.size() >= sizeof buffer) {
-      ok = ok && win::WriteAll(out, pending);
+    pending.append(line);
+    pending += '\n';
+    ++kept;
+    if (pending.size() >= (std::size_t{1} << 16)) {
+      written = written && win::WriteAll(out, pending);
       pending.clear();
     }
-  }
+  });
+  ok = ok && written;
   ::close(in);
   ok = ok && win::WriteAll(out, pending) && ::fsync(out) == 0;
   ::close(out);
