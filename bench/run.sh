@@ -9,7 +9,9 @@
 #   2. the measurement cycle (Google Benchmark on the simulated board), and
 #      on the hwmon backend next to it (under umockdev-run with the test fixtures);
 #   3. the monitor at rest (bench/at_rest.sh, 60 s per variant), and the very
-#      first start beside a normal one (bench/first_start.sh);
+#      first start beside a normal one (bench/first_start.sh); 3c. quengraph
+#      drawing a week of samples (graph_view_bench) and its window at rest
+#      (bench/graph_at_rest.sh);
 #   4. one scrape of 1000 and of 100 monitors through quenexporter (bench/scrape.sh);
 #   5. the measurement cycle through quengate against direct access;
 # and prints every figure, ending with the tables for bench/README.md: first
@@ -73,7 +75,8 @@ mkdir -p "$build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUENTOR_BENCH=ON -DBUILD_TESTING=OFF &&
        cmake --build "$build" -j"$jobs" --target quentor quensim quenlink wsock32 udp_load \
          baseline_server measurement_cycle_bench access_gate_bench hwmon_cycle_bench \
-         quenexporter quenctl fleet_responder quengate gate_cycle_bench flood_share; } \
+         quenexporter quenctl fleet_responder quengate gate_cycle_bench flood_share quengraph \
+         graph_view_bench; } \
          >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench/run.sh: the build failed (whole log: $build/bench-build.log)" >&2
@@ -320,6 +323,12 @@ echo "== 3. at rest: $seconds s per variant at the default intervals"
 echo
 echo "== 3b. the very first start beside a normal start"
 "$here/first_start.sh" --bin "$bin" --rounds 21 | tee "$work/first_start.txt"
+
+echo
+echo "== 3c. quengraph: a week of samples drawn, and its window at rest"
+"$bin/graph_view_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_color=false 2>&1 | tee "$work/graph_view.txt"
+"$here/graph_at_rest.sh" --bin "$bin" --seconds "$seconds" | tee "$work/graph_at_rest.txt"
 
 echo
 echo "== 4. fleet scrape: quenexporter over 1000 responders and 100 monitors, 10 % silent"

@@ -56,7 +56,9 @@ if [ "${1:-}" = "--check" ]; then
     # Japanese source text is already what a Japanese user reads, and must
     # reach them byte for byte).
     LC_ALL=C awk -F '\t' -v lang="$lang" '
-      { japanese = $2 ~ /[\200-\377]/ }
+      # Kana, kanji and the full-width forms (UTF-8 lead bytes E3-E9, EF BC-BF);
+      # a degree sign or a dash of an English text is no Japanese.
+      { japanese = $2 ~ /[\343-\351]|\357[\274-\277]/ }
       $1 == "fuzzy" { print lang ".po: fuzzy: \"" $2 "\"" }
       $1 == "untranslated" && !(lang == "ja" && japanese) { print lang ".po: missing: \"" $2 "\"" }
       $1 == "obsolete" { print lang ".po: no longer in the sources: \"" $2 "\"" }

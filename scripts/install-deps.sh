@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev
+  qt6-charts-dev qt6-svg-dev  # quengraph: the charts and its SVG pictures
   xvfb icewm xdotool x11-utils x11-apps xterm imagemagick
   fonts-ipafont-gothic fonts-dejavu-core  # a Japanese gothic, and the Latin fonts of the window test without one
   gettext  # xgettext, msgmerge and msgfmt: the message catalogs (po/)

@@ -4,7 +4,7 @@ quentor_add_test(tools_command_line_test TIER system
   LIBS q_version)
 if(TARGET tools_command_line_test)
   set(_cli_programs quentor quenctl quensim quensettings queninst)
-  foreach(_program quengate quenexporter)
+  foreach(_program quengate quenexporter quengraph)
     if(TARGET ${_program})
       list(APPEND _cli_programs ${_program})
     endif()

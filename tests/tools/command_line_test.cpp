@@ -33,7 +33,7 @@ Outcome Execute(const std::string& program, const std::vector<std::string>& args
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Every program built here (quengate and quenexporter when they exist).
+// Every program built here (quengate, quenexporter and quengraph when they exist).
 std::vector<std::string> Programs() {
   std::vector<std::string> names;
   std::stringstream list(QUENTOR_CLI_PROGRAMS);

@@ -1,0 +1,74 @@
+// One chart of quengraph: the series of one group (temperatures, fans or
+// voltages) over the shared time axis, the profile's thresholds as dashed
+// lines, and the bands of warnings, pauses and silence painted over the
+// plot. The pointer's moment, wheel zoom and drag pan are reported to the
+// window, which keeps one span for all three charts.
+#pragma once
+
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <vector>
+
+#include "graph/series.h"
+#include "graph/span_view.h"
+#include "graph/thresholds.h"
+
+namespace graph {
+
+class TimeChart : public QChartView {
+  Q_OBJECT
+
+ public:
+  TimeChart(ChartKind kind, QWidget* parent = nullptr);
+
+  // Shows [from, to]: the chart's series of the picture, and the bands.
+  void Show(const SpanPicture& picture, TimeMs from, TimeMs to, const std::vector<Band>& bands);
+  // The buckets of the picture for the plot's width.
+  std::size_t Buckets() const;
+  void SetThresholds(const std::vector<Threshold>& thresholds);
+
+  ChartKind Kind() const { return kind_; }
+  // The drawn points of each series of the chart, with its series index.
+  struct Drawn {
+    std::size_t series;
+    QList<QPointF> points;  // x: ms since the epoch, y: the value
+  };
+  std::vector<Drawn> DrawnSeries() const;
+  const std::vector<Band>& ShownBands() const { return bands_; }
+  // The plot area in global screen coordinates.
+  QRect PlotOnScreen() const;
+
+ signals:
+  void Hovered(qint64 timeMs);
+  void Left();
+  void Zoom(double factor, qint64 centreMs);
+  void Pan(qint64 deltaMs);
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  qint64 TimeAt(double x) const;
+  void FitValueAxis(const SpanPicture& picture);
+
+  ChartKind kind_;
+  QDateTimeAxis* time_;
+  QValueAxis* values_;
+  std::vector<std::pair<std::size_t, QLineSeries*>> series_;
+  std::vector<std::pair<Threshold, QLineSeries*>> thresholds_;
+  std::vector<Band> bands_;
+  TimeMs from_ = 0;
+  TimeMs to_ = 1;
+  bool dragging_ = false;
+  double dragX_ = 0;
+};
+
+}  // namespace graph
