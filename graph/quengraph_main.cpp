@@ -61,6 +61,7 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  win::SetUpLanguage();
   graph::GraphOptions o;
   if (auto status = graph::ParseGraphOptions(argc, argv, o)) return *status;
   const bool picture = !o.output.empty();

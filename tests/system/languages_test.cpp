@@ -72,6 +72,9 @@ struct Program {
 constexpr Program kPrograms[] = {
     {"quentor", true},  {"quenctl", true},  {"quensim", true},      {"quensettings", true},
     {"queninst", false}, {"quengate", true}, {"quenexporter", true},
+#ifdef QUENTOR_WITH_QUENGRAPH
+    {"quengraph", true},
+#endif
 };
 
 TEST_F(Languages, HelpAndRefusalsOfEveryProgram) {

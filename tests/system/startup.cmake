@@ -26,4 +26,9 @@ quentor_add_test(system_languages_test TIER system
 if(TARGET system_languages_test)
   add_dependencies(system_languages_test quentor quenctl quensim quensettings queninst quengate
                    quenexporter quentor_catalogs)
+  # quengraph is built where Qt Charts is found.
+  if(TARGET quengraph)
+    add_dependencies(system_languages_test quengraph)
+    target_compile_definitions(system_languages_test PRIVATE QUENTOR_WITH_QUENGRAPH=1)
+  endif()
 endif()
