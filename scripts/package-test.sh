@@ -236,12 +236,14 @@ wait "$monitor" && pass "quentor ends with status 0 on SIGTERM" || fail "quentor
 cp "$bin/quentor" "$work/quentor-changed"
 size=$(stat -c %s "$work/quentor-changed")
 printf '\x00' | dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
-cmp -s "$bin/quentor" "$work/quentor-changed" || printf '\x01' |
-  dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
-status=0
-"$work/quentor-changed" --headless --board "sim:$root/usr/share/quentor/example.ini" \
-  --profile "$work/QUENTOR.INI" \
-  >/dev/null 2>"$work/changed.err" || status=$?
+# Where that byte was 0 already, a 1 changes it.
+if cmp -s "$bin/quentor" "$work/quentor-changed"; then
+  printf '\x01' | dd of="$work/quentor-changed" bs=1 seek=$((size / 2)) conv=notrunc status=none
+fi
+cmp -s "$bin/quentor" "$work/quentor-changed" && fail "the copy of quentor is not changed"
+# A copy the check let through would run: it is ended with the tier.
+(timeout 20 "$work/quentor-changed" --headless --board "sim:$root/usr/share/quentor/example.ini" \
+  --profile "$work/QUENTOR.INI" >/dev/null 2>"$work/changed.err") && status=0 || status=$?
 [ "$status" = 1 ] && grep -q integrity "$work/changed.err" &&
   pass "one changed byte: the stripped program refuses to start" || fail "changed program: status $status"
 
