@@ -163,10 +163,18 @@ TEST_F(DashboardOnPrometheus, EveryQueryAndRuleIsEvaluatedWithoutError) {
     }
   }
   EXPECT_EQ(count, 15);
-  // The hot monitor's warning is pending (its "for" is a minute).
-  const json alerts = json::parse(testing_support::HttpGet(prometheus.Port(), "/api/v1/alerts").body);
+  // The hot monitor's warning is pending (its "for" is a minute), once the
+  // alerting group, which is evaluated on its own clock, has seen it.
   std::string pending;
-  for (const json& a : alerts.at("data").at("alerts")) pending += a.at("labels").at("alertname").get<std::string>() + " ";
+  testing_support::WaitFor([&] {
+    const json alerts = json::parse(testing_support::HttpGet(prometheus.Port(), "/api/v1/alerts").body);
+    pending.clear();
+    for (const json& a : alerts.at("data").at("alerts")) {
+      pending += a.at("labels").at("alertname").get<std::string>() + " ";
+    }
+    return pending.find("QuentorMonitorWarning") != std::string::npos &&
+           pending.find("QuentorTemperatureHigh") != std::string::npos;
+  }, std::chrono::seconds(30));
   EXPECT_NE(pending.find("QuentorMonitorWarning"), std::string::npos) << pending;
   EXPECT_NE(pending.find("QuentorTemperatureHigh"), std::string::npos) << pending;
 }
