@@ -18,9 +18,6 @@ struct TemperatureStats {
   }
   // A switched-off LM75: all three read 0.
   void Clear() { current = maximum = minimum = 0.0f; }
-  // The maximum and minimum are values: a reading or Clear has set them
-  // (before, the maximum lies below the minimum).
-  bool HasExtremes() const { return maximum >= minimum; }
 };
 
 struct TemperatureStatistics {

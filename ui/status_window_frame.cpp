@@ -131,15 +131,14 @@ void StatusWindow::CycleDisplayMode() {
   // The marked texts are "%c%2.1f" of the marker and the value, the current
   // ones "%2.1f". A chip that start-up found absent has no statistics: its
   // field stays "*" in every mode; a temperature that the last cycle could
-  // not read has no current value ("*"), but its extremes are real; one that
-  // has never been measured has no extremes either.
+  // not read has no current value ("*"), but its extremes are real.
   const bool absent[3] = {!chips_.lm75[0], !chips_.lm75[1], !chips_.lm78};
   SharedText* texts[3] = {&texts_.CPU, &texts_.PWR, &texts_.SYS};
   const TemperatureStats* stats[3] = {&stats_.CPU, &stats_.PWR, &stats_.SYS};
   auto show = [&](const char* marker, float TemperatureStats::*value) {
     const bool current = value == &TemperatureStats::current;
     for (int i = 0; i < 3; ++i) {
-      const bool none = absent[i] || (current ? unreadTemperature_[i] : !stats[i]->HasExtremes());
+      const bool none = absent[i] || (current && unreadTemperature_[i]);
       texts[i]->Set(none ? std::string(kNoReading) : Marked(marker, stats[i]->*value));
     }
   };

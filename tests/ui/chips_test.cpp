@@ -205,8 +205,8 @@ TEST_F(Chips, ReadsThatDoNotReachTheBusAreNoReadings) {
 // Values that the backend has no measurement for show "*" field by field in
 // the window, the history line and NetworkData, raise no warning even with
 // limits that any number would reach, and feed no statistics: the display
-// button shows no extremes for them. The other fields read as always, and a
-// value the backend later measures is read.
+// button shows their extremes as before any measurement. The other fields
+// read as always, and a value the backend later measures is read.
 TEST_F(Chips, ValuesTheBackendHasNoMeasurementForAreNoReadings) {
   WriteProfile(std::string(kQuietProfile) + "Network=1\nWarnPWRTemp=0\nWarnSYSTemp=0\n"
                "WarnFan2=1\n" + LogLines());
@@ -231,7 +231,8 @@ TEST_F(Chips, ValuesTheBackendHasNoMeasurementForAreNoReadings) {
   EXPECT_FALSE(w.Statistics().PWR.measured);
   EXPECT_EQ(w.WarningState(), 0);
   EXPECT_TRUE(headless_->MessageBoxes().empty());
-  const char* expected[3][3] = {{"<45.5", "*", "*"}, {">45.5", "*", "*"}, {"45.5", "*", "*"}};
+  const char* expected[3][3] = {
+      {"<45.5", "<-127.0", "<-127.0"}, {">45.5", ">128.0", ">128.0"}, {"45.5", "*", "*"}};
   for (const auto& e : expected) {
     ASSERT_TRUE(headless_->ClickButton(w.GetSafeHwnd(), IDC_DISPLAYMODE));
     headless_->ProcessPending();
