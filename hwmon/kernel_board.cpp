@@ -40,9 +40,6 @@ constexpr ValueRange kLm78TempRange{-128.0, 127.0};
 constexpr ValueRange kLm78FanRange{-1.0, 1350000.0};
 constexpr ValueRange kLm78DivisorRange{1.0, 8.0, true};
 constexpr ValueRange kLm75Range{-128.0, 127.5};
-// Until a first good read a register holds its power-on value, as with
-// direct access to a chip that has not converted yet.
-constexpr const char* kUnread = win::TrNoop("shows the chip's power-on value until it can be read");
 
 bool InValueArea(std::uint8_t index) {
   auto within = [index](std::uint8_t first) {
@@ -92,7 +89,9 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
       missing.push_back(std::string(feature) + " (" + field + ")");
       return;
     }
-    slot.emplace(*library_, chip, input->input, field, range, kUnread);
+    // Until a first good read the register holds its power-on value, which
+    // the cycle shows as no reading (UnmeasuredLm78Values).
+    slot.emplace(*library_, chip, input->input, field, range);
     if (divisor == nullptr) return;
     if (const sensors_subfeature* div = library_->FindSubfeature(*input, SENSORS_SUBFEATURE_FAN_DIV)) {
       divisor->emplace(*library_, chip, div, std::string(field) + " divisor", kLm78DivisorRange,
@@ -108,7 +107,7 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
          i < 2 ? &inputs.fanDiv[i] : nullptr);
   }
   if (!missing.empty()) {
-    Report(win::Format(win::Tr("%s has no %s; it has %s; those fields show the chip's power-on value"),
+    Report(win::Format(win::Tr("%s has no %s; it has %s; those fields show *"),
                        name.c_str(), JoinText(missing).c_str(), JoinText(library_->InputNames(chip)).c_str()));
   }
   lm78_ = std::move(inputs);
@@ -132,8 +131,7 @@ void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
     char field[32];
     std::snprintf(field, sizeof field, win::Tr("the LM75 at 0x%02x"), chip->addr);
     lm75_.push_back(Lm75Input{static_cast<std::uint8_t>(chip->addr),
-                              WiredInput(*library_, chip, input->input, field, kLm75Range,
-                                         kUnread)});
+                              WiredInput(*library_, chip, input->input, field, kLm75Range)});
     if (adapter.empty()) adapter = library_->AdapterName(chip);
   }
   const int base = SmbusBaseFromAdapterName(adapter.c_str(), piix4::kDefaultSmbusBase);
@@ -165,18 +163,20 @@ int KernelBoard::FanDivisor(int fan) const {
 void KernelBoard::ReadLm78Values() {
   if (!lm78_) return;
   std::uint8_t* regs = model_.lm78.regs;
-  for (int i = 0; i < 7; ++i) {
-    if (!lm78_->in[i]) continue;
-    if (std::optional<double> v = lm78_->in[i]->Read()) regs[lm78::kRegIn0 + i] = Lm78InRegister(*v);
-  }
-  if (lm78_->temp) {
-    if (std::optional<double> v = lm78_->temp->Read()) regs[lm78::kRegTemp] = Lm78TempRegister(*v);
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (!lm78_->fan[i]) continue;
-    if (std::optional<double> v = lm78_->fan[i]->Read()) {
-      regs[lm78::kRegFan1 + i] = Lm78FanCount(*v, FanDivisor(i));
+  auto read = [this, regs](std::optional<WiredInput>& input, std::uint8_t reg, auto toRegister) {
+    if (!input) return;
+    if (std::optional<double> v = input->Read()) {
+      regs[reg] = toRegister(*v);
+      lm78Unmeasured_ &= static_cast<std::uint16_t>(~(1u << (reg - lm78::kRegIn0)));
     }
+  };
+  for (int i = 0; i < 7; ++i) {
+    read(lm78_->in[i], static_cast<std::uint8_t>(lm78::kRegIn0 + i), Lm78InRegister);
+  }
+  read(lm78_->temp, lm78::kRegTemp, Lm78TempRegister);
+  for (int i = 0; i < 3; ++i) {
+    read(lm78_->fan[i], static_cast<std::uint8_t>(lm78::kRegFan1 + i),
+         [this, i](double rpm) { return Lm78FanCount(rpm, FanDivisor(i)); });
   }
 }
 
@@ -199,8 +199,24 @@ void KernelBoard::ReadLm75(std::uint8_t address) {
     if (lm75_[i].address != address) continue;
     if (std::optional<double> v = lm75_[i].temp.Read()) {
       model_.lm75[i].temperature = Lm75Register(*v);
+      lm75_[i].measured = true;
     }
   }
+}
+
+std::uint16_t KernelBoard::UnmeasuredLm78Values() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return lm78Unmeasured_;
+}
+
+// An address that no lm75 chip has is no slave on the model's bus: the
+// driver's transaction fails there as on a board without it.
+bool KernelBoard::Lm75Unmeasured(unsigned char address) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (const Lm75Input& lm75 : lm75_) {
+    if (lm75.address == address) return !lm75.measured;
+  }
+  return false;
 }
 
 unsigned char KernelBoard::ReadByte(unsigned short port) {

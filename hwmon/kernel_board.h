@@ -58,6 +58,12 @@ class KernelBoard : public win::PortBus {
   std::unique_ptr<win::BusLock> OpenBusLock() override {
     return std::make_unique<win::SerialisedBusLock>();
   }
+  // A register is unmeasured while the kernel has never given a number for
+  // it (or does not publish the feature): it holds the chip's power-on
+  // value. Once read, a register keeps its last good value and counts as
+  // measured.
+  std::uint16_t UnmeasuredLm78Values() const override;
+  bool Lm75Unmeasured(unsigned char address) const override;
 
  private:
   struct Lm78Inputs {
@@ -69,6 +75,7 @@ class KernelBoard : public win::PortBus {
   struct Lm75Input {
     std::uint8_t address;
     WiredInput temp;
+    bool measured = false;  // a good value has been read
   };
 
   void FindLm78(const std::vector<std::string>& found);
@@ -79,10 +86,13 @@ class KernelBoard : public win::PortBus {
   int FanDivisor(int fan) const;
 
   std::shared_ptr<const SensorsLibrary> library_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   sim::BoardModel model_{};
   sim::BoardStats stats_{};
   std::optional<Lm78Inputs> lm78_;
+  // Bit i: value register 0x20 + i has had no good read (all of them until
+  // the first read; a missing feature's for good).
+  std::uint16_t lm78Unmeasured_ = (1u << 11) - 1;
   std::vector<Lm75Input> lm75_;
 };
 

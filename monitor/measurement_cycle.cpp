@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "monitor/logfile.h"
@@ -53,6 +54,13 @@ void MeasureLm75(Lm75Sensor& module, bool present, unsigned char address, int re
       const std::uint64_t readFailures = win::PortFailures();
       for (int i = 0; i <= retries; ++i) module.ReadTemperature();
       reached = win::PortFailures() == readFailures;
+      // A register that holds the chip's power-on value for want of a
+      // measurement is no reading: no text, no statistics.
+      if (reached && win::PortLm75Unmeasured(address)) {
+        lock.Release();
+        text.Set(kNoReading);
+        return;
+      }
       if (reached) stats.Update(static_cast<float>(module.GetTemperature(offset)));
     } else {
       reached = win::PortFailures() == failures;
@@ -76,6 +84,11 @@ void ClearLm78Fields(DisplayTexts& t) {
     text->Set(kNoReading);
   }
 }
+
+// Bits of PortUnmeasuredLm78Values(): the LM78's value registers 0x20 + i.
+constexpr std::uint16_t Lm78Value(int index) { return static_cast<std::uint16_t>(1u << index); }
+constexpr int kLm78TempValue = 7;
+constexpr int kLm78Fan1Value = 8;
 
 // Step 2: true when the last of the RetryLM78 + 1 reads, the one that
 // counts, reached the chip.
@@ -104,13 +117,28 @@ void MeasureChips(MeasurementParts& p) {
     t.M12V.Set(Volts(lm78.GetM12V(s.M12V.load())));
     t.M5V.Set(Volts(lm78.GetM5V(s.M5V.load())));
 
-    const float sys = static_cast<float>(lm78.GetTemperature(s.SYSTemp.load()));
-    p.stats.SYS.Update(sys);
-    t.SYS.Set(Temperature(sys));
+    // A register that holds the chip's power-on value for want of a
+    // measurement is no reading, field by field; SYS then feeds no statistics.
+    const std::uint16_t unmeasured = win::PortUnmeasuredLm78Values();
+    if ((unmeasured & Lm78Value(kLm78TempValue)) != 0) {
+      t.SYS.Set(kNoReading);
+    } else {
+      const float sys = static_cast<float>(lm78.GetTemperature(s.SYSTemp.load()));
+      p.stats.SYS.Update(sys);
+      t.SYS.Set(Temperature(sys));
+    }
 
     t.Fan1.Set(FormatInt(lm78.GetFanRpm(0)));
     t.Fan2.Set(FormatInt(lm78.GetFanRpm(1)));
     t.Fan3.Set(FormatInt(lm78.GetFanRpm(2)));
+
+    // IN0 to IN6 and the fans, in register order.
+    SharedText* const values[] = {&t.VID, &t.VTT,  &t.P33V, &t.P5V, &t.P12V,
+                                  &t.M12V, &t.M5V, nullptr, &t.Fan1, &t.Fan2, &t.Fan3};
+    static_assert(std::size(values) == kLm78Fan1Value + 3);
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) {
+      if (values[i] != nullptr && (unmeasured & Lm78Value(i)) != 0) values[i]->Set(kNoReading);
+    }
   }
 
   MeasureLm75(p.lm75[0], presence.lm75[0], s.Port0LM75.load(), s.RetryLM75.load(),

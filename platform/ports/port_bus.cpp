@@ -36,6 +36,16 @@ std::uint64_t PortFailures() {
   return bus ? bus->Failures() : 0;
 }
 
+std::uint16_t PortUnmeasuredLm78Values() {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  return bus ? bus->UnmeasuredLm78Values() : 0;
+}
+
+bool PortLm75Unmeasured(unsigned char address) {
+  std::shared_ptr<PortBus> bus = GetPortBus();
+  return bus && bus->Lm75Unmeasured(address);
+}
+
 unsigned char ReadPortByte(unsigned short port) {
   std::shared_ptr<PortBus> bus = GetPortBus();
   return bus ? bus->ReadByte(port) : kFloatingBus;

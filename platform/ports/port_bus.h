@@ -77,6 +77,21 @@ class PortBus {
   // dropped. Callers compare it before and after a reading to tell a failed
   // read from a measurement. Any thread; 0 for a backend that cannot fail so.
   virtual std::uint64_t Failures() const { return 0; }
+  // The chip values behind which the backend has no measurement. A backend
+  // that stands in for the chips with values it gets elsewhere (the kernel's
+  // drivers, hwmon/kernel_board.h) leaves a register at the chip's power-on
+  // value until it has a value for it, or for good when there is none to get;
+  // such a register reads like a measurement and is none. The answer is for
+  // the reads made so far. Any thread; none for a bus on the chips
+  // themselves.
+  // Bit i (0 to 10) stands for the LM78's value register 0x20 + i: IN0 to
+  // IN6, the temperature, fans 1 to 3.
+  virtual std::uint16_t UnmeasuredLm78Values() const { return 0; }
+  // The temperature of the LM75 at this 7-bit SMBus address.
+  virtual bool Lm75Unmeasured(unsigned char address) const {
+    static_cast<void>(address);
+    return false;
+  }
 };
 
 // The SMBus lock of a backend whose transactions someone else already
@@ -108,6 +123,10 @@ std::shared_ptr<PortBus> GetPortBus();
 // Failures() of the installed backend; 0 without one (a bus that is not
 // there reads 0xFF as an empty ISA bus does: that is a reading of the bus).
 std::uint64_t PortFailures();
+// UnmeasuredLm78Values() and Lm75Unmeasured() of the installed backend; none
+// without one.
+std::uint16_t PortUnmeasuredLm78Values();
+bool PortLm75Unmeasured(unsigned char address);
 
 unsigned char ReadPortByte(unsigned short port);
 // n reads in order (PortBus::ReadBytes): for a driver whose next reads do not

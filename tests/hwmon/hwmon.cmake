@@ -25,7 +25,7 @@ if(NOT QUENTOR_SANITIZE)
     LIBS q_hwmon q_sensors "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
   quentor_add_test(hwmon_monitor_test TIER system
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/hwmon_monitor_test.cpp
-    LIBS q_sim "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
+    LIBS q_sim q_test_udp_peer "$<LINK_LIBRARY:WHOLE_ARCHIVE,q_test_hwmon_testbed>")
   if(TARGET hwmon_monitor_test)
     add_dependencies(hwmon_monitor_test quentor)
   endif()

@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "net/lm_wire.h"
 #include "tests/hwmon/hwmon_testbed.h"
+#include "tests/net/udp_peer.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/system/example_board.h"
 #include "tests/system/monitor_test.h"
@@ -21,6 +25,8 @@
 namespace {
 
 using testing_support::HwmonTestbed;
+using testing_support::kLm75CpuDevice;
+using testing_support::kLm78Device;
 using testing_support::QuentorPath;
 using testing_support::QuentorProcess;
 using testing_support::ReadFile;
@@ -59,6 +65,86 @@ TEST_F(HwmonMonitor, TheExampleBoardThroughTheKernelShowsTheLineOfDirectAccess) 
   EXPECT_EQ(simOut, std::string(testing_support::kExampleBoardLine) + "\n");
   EXPECT_EQ(hwmonOut, simOut);
   EXPECT_EQ(hwmonErr, "");
+}
+
+// Replaces the text of field LABEL in a headless line of the example board.
+std::string WithField(const std::string& line, const std::string& label, const std::string& text) {
+  std::string spaced = " " + line + " ";
+  const std::size_t value = spaced.find(" " + label + "=") + label.size() + 2;
+  spaced.replace(value, spaced.find(' ', value) - value, text);
+  return spaced.substr(1, spaced.size() - 2);
+}
+
+// A value that the kernel has never given as a number, or a feature that the
+// chip does not publish, leaves its register at the chip's power-on value:
+// that field alone shows no reading ("*") in the headless line, the history
+// log and the status record, and raises no warning, even with a limit that
+// any number would reach; every other field shows its value.
+TEST_F(HwmonMonitor, AValueTheKernelNeverGaveShowsNoReadingInThatFieldAlone) {
+  constexpr const char kHistory[] = "45.5 38.0 30.0 2.80 1.50 3.30 5.01 -4.99 12.00 -12.02";
+  const struct {
+    const char* device;
+    const char* attribute;
+    const char* text;  // nullptr: the feature is not published
+    const char* label;
+    char (LMDATA::*record)[LM_FIELD_SIZE];
+    const char* history;  // kHistory's text for the field, or nullptr (fans)
+    const char* limit;
+    const char* err;
+  } rows[] = {
+      {kLm78Device, "in0_input", "abc\n", "VID", &LMDATA::VID, "2.80", "",
+       "quentor: hwmon: in0_input of lm78-isa-0290 cannot be read (Can't read); VID has no value "
+       "until it can be read (said once)\n"},
+      {kLm78Device, "in6_input", nullptr, "-5V", &LMDATA::M5V, "-4.99", "",
+       "quentor: hwmon: lm78-isa-0290 has no in6 (-5V); it has in0, in1, in2, in3, in4, in5, "
+       "fan1, fan2, fan3, temp1, cpu0_vid; those fields show *\n"},
+      {kLm78Device, "temp1_input", "\n", "SYS", &LMDATA::SYS, "30.0", "WarnSYSTemp=0\n",
+       "quentor: hwmon: temp1_input of lm78-isa-0290 cannot be read (Can't read); SYS has no "
+       "value until it can be read (said once)\n"},
+      {kLm78Device, "fan1_input", "nan\n", "Fan1", &LMDATA::Fan1, nullptr, "WarnFan1=1\n",
+       "quentor: hwmon: fan1_input of lm78-isa-0290 reads nan, which is no value the sensor "
+       "can give; Fan1 has no value until it can be read (said once)\n"},
+      {kLm75CpuDevice, "temp1_input", "abc\n", "CPU", &LMDATA::CPU, "45.5", "WarnCPUTemp=0\n",
+       "quentor: hwmon: temp1_input of lm75-i2c-0-49 cannot be read (Can't read); the LM75 at "
+       "0x49 has no value until it can be read (said once)\n"},
+  };
+  for (const auto& c : rows) {
+    const std::string row = std::string(c.attribute) + (c.text ? "=" + std::string(c.text) : " missing");
+    HwmonTestbed bed;
+    ASSERT_TRUE(bed.Load("lm78_isa"));
+    ASSERT_TRUE(bed.Load("lm75_piix4"));
+    if (c.text) {
+      bed.Set(c.device, c.attribute, c.text);
+    } else {
+      bed.Remove(c.device, c.attribute);
+    }
+    const std::string history = folder_.File("history" + std::to_string(&c - rows) + ".log");
+    const std::uint16_t port = UdpPeer::FreePort();
+    WriteFile(profile_, std::string(kProfile) + "Network=1\nLogDateTime=0\nLogFile=" + history +
+                            "\n" + c.limit);
+    auto q = StartQuentor("unread", {"--board", "hwmon", "--udp-port", std::to_string(port)});
+    ASSERT_TRUE(q->WaitForLines(1)) << row << "\n" << q->Err();
+    UdpPeer client;
+    std::optional<Datagram> record;
+    for (int i = 0; i < 200 && !record; ++i) {
+      client.SendTo(port, {1});
+      record = client.Receive(50);
+    }
+    q->Signal(SIGTERM);
+    EXPECT_EQ(q->Wait(), 0) << row;
+    EXPECT_EQ(q->Out(), WithField(testing_support::kExampleBoardLine, c.label, "*") + "\n") << row;
+    EXPECT_EQ(q->Err(), c.err) << row;
+    std::string logged = kHistory;
+    if (c.history) logged.replace(logged.find(c.history), std::strlen(c.history), "*");
+    EXPECT_EQ(ReadFile(history), logged + "\n") << row;
+    ASSERT_TRUE(record) << row;
+    ASSERT_EQ(record->bytes.size(), sizeof(LMDATA)) << row;
+    LMDATA d;
+    std::memcpy(&d, record->bytes.data(), sizeof d);
+    EXPECT_STREQ(d.*c.record, "*") << row;
+    EXPECT_STREQ(d.VTT, "1.50") << row;
+    EXPECT_STREQ(d.Fan2, "3013") << row;
+  }
 }
 
 TEST_F(HwmonMonitor, RunsAsAnUnprivilegedUserWithoutGateOrPort) {

@@ -1,8 +1,9 @@
 // Readings that are not measurements, in the status window on the simulated
 // board: a chip that start-up found absent, and reads that did not reach the
-// bus (a lost connection to the gate). Their fields show "*" in the window,
-// the history line and NetworkData, and raise no warning; start-up's word on
-// the absent chip waits until the monitor measures and serves.
+// bus (a lost connection to the gate), and values the backend has no
+// measurement for. Their fields show "*" in the window, the history line and
+// NetworkData, and raise no warning; start-up's word on the absent chip waits
+// until the monitor measures and serves.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +24,9 @@ constexpr const char kLm75Box[] = "SMBus 0xe800のアドレス0x48のLM75が応�
 
 // The board behind a switch: while lost, nothing reaches it (reads give 0xFF,
 // writes are dropped) and every operation counts as a failure, as the gate's
-// bus does after its connection broke.
+// bus does after its connection broke. It can also say that it has no
+// measurement for some values (as the kernel's drivers may give none): their
+// registers read what the board holds.
 class LosableBus : public win::PortBus {
  public:
   explicit LosableBus(std::shared_ptr<win::PortBus> board) : board_(std::move(board)) {}
@@ -37,7 +40,11 @@ class LosableBus : public win::PortBus {
     ++failures_;
   }
   std::uint64_t Failures() const override { return failures_; }
+  std::uint16_t UnmeasuredLm78Values() const override { return lm78Unmeasured; }
+  bool Lm75Unmeasured(unsigned char address) const override { return address == lm75Unmeasured; }
   bool lost = false;
+  std::uint16_t lm78Unmeasured = 0;
+  unsigned char lm75Unmeasured = 0;  // an address
 
  private:
   std::shared_ptr<win::PortBus> board_;
@@ -193,6 +200,59 @@ TEST_F(Chips, ReadsThatDoNotReachTheBusAreNoReadings) {
             "* * * * * * * * * *\n"
             "* * * * * * * * * *\n"
             "80.0 38.0 30.0 2.80 1.50 3.30 5.01 -4.99 12.00 -12.02\n");
+}
+
+// Values that the backend has no measurement for show "*" field by field in
+// the window, the history line and NetworkData, raise no warning even with
+// limits that any number would reach, and feed no statistics: the display
+// button shows their extremes as before any measurement. The other fields
+// read as always, and a value the backend later measures is read.
+TEST_F(Chips, ValuesTheBackendHasNoMeasurementForAreNoReadings) {
+  WriteProfile(std::string(kQuietProfile) + "Network=1\nWarnPWRTemp=0\nWarnSYSTemp=0\n"
+               "WarnFan2=1\n" + LogLines());
+  app_->SetUdpPort(0);
+  auto bus = std::make_shared<LosableBus>(board_);
+  bus->lm78Unmeasured = 1u << 0 | 1u << 7 | 1u << 9;  // IN0 (VID), the temperature (SYS), fan 2
+  bus->lm75Unmeasured = 0x48;                          // PWR
+  SetBoard("LM78.FAN2=255");  // a stopped fan: a warning if it were a reading
+  win::SetPortBus(bus);
+  StatusWindow& w = Open();
+  ClickMeasure();
+  ClickMeasure();
+  EXPECT_EQ(FormatValuesLine(w.Texts()),
+            "CPU=45.5 PWR=* SYS=* Fan1=4500 Fan2=* Fan3=0 VID=* VTT=1.50 3.3V=3.30 +5V=5.01 "
+            "-5V=-4.99 +12V=12.00 -12V=-12.02");
+  EXPECT_EQ(Field(IDC_SYS), "*");
+  EXPECT_EQ(Field(IDC_VID), "*");
+  EXPECT_EQ(RecordField(w.NetworkData(), &LMDATA::PWR), "*");
+  EXPECT_EQ(RecordField(w.NetworkData(), &LMDATA::Fan2), "*");
+  EXPECT_EQ(RecordField(w.NetworkData(), &LMDATA::VTT), "1.50");
+  EXPECT_FALSE(w.Statistics().SYS.measured);
+  EXPECT_FALSE(w.Statistics().PWR.measured);
+  EXPECT_EQ(w.WarningState(), 0);
+  EXPECT_TRUE(headless_->MessageBoxes().empty());
+  const char* expected[3][3] = {
+      {"<45.5", "<-127.0", "<-127.0"}, {">45.5", ">128.0", ">128.0"}, {"45.5", "*", "*"}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(headless_->ClickButton(w.GetSafeHwnd(), IDC_DISPLAYMODE));
+    headless_->ProcessPending();
+    EXPECT_EQ(Field(IDC_CPU), e[0]);
+    EXPECT_EQ(Field(IDC_PWR), e[1]);
+    EXPECT_EQ(Field(IDC_SYS), e[2]);
+  }
+
+  bus->lm78Unmeasured = 0;
+  bus->lm75Unmeasured = 0;
+  ClickMeasure();
+  EXPECT_EQ(Field(IDC_SYS), "30.0");
+  EXPECT_EQ(Field(IDC_PWR), "38.0");
+  EXPECT_EQ(Field(IDC_VID), "2.80");
+  EXPECT_EQ(w.Statistics().SYS.maximum, 30.0f);
+  EXPECT_EQ(w.WarningState(), 1);  // real readings warn as always
+  EXPECT_EQ(ReadFile(history_),
+            "45.5 * * * 1.50 3.30 5.01 -4.99 12.00 -12.02\n"
+            "45.5 * * * 1.50 3.30 5.01 -4.99 12.00 -12.02\n"
+            "45.5 38.0 30.0 2.80 1.50 3.30 5.01 -4.99 12.00 -12.02\n");
 }
 
 }  // namespace
