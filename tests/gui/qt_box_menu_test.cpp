@@ -151,6 +151,18 @@ std::optional<XRect> FrameOnScreen(std::uint32_t window) {
                client->height + (*e)[2] + (*e)[3]};
 }
 
+// Waits until the window is on screen and its window rectangle is the frame
+// the window manager drew: a rectangle taken before the frame's extents arrive
+// is the client's with a guessed frame, and a window placed by it stops short
+// of the corner it was sent to.
+bool FrameKnown(const ProbeDialog& d) {
+  return PumpUntil([&] {
+    const auto frame = FrameOnScreen(d.XId());
+    const Rect w = d.GetWindowRect();
+    return frame && frame->width == w.Width() && frame->height == w.Height();
+  });
+}
+
 bool Inside(const XRect& r, const QRect& area) {
   return r.x >= area.x() && r.y >= area.y() && r.x + r.width <= area.x() + area.width() &&
          r.y + r.height <= area.y() + area.height();
@@ -170,6 +182,7 @@ TEST(QtMessageBox, ABoxStaysInsideTheWorkAreaOfItsOwnersScreen) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   ProbeDialog d;
   ASSERT_TRUE(d.Create());
+  ASSERT_TRUE(FrameKnown(d));
   const Rect r = d.GetWindowRect();
   const struct {
     const char* corner;
@@ -213,6 +226,7 @@ TEST(QtDialog, AnOwnedDialogStaysInsideTheWorkAreaOfItsOwnersScreen) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   ProbeDialog owner;
   ASSERT_TRUE(owner.Create());
+  ASSERT_TRUE(FrameKnown(owner));
   const Rect r = owner.GetWindowRect();
   const int left = area.x() + area.width() - r.Width();
   const int top = area.y() + area.height() - r.Height();
