@@ -1,5 +1,5 @@
 // A command line split into a program and its arguments as the desktop entry
-// format splits its Exec key (freedesktop.org Desktop Entry Specification,
+// format splits its Exec key (the freedesktop.org desktop entry format,
 // "The Exec key"), so that WarnCommand is written as a person already writes
 // a launcher and runs without a shell:
 //   - words are separated by spaces (tabs and line ends as well);

@@ -52,15 +52,15 @@ if [ "${1:-}" = "--check" ]; then
     fi
     msgmerge --quiet --no-fuzzy-matching -o "$work/$lang.po" "$catalogs/$lang.po" "$work/quentor.pot"
     awk -f "$po/entries.awk" "$work/$lang.po" > "$work/$lang.entries"
-    # English: every text. Japanese: every text without Japanese in it (a
-    # Japanese source text is already what a Japanese user reads, and must
-    # reach them byte for byte).
+    # Every text in both catalogs. A Japanese source text is already what a
+    # Japanese user reads: ja.po gives it as it is, byte for byte (msgen fills
+    # such entries).
     LC_ALL=C awk -F '\t' -v lang="$lang" '
       # Kana, kanji and the full-width forms (UTF-8 lead bytes E3-E9, EF BC-BF);
       # a degree sign or a dash of an English text is no Japanese.
       { japanese = $2 ~ /[\343-\351]|\357[\274-\277]/ }
       $1 == "fuzzy" { print lang ".po: fuzzy: \"" $2 "\"" }
-      $1 == "untranslated" && !(lang == "ja" && japanese) { print lang ".po: missing: \"" $2 "\"" }
+      $1 == "untranslated" { print lang ".po: missing: \"" $2 "\"" }
       $1 == "obsolete" { print lang ".po: no longer in the sources: \"" $2 "\"" }
       $1 == "translated" && lang == "ja" && japanese && $3 != $2 { print lang ".po: changes a Japanese text: \"" $2 "\"" }
     ' "$work/$lang.entries" > "$work/$lang.problems"
