@@ -94,7 +94,7 @@ TEST_F(CatalogCheck, NamesAnEnglishSourceTextWithoutJapanese) {
 }
 
 TEST_F(CatalogCheck, RefusesAJapaneseCatalogThatChangesAJapaneseText) {
-  const std::string ja = Replaced(ja_, "msgid \"プログラムを終了しますか？\"\nmsgstr \"\"",
+  const std::string ja = Replaced(ja_, "msgid \"プログラムを終了しますか？\"\nmsgstr \"プログラムを終了しますか？\"",
                                   "msgid \"プログラムを終了しますか？\"\nmsgstr \"終了しますか？\"");
   const Outcome run = Check(en_, ja);
   EXPECT_EQ(run.status, 1);
