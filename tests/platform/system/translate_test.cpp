@@ -37,11 +37,9 @@ TEST_P(Language, ChoosesAsGettextDoes) {
   ::setenv("LC_ALL", GetParam().lcAll, 1);
   ::setenv("LANGUAGE", GetParam().language, 1);
   win::SetUpLanguage();
-  if (GetParam().shown == nullptr) {
-    EXPECT_EQ(win::Tr(kCancel), kCancel);  // the very argument, byte for byte
-  } else {
-    EXPECT_STREQ(win::Tr(kCancel), GetParam().shown);
-  }
+  // Byte for byte; under "ja" the text comes from the catalog's own copy.
+  EXPECT_STREQ(win::Tr(kCancel),
+               GetParam().shown == nullptr ? kCancel : GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Language, ::testing::ValuesIn(kSettings));
