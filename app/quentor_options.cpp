@@ -9,9 +9,10 @@
 
 namespace {
 
-bool ParsePort(const std::string& text, unsigned short& port) {
-  const auto value = win::ParsePort(text);
-  if (value) port = *value;
+// 0 included: the kernel picks a free port, and the server names it.
+bool ParseUdpPort(const std::string& text, unsigned short& port) {
+  const auto value = win::ParseDecimal(text, 65535);
+  if (value) port = static_cast<unsigned short>(*value);
   return value.has_value();
 }
 
@@ -46,8 +47,8 @@ std::string TakeOption(QuentorOptions& options, int id, const std::string& value
       options.profile = value;
       return {};
     case kUdpPort:
-      if (!ParsePort(value, options.udpPort)) {
-        return win::Format(win::Tr("--udp-port takes a port number from 1 to 65535, not '%s'"), value.c_str());
+      if (!ParseUdpPort(value, options.udpPort)) {
+        return win::Format(win::Tr("--udp-port takes a port number from 0 to 65535, not '%s'"), value.c_str());
       }
       return {};
   }
@@ -87,7 +88,8 @@ const char* QuentorHelp() {
          "  --profile FILE    settings file (default $XDG_CONFIG_HOME/quentor/QUENTOR.INI)\n"
          "  --headless        no window: readings on standard output, one line per\n"
          "                    measurement; messages on standard error\n"
-         "  --udp-port N      port of the status server when Network=1 (default 10005)\n"
+         "  --udp-port N      port of the status server when Network=1 (default 10005;\n"
+         "                    0: a free port, named on standard error)\n"
          "  --help            this text\n"
          "  --version         the program's version\n"
          "\n"

@@ -31,4 +31,7 @@ class ServerHost {
   virtual void ShowError(const std::string& text) = 0;
   // Asks the monitor to end with its normal shutdown (posts WM_CLOSE).
   virtual void RequestExit() = 0;
+  // The socket is bound and requests are taken from now on; port is the
+  // bound one (the kernel's choice when port 0 was asked for).
+  virtual void Listening(unsigned short port) { (void)port; }
 };

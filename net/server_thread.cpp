@@ -127,6 +127,7 @@ void Serve(ServerHost& host, const ServerOptions& options, ServerControl& contro
   socket.SetReceiveBuffer(kServerReceiveBufferBytes);
   socket.SetTimeout(0);
   control.Attach(socket);
+  host.Listening(socket.LocalPort());
   RequestGate gate(options.access);
   // The socket blocks: an idle server sleeps inside its receive, so a request
   // costs that receive and its reply, and under load one receive takes every

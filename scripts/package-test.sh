@@ -190,12 +190,18 @@ expected='CPU=45.5 PWR=38.0 SYS=30.0 Fan1=4500 Fan2=3013 Fan3=0 VID=2.80 VTT=1.5
 # Waits until file $1 has a line, at most $2 tenths of a second.
 wait_line() { for _ in $(seq "$2"); do [ -s "$1" ] && grep -q . "$1" && return 0; sleep 0.1; done; return 1; }
 
-port=$((20000 + RANDOM % 30000))
 printf '[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nNetwork=1\n' >"$work/QUENTOR.INI"
-"$bin/quentor" --headless --board sim --profile "$work/QUENTOR.INI" --udp-port "$port" \
+# Port 0: the kernel picks a free port, and the monitor names it.
+"$bin/quentor" --headless --board sim --profile "$work/QUENTOR.INI" --udp-port 0 \
   >"$work/quentor.out" 2>"$work/quentor.err" &
 monitor=$!
 started+=("$monitor")
+port=
+for _ in $(seq 300); do
+  port=$(sed -n 's/^quentor: the status server listens on UDP port \([0-9]*\)$/\1/p' "$work/quentor.err")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
 if wait_line "$work/quentor.out" 300 && [ "$(head -1 "$work/quentor.out")" = "$expected" ]; then
   pass "quentor --headless --board sim on /usr/share/quentor/example.ini"
 else
@@ -255,7 +261,7 @@ DESTDIR="$cmake_root" cmake --install "$scratch/src/obj-$(dpkg-architecture -qDE
   --strip >/dev/null
 status=0
 (cd "$work"; "$cmake_root/usr/bin/quentor" --headless --board sim \
-  --profile "$work/QUENTOR.INI" --udp-port "$port" >"$work/cmake.out" 2>"$work/cmake.err" &
+  --profile "$work/QUENTOR.INI" --udp-port 0 >"$work/cmake.out" 2>"$work/cmake.err" &
   pid=$!; trap 'kill "$pid" 2>/dev/null || true' EXIT
   wait_line "$work/cmake.out" 300; kill -TERM "$pid"; wait "$pid") || status=$?
 [ "$status" = 0 ] && [ "$(head -1 "$work/cmake.out")" = "$expected" ] &&

@@ -18,6 +18,7 @@ class StatusNetworkHost : public ServerHost {
   void SetHighMonitor(bool high) override;
   void ShowError(const std::string& text) override;
   void RequestExit() override;
+  void Listening(unsigned short port) override;
 
  private:
   StatusWindow& window_;

@@ -183,6 +183,8 @@ class StatusWindow : public win::DialogBase, public MonitorView {
   unsigned char DisplayMode() const { return displayMode_; }
   const std::string& HistoryLine() const { return historyLine_; }
   LMDATA NetworkData() const { return networkData_.Read(); }
+  // The UDP port the status server listens on; 0 while it is not listening.
+  unsigned short ServerPort() const;
   const Settings& CurrentSettings() const { return settings_; }
   Settings& MutableSettings() { return settings_; }
   Lm75Sensor& Lm75(int index) { return lm75_[index]; }

@@ -54,6 +54,8 @@ void StatusWindow::StartNetwork() {
   networkThreadId_ = server_->ThreadId();
 }
 
+unsigned short StatusWindow::ServerPort() const { return server_ != nullptr ? server_->BoundPort() : 0; }
+
 void StatusWindow::StopNetwork() {
   if (server_ != nullptr) {
     server_->Stop();
@@ -62,6 +64,14 @@ void StatusWindow::StopNetwork() {
   }
   networkIcon_.RemoveIcon();
   networkIcon_.Release();
+}
+
+void StatusNetworkHost::Listening(unsigned short port) {
+  // Asked for port 0, the caller cannot know the kernel's choice otherwise;
+  // a named port stays silent, as it always was.
+  if (window_.App().UdpPort() == 0) {
+    std::fprintf(stderr, win::Tr("quentor: the status server listens on UDP port %u\n"), static_cast<unsigned>(port));
+  }
 }
 
 LMDATA StatusNetworkHost::NetworkData() { return window_.NetworkData(); }

@@ -74,7 +74,7 @@ class GateLost : public GateTest {
   }
 
   UdpPeer client_;
-  std::uint16_t port_ = UdpPeer::FreePort();
+  std::uint16_t port_ = 0;  // the member's status server, once it names it
   std::string history_;
   std::vector<std::string> reply_;
 };
@@ -87,7 +87,8 @@ TEST_F(GateLost, AKilledGateGivesNoReadingsAndNoWarningUntilTheNextOneAnswers) {
   const std::string profile = std::string("[QUENTOR]\nVersion=1.50\nMonitorTimer=1\nNetwork=1\n") +
                               "WarnFan1=1\nWarnFan2=1\nLogDateTime=0\nLogFile=" + history_ + "\n";
   auto member =
-      StartMonitorAs("member", Member(65534), profile, {"--udp-port", std::to_string(port_)});
+      StartMonitorAs("member", Member(65534), profile, {"--udp-port", "0"});
+  ASSERT_NE(port_ = member->WaitForUdpPort(), 0) << member->Err();
   ASSERT_TRUE(member->WaitForLines(1)) << member->Err();
   ASSERT_TRUE(WaitForHistory(kBoardHistory)) << ReadFile(history_);
 

@@ -110,7 +110,7 @@ class QuengraphGuiTest : public ::testing::Test {
               "[QUENTOR]\nVersion=1.50\nNetwork=1\nMonitorTimer=1\nMonitorWait=100\nWarnDialog=0\n");
     ns_ = "graphgui-" + std::to_string(::getpid());
     StartMonitor();
-    ASSERT_TRUE(monitor_ && monitor_->Running()) << (monitor_ ? monitor_->Err() : "");
+    ASSERT_TRUE(monitor_->Running() && port_ != 0) << monitor_->Err();
     const std::string target = "127.0.0.1:" + std::to_string(port_);
     graph_ = guitest::Spawn({std::string(QUENTOR_BIN_DIR) + "/quengraph", "--interval", "1", "--timeout", "400", target},
                             {"QUENGRAPH_STATE=" + State(), "XDG_STATE_HOME=" + dir_ + "/xdg", "TZ=UTC0",
@@ -129,23 +129,20 @@ class QuengraphGuiTest : public ::testing::Test {
     sim::Board::Remove(scenario_);
   }
 
-  // The monitor's server on a port of the test's own; a port another process
-  // took in the meantime makes the monitor end with its bind message, and the
-  // next port is tried.
+  // The monitor's server on a port the kernel picks, which the monitor names;
+  // the test goes on once it answers there.
   void StartMonitor() {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      port_ = UdpPeer::FreePort();
-      monitor_ = std::make_unique<testing_support::QuentorProcess>(
-          std::string(QUENTOR_BIN_DIR) + "/quentor",
-          std::vector<std::string>{"--headless", "--board", "sim:" + scenario_, "--profile", dir_ + "/QUENTOR.INI",
-                                   "--udp-port", std::to_string(port_)},
-          ns_, dir_ + "/quentor.out", dir_ + "/quentor.err");
-      UdpPeer client;
-      for (int i = 0; i < 400 && monitor_->Running(); ++i) {
-        client.SendTo(port_, {0});
-        if (client.Receive(50)) return;
-      }
-      monitor_.reset();
+    monitor_ = std::make_unique<testing_support::QuentorProcess>(
+        std::string(QUENTOR_BIN_DIR) + "/quentor",
+        std::vector<std::string>{"--headless", "--board", "sim:" + scenario_, "--profile", dir_ + "/QUENTOR.INI",
+                                 "--udp-port", "0"},
+        ns_, dir_ + "/quentor.out", dir_ + "/quentor.err");
+    port_ = monitor_->WaitForUdpPort();
+    if (port_ == 0) return;
+    UdpPeer client;
+    for (int i = 0; i < 400 && monitor_->Running(); ++i) {
+      client.SendTo(port_, {0});
+      if (client.Receive(50)) return;
     }
   }
   void Command(std::uint8_t code) {

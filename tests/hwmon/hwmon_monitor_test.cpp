@@ -119,10 +119,11 @@ TEST_F(HwmonMonitor, AValueTheKernelNeverGaveShowsNoReadingInThatFieldAlone) {
       bed.Remove(c.device, c.attribute);
     }
     const std::string history = folder_.File("history" + std::to_string(&c - rows) + ".log");
-    const std::uint16_t port = UdpPeer::FreePort();
     WriteFile(profile_, std::string(kProfile) + "Network=1\nLogDateTime=0\nLogFile=" + history +
                             "\n" + c.limit);
-    auto q = StartQuentor("unread", {"--board", "hwmon", "--udp-port", std::to_string(port)});
+    auto q = StartQuentor("unread", {"--board", "hwmon", "--udp-port", "0"});
+    const std::uint16_t port = q->WaitForUdpPort();
+    ASSERT_NE(port, 0) << row << "\n" << q->Err();
     ASSERT_TRUE(q->WaitForLines(1)) << row << "\n" << q->Err();
     UdpPeer client;
     std::optional<Datagram> record;
@@ -133,7 +134,7 @@ TEST_F(HwmonMonitor, AValueTheKernelNeverGaveShowsNoReadingInThatFieldAlone) {
     q->Signal(SIGTERM);
     EXPECT_EQ(q->Wait(), 0) << row;
     EXPECT_EQ(q->Out(), WithField(testing_support::kExampleBoardLine, c.label, "*") + "\n") << row;
-    EXPECT_EQ(q->Err(), c.err) << row;
+    EXPECT_EQ(QuentorProcess::WithoutUdpPortLines(q->Err()), c.err) << row;
     std::string logged = kHistory;
     if (c.history) logged.replace(logged.find(c.history), std::strlen(c.history), "*");
     EXPECT_EQ(ReadFile(history), logged + "\n") << row;

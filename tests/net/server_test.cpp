@@ -411,7 +411,7 @@ TEST(StatusServerFailureTest, ASocketThatCannotBeReadShowsTheSelectMessageWithou
 
 TEST(StatusServerFailureTest, StartTwiceKeepsOneThread) {
   FakeServerHost host;
-  NetworkServer server(host, UdpPeer::FreePort());
+  NetworkServer server(host, 0);
   ASSERT_TRUE(server.Start());
   const win::DWORD id = server.ThreadId();
   EXPECT_NE(id, 0u);
@@ -427,7 +427,7 @@ TEST(StatusServerFailureTest, TheServerThreadRunsAtTheLowestPriorityOfItsClass) 
   ASSERT_EQ(errno, 0);
   if (geteuid() != 0 && process > 4) GTEST_SKIP() << "started above nice 4: lowering needs root";
   FakeServerHost host;
-  NetworkServer server(host, UdpPeer::FreePort());
+  NetworkServer server(host, 0);
   ASSERT_TRUE(server.Start());
   const int thread = getpriority(PRIO_PROCESS, static_cast<id_t>(server.ThreadId()));
   ASSERT_EQ(errno, 0);

@@ -53,7 +53,3 @@ std::optional<Datagram> UdpPeer::Receive(int timeoutMs) {
   return d;
 }
 
-std::uint16_t UdpPeer::FreePort() {
-  UdpPeer probe(0);
-  return probe.Port();
-}

@@ -37,9 +37,6 @@ class UdpPeer {
   // The next datagram within timeoutMs, or nothing.
   std::optional<Datagram> Receive(int timeoutMs);
 
-  // A port that was free a moment ago (bound and released).
-  static std::uint16_t FreePort();
-
  private:
   int fd_ = -1;
   std::uint16_t port_ = 0;

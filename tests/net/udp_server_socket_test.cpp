@@ -28,8 +28,8 @@ TEST_F(UdpServerSocketTest, OpenReportsABindFailureAsMinus2) {
 
 TEST_F(UdpServerSocketTest, ReceiveDropsEmptyAndTooLongDatagrams) {
   UdpServerSocket s;
-  const std::uint16_t port = UdpPeer::FreePort();
-  ASSERT_EQ(s.Open(port), 0);
+  ASSERT_EQ(s.Open(0), 0);
+  const std::uint16_t port = s.LocalPort();
   s.SetTimeout(5000);
   UdpPeer client;
   char one[1];
@@ -180,7 +180,7 @@ TEST_F(UdpServerSocketTest, TheReceiveBufferIsAtLeastWhatWasAskedUpToTheKernelsC
 
 TEST_F(UdpServerSocketTest, IoctlsocketKnowsFionbioOnly) {
   UdpServerSocket s;
-  ASSERT_EQ(s.Open(UdpPeer::FreePort()), 0);
+  ASSERT_EQ(s.Open(0), 0);
   win::u_long on = 1;
   EXPECT_EQ(win::ioctlsocket(s.Handle(), 0x4004667F /* FIONREAD */, &on), win::SOCKET_ERROR);
   EXPECT_EQ(win::WSAGetLastError(), win::WSAEINVAL);
@@ -203,7 +203,7 @@ TEST_F(UdpServerSocketTest, WaitTimesOutWithMinus10) {
 
 TEST_F(UdpServerSocketTest, WaitOnAClosedSocketFails) {
   UdpServerSocket s;
-  ASSERT_EQ(s.Open(UdpPeer::FreePort()), 0);
+  ASSERT_EQ(s.Open(0), 0);
   s.Close();
   EXPECT_EQ(s.Wait(), UdpServerSocket::kWaitFailed);
 }

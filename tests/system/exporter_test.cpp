@@ -77,7 +77,7 @@ class ExporterSystemTest : public testing_support::MonitorTest {
   }
 
   // quentor --headless on an example board whose CPU reads cpu, measuring
-  // every second, its server on a free port.
+  // every second, its server on a port the kernel picks.
   Monitor& StartMonitor(const std::string& cpu) {
     const std::string name = "monitor" + std::to_string(monitors_.size());
     std::string board = testing_support::kExampleBoard;
@@ -89,13 +89,14 @@ class ExporterSystemTest : public testing_support::MonitorTest {
     boards_.push_back(m.scenario);
     const std::string profile = folder_.File(name + ".INI");
     WriteFile(profile, "[QUENTOR]\nVersion=1.50\nNetwork=1\nMonitorTimer=1\n");
-    const std::uint16_t port = UdpPeer::FreePort();
-    m.target = "127.0.0.1:" + std::to_string(port);
     m.process = std::make_unique<QuentorProcess>(
         testing_support::QuentorPath(),
         std::vector<std::string>{"--headless", "--board", "sim:" + m.scenario, "--profile", profile, "--udp-port",
-                                 std::to_string(port)},
+                                 "0"},
         ns_ + "-" + name, folder_.File(name + ".out"), folder_.File(name + ".err"));
+    const std::uint16_t port = m.process->WaitForUdpPort();
+    EXPECT_NE(port, 0) << m.process->Err();
+    m.target = "127.0.0.1:" + std::to_string(port);
     monitors_.push_back(std::move(m));
     return monitors_.back();
   }

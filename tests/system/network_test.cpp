@@ -61,19 +61,16 @@ std::map<std::string, std::string> ParseJson(const std::string& line) {
 
 class NetworkSystemTest : public testing_support::MonitorTest {
  protected:
-  void SetUp() override {
-    MonitorTest::SetUp();
-    port_ = UdpPeer::FreePort();
-  }
-
   // A monitor with the profile keys given (Version current, so no first-run notes).
   std::unique_ptr<QuentorProcess> StartMonitor(const std::string& keys) {
     WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\n" + keys);
-    return StartQuentor("quentor", {"--udp-port", std::to_string(port_)});
+    port_ = asked_;
+    return StartQuentor("quentor", {"--udp-port", std::to_string(asked_)});
   }
   // Asks Test until the server answers (it starts with the window).
   // address: where the monitor listens (host order), 127.0.0.1 unless NetworkBind says otherwise.
   bool WaitAnswering(QuentorProcess& q, std::uint32_t address = kLoopback) {
+    if (port_ == 0 && (port_ = q.WaitForUdpPort()) == 0) return false;
     for (int i = 0; i < 600 && q.Running(); ++i) {
       client_.SendTo(port_, {0}, address);
       if (client_.Receive(50)) return true;
@@ -100,7 +97,10 @@ class NetworkSystemTest : public testing_support::MonitorTest {
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-  std::uint16_t port_ = 0;
+  // --udp-port: 0 (the kernel's choice, which the monitor names) unless the
+  // test holds a port of its own.
+  std::uint16_t asked_ = 0;
+  std::uint16_t port_ = 0;  // where the monitor listens, once known
   UdpPeer client_;
 };
 
@@ -229,7 +229,7 @@ TEST_F(NetworkSystemTest, NetworkOffLeavesThePortClosed) {
   // show the bind message and end with status 1 (the test below).
   UdpPeer holder(0);
   ASSERT_TRUE(holder.Ok());
-  port_ = holder.Port();
+  asked_ = holder.Port();
   auto q = StartMonitor("Network=0\n");
   ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
   ASSERT_TRUE(q->Running());
@@ -240,8 +240,9 @@ TEST_F(NetworkSystemTest, NetworkOffLeavesThePortClosed) {
 }
 
 TEST_F(NetworkSystemTest, PortInUseShowsTheBindMessageOnceAndTheMonitorCloses) {
-  UdpPeer holder(port_);
+  UdpPeer holder(0);  // a port the kernel gave the test
   ASSERT_TRUE(holder.Ok());
+  asked_ = holder.Port();
   auto q = StartMonitor("Network=1\n");
   // The normal shutdown (settings saved, below), and a daemon's failed start:
   // status 1 and the plain cause as the last line.
@@ -267,7 +268,7 @@ TEST_F(NetworkSystemTest, ClosingWhileTheServerWaitsShowsNothing) {
   q->Signal(SIGTERM);
   EXPECT_EQ(q->Wait(), 0);
   EXPECT_EQ(q->Err(), before);
-  EXPECT_EQ(before, "");
+  EXPECT_EQ(before, "quentor: the status server listens on UDP port " + std::to_string(port_) + "\n");
   EXPECT_FALSE(client_.Receive(0)) << "nothing sent at the stop";
   UdpPeer probe(port_);
   EXPECT_TRUE(probe.Ok()) << "the port is free after the exit";
@@ -276,6 +277,7 @@ TEST_F(NetworkSystemTest, ClosingWhileTheServerWaitsShowsNothing) {
 TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   auto q = StartMonitor("Network=1\n");
   ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
+  ASSERT_TRUE(WaitAnswering(*q)) << q->Err();
   std::string out;
   ASSERT_EQ(Quenctl({"--timeout", "10000", Host(), "stop"}, out), 0);
   EXPECT_NE(out.find("Running      0\n"), std::string::npos) << out;
@@ -368,8 +370,7 @@ TEST_F(NetworkSystemTest, MalformedAccessValuesAreNamedAndTheServerStaysClosed) 
     EXPECT_NE(err.find("[エラー情報] " + std::string(kMsgAccessSettingsInvalid)), std::string::npos) << err;
     EXPECT_NE(err.find(std::string("quentor: ") + line + ": "), std::string::npos) << err;
     EXPECT_EQ(err.find(kBindMessage), std::string::npos);
-    UdpPeer probe(port_);
-    EXPECT_TRUE(probe.Ok()) << "nobody holds the port";
+    EXPECT_EQ(err.find("listens on UDP port"), std::string::npos) << "no socket was bound";
     q->Signal(SIGTERM);
     EXPECT_EQ(q->Wait(), 0);
   }

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -128,6 +131,28 @@ class QuentorProcess {
     return false;
   }
 
+  // Started with --udp-port 0: the port the status server names on standard
+  // error once it listens (C locale text); 0 when the process ended or the
+  // limit passed first.
+  std::uint16_t WaitForUdpPort(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    if (!WaitForError(kListeningLine, limit)) return 0;
+    const std::string err = Err();
+    const std::size_t at = err.find(kListeningLine) + std::string(kListeningLine).size();
+    const unsigned long port = std::strtoul(err.c_str() + at, nullptr, 10);
+    return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
+  }
+  // Standard error without the lines that name the status server's port.
+  static std::string WithoutUdpPortLines(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+      const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+      const std::string line = err.substr(at, end - at);
+      if (line.find(kListeningLine) == std::string::npos) kept += line;
+      at = end;
+    }
+    return kept;
+  }
+
   bool Running() {
     if (status_ != kRunning) return false;
     int st = 0;
@@ -177,6 +202,7 @@ class QuentorProcess {
   }
 
   static constexpr int kRunning = -1000;
+  static constexpr const char* kListeningLine = "quentor: the status server listens on UDP port ";
   std::string out_;
   std::string err_;
   pid_t pid_ = -1;

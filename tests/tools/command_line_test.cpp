@@ -88,8 +88,8 @@ TEST(CommandLine, AValueFollowsTheOptionOrItsEqualsSign) {
       {"quenctl", {"--timeout", "soon", "127.0.0.1", "test"}, "'soon'"},
       {"quenctl", {"--timeout=soon", "127.0.0.1", "test"}, "'soon'"},
       {"quenctl", {"127.0.0.1", "test", "--timeout"}, "'--timeout' needs a value"},
-      {"quentor", {"--udp-port", "0"}, "not '0'"},
-      {"quentor", {"--udp-port=0"}, "not '0'"},
+      {"quentor", {"--udp-port", "65536"}, "not '65536'"},
+      {"quentor", {"--udp-port=-1"}, "not '-1'"},
       {"quentor", {"--board=nowhere"}, "not 'nowhere'"},
       {"quensettings", {"--profile="}, "needs a file name"},
   };

@@ -71,8 +71,7 @@ class Chips : public StatusWindowTest {
 // MonitorWait and a margin; while it is open nobody has pressed anything.
 TEST_F(Chips, TheAbsentChipNoticeComesOnceTheMonitorMeasuresAndServes) {
   SetBoard("LM75:0x48.PRESENT=0");
-  const std::uint16_t port = UdpPeer::FreePort();
-  app_->SetUdpPort(port);
+  app_->SetUdpPort(0);
   WriteProfile("[QUENTOR]\nVersion=1.50\nMonitorTimer=3600\nMonitorWait=200\nAnimeWait=3600000\n"
                "Network=1\nWarnPWRTemp=0\n" + LogLines());
 
@@ -85,7 +84,8 @@ TEST_F(Chips, TheAbsentChipNoticeComesOnceTheMonitorMeasuresAndServes) {
     // MonitorWait (200 ms) and a margin, the box still open.
     served = headless_->PumpUntil(
         [&] {
-          if (ReadFile(history_).empty()) return false;
+          const std::uint16_t port = window_->ServerPort();
+          if (ReadFile(history_).empty() || port == 0) return false;
           client.SendTo(port, {1});
           const auto reply = client.Receive(100);
           if (!reply || reply->bytes.size() != sizeof record) return false;
