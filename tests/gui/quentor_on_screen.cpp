@@ -70,8 +70,8 @@ std::optional<std::string> QuentorOnScreen::ProfileValue(const std::string& key)
 }
 
 std::vector<std::string> QuentorOnScreen::Command(bool headless, const std::string& board) const {
-  // Network stays off (the default), but the port is the test's own anyway.
-  const std::string port = std::to_string(20000 + getpid() % 20000);
+  // Network stays off (the default); were it on, the kernel would pick the port.
+  const std::string port = "0";
   std::vector<std::string> argv{std::string(QUENTOR_BIN_DIR) + "/quentor", "--board",
                                 board.empty() ? "sim:" + scenario_ : board,
                                 "--profile", ProfilePath(), "--udp-port", port};
