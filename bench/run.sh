@@ -301,7 +301,9 @@ for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/d
 servers=()
 
 # Without sections 2 to 5 their tables stay empty.
-if [ "$only_network" = 1 ]; then touch "$work/cycle.txt" "$work/at_rest.txt" "$work/scrape.txt" "$work/gate_cycle.txt"; fi
+if [ "$only_network" = 1 ]; then
+  touch "$work/cycle.txt" "$work/at_rest.txt" "$work/first_start.txt" "$work/scrape.txt" "$work/gate_cycle.txt"
+fi
 if [ "$only_network" = 0 ]; then
 echo
 echo "== 2. measurement cycle (SMBus completion delay 0, sleeps counted, not slept)"
