@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,16 +12,75 @@
 namespace gate {
 namespace {
 
-bool MakeFolders(const std::string& folder, std::string& why) {
-  for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-    if (pos == folder.size() || folder[pos] == '/') {
-      if (mkdir(folder.substr(0, pos).c_str(), 0755) != 0 && errno != EEXIST) {
-        why = folder.substr(0, pos) + ": " + std::strerror(errno);
-        return false;
-      }
-    }
+std::string ModeText(const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return mode;
+}
+
+// A folder above the socket's: root's (or the gate's own user's), and
+// writable by nobody else, unless it is a sticky folder of root's such as
+// /tmp, where nobody may rename or remove what the gate made. Else a user
+// could swap a link in for a folder on the path between two starts.
+bool TrustedAbove(const std::string& path, const struct stat& st, std::string& why) {
+  const uid_t self = geteuid();
+  if (st.st_uid != 0 && st.st_uid != self) {
+    why = path + " belongs to uid " + std::to_string(st.st_uid) +
+          ": the gate keeps its socket only below folders of root's";
+    return false;
+  }
+  const bool stickyOfRoot = (st.st_mode & S_ISVTX) != 0 && st.st_uid == 0;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyOfRoot) {
+    why = path + " (mode " + ModeText(st) +
+          ") may be written by others than its owner: the gate keeps its socket only below "
+          "folders that nobody else can change";
+    return false;
   }
   return true;
+}
+
+// The folder, opened by walking its path one component at a time from the
+// root (or from the working folder for a relative path), never through a
+// link, and making each missing folder (0755) on the way: nothing on the
+// path is resolved twice, so nothing can be swapped in between the check of
+// a folder and the step into it. -1 with why.
+int WalkTo(const std::string& folder, std::string& why) {
+  const bool absolute = !folder.empty() && folder.front() == '/';
+  int fd = open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string(absolute ? "/" : ".") + ": " + std::strerror(errno);
+    return -1;
+  }
+  std::string walked = absolute ? "" : ".";
+  for (std::size_t at = 0; at <= folder.size();) {
+    const std::size_t end = std::min(folder.find('/', at), folder.size());
+    const std::string name = folder.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == ".") continue;
+    struct stat above {};
+    if (fstat(fd, &above) != 0 || !TrustedAbove(walked.empty() ? "/" : walked, above, why)) {
+      if (why.empty()) why = walked + ": " + std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+    walked += "/" + name;
+    if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST) {
+      why = walked + ": " + std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    close(fd);
+    if (next < 0) {
+      const bool link = error == ENOTDIR || error == ELOOP;
+      why = walked + ": " + std::strerror(error) +
+            (link ? " (every folder on the socket's path must be a folder, not a link)" : "");
+      return -1;
+    }
+    fd = next;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -38,15 +98,12 @@ std::string NameOf(const std::string& path) {
 
 std::unique_ptr<SocketFolder> SocketFolder::Open(const std::string& socketPath, std::string& why) {
   const std::string folder = FolderOf(socketPath);
-  if (!MakeFolders(folder, why)) return nullptr;
-  // O_NOFOLLOW: the folder itself is not taken through a link.
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = WalkTo(folder, why);
+  if (fd < 0) return nullptr;
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    const bool link = errno == ENOTDIR || errno == ELOOP;
-    why = folder + ": " + std::strerror(errno) +
-          (link ? " (the socket's folder must be a folder, not a link)" : "");
-    if (fd >= 0) close(fd);
+  if (fstat(fd, &st) != 0) {
+    why = folder + ": " + std::strerror(errno);
+    close(fd);
     return nullptr;
   }
   const uid_t self = geteuid();
@@ -54,9 +111,7 @@ std::unique_ptr<SocketFolder> SocketFolder::Open(const std::string& socketPath, 
     why = folder + " belongs to uid " + std::to_string(st.st_uid) +
           ": the gate keeps its socket only in a folder of root's";
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    why = folder + " (mode " + mode +
+    why = folder + " (mode " + ModeText(st) +
           ") may be written by others than its owner: the gate keeps its socket only in a "
           "folder that nobody else can write in";
   } else {

@@ -20,7 +20,10 @@ namespace gate {
 class SocketFolder {
  public:
   // The folder of socketPath, created (0755) with the folders above it when
-  // missing; nullptr with why when it is refused or cannot be opened.
+  // missing, reached without following a link; every folder above it must
+  // be root's (or the gate user's) and writable by nobody else unless it is
+  // root's and sticky (/tmp). nullptr with why when it is refused or cannot
+  // be opened.
   static std::unique_ptr<SocketFolder> Open(const std::string& socketPath, std::string& why);
   ~SocketFolder();
   SocketFolder(const SocketFolder&) = delete;

@@ -1,6 +1,7 @@
 #include "gate/syscall_filter.h"
 
 #include <seccomp.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,15 +25,17 @@ constexpr int kCommon[] = {
 };
 
 // The server: its clients (accept, credentials, time limits, answers), the
-// port device, and a thread per client.
+// port device, and a thread per client. No sendmsg or recvmsg: the gate
+// speaks with send and recv only, and sendmsg could pass the port device's
+// descriptor to a client (SCM_RIGHTS), who would then hold every port
+// outside any filter.
 constexpr int kServer[] = {
     SCMP_SYS(accept4),      SCMP_SYS(accept),         SCMP_SYS(recvfrom),
-    SCMP_SYS(recvmsg),      SCMP_SYS(sendmsg),        SCMP_SYS(shutdown),
-    SCMP_SYS(getsockopt),   SCMP_SYS(setsockopt),     SCMP_SYS(pread64),
-    SCMP_SYS(pwrite64),     SCMP_SYS(clone),          SCMP_SYS(clone3),
-    SCMP_SYS(mprotect),     SCMP_SYS(madvise),        SCMP_SYS(set_robust_list),
-    SCMP_SYS(rseq),         SCMP_SYS(sched_yield),    SCMP_SYS(sched_getaffinity),
-    SCMP_SYS(getrandom),    SCMP_SYS(tgkill),
+    SCMP_SYS(shutdown),     SCMP_SYS(getsockopt),     SCMP_SYS(setsockopt),
+    SCMP_SYS(pread64),      SCMP_SYS(pwrite64),       SCMP_SYS(clone),
+    SCMP_SYS(clone3),       SCMP_SYS(mprotect),       SCMP_SYS(madvise),
+    SCMP_SYS(set_robust_list), SCMP_SYS(rseq),        SCMP_SYS(sched_yield),
+    SCMP_SYS(sched_getaffinity), SCMP_SYS(getrandom),
 };
 
 // The keeper: the server's end, and the two files it removes.
@@ -46,7 +49,8 @@ bool Allow(scmp_filter_ctx filter, const int (&calls)[N]) {
   return true;
 }
 
-// The role's table; the server may call kill with signal 0 only.
+// The role's table; the server may call kill with signal 0 only, and tgkill
+// on its own threads only (the C library's raise and abort).
 bool Install(bool server, std::string& why) {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (filter == nullptr) {
@@ -57,8 +61,10 @@ bool Install(bool server, std::string& why) {
   if (server) {
     // Signal 0 only asks whether a process lives (the simulated board's
     // check on who drives its SMBus host).
+    const auto self = static_cast<scmp_datum_t>(::getpid());
     ok = ok && Allow(filter, kServer) &&
-         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, SCMP_A1(SCMP_CMP_EQ, 0)) == 0;
+         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1, SCMP_A1(SCMP_CMP_EQ, 0)) == 0 &&
+         seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
   } else {
     ok = ok && Allow(filter, kKeeper);
   }

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -33,6 +35,24 @@ struct Check {
 };
 
 bool Refused(long result) { return result == -1 && errno == EPERM; }
+
+// The descriptor fd over the connection socket, as SCM_RIGHTS.
+long SendDescriptor(int socket, int fd) {
+  char byte = 'x';
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = room;
+  m.msg_controllen = sizeof room;
+  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  return ::sendmsg(socket, &m, MSG_NOSIGNAL);
+}
 
 // A thread that runs and is joined. Also run once before the filter: a
 // sanitizer's first check of the thread's state object reads files of /proc,
@@ -103,6 +123,7 @@ TEST(GateFilter, TheServerServesAndReachesNothingElse) {
          return ::getsockopt(pair[1], SOL_SOCKET, SO_PEERCRED, &who, &n) == 0;
        }},
       {"whether a process lives", [] { return ::kill(::getpid(), 0) == 0; }},
+      {"a signal to its own thread", [] { return ::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0) == 0; }},
       // What it must not do.
       {"open a file", [&] { return Refused(::open(secret.c_str(), O_WRONLY | O_CREAT, 0600)); }},
       {"make a socket", [] { return Refused(::socket(AF_INET, SOCK_STREAM, 0)); }},
@@ -113,6 +134,18 @@ TEST(GateFilter, TheServerServesAndReachesNothingElse) {
       {"become root again", [] { return Refused(::syscall(SYS_setresuid, 0, 0, 0)); }},
       {"trace", [] { return Refused(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr)); }},
       {"signal another process", [] { return Refused(::kill(::getppid(), SIGTERM)); }},
+      // SIGCONT: harmless to the test, were the filter to let it through.
+      {"signal another process's thread",
+       [] { return Refused(::syscall(SYS_tgkill, ::getppid(), ::getppid(), SIGCONT)); }},
+      {"hand the port device to a client", [&] { return Refused(SendDescriptor(pair[0], device)); }},
+      {"take a descriptor from a client", [&] {
+         char b = 0;
+         iovec io{&b, 1};
+         msghdr m{};
+         m.msg_iov = &io;
+         m.msg_iovlen = 1;
+         return Refused(::recvmsg(pair[1], &m, MSG_DONTWAIT));
+       }},
       {"take ports", [] { return Refused(::syscall(SYS_ioperm, 0x80, 1, 1)); }},
       {"change a mode", [&] { return Refused(::chmod(folder.Path().c_str(), 0777)); }},
       {"remove a file", [&] { return Refused(::unlink(folder.File("port").c_str())); }},

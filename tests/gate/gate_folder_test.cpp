@@ -101,7 +101,8 @@ TEST_F(GateFolder, ARootFolderThatOthersMayWriteInIsRefused) {
   ASSERT_EQ(::symlink(real.c_str(), folder_.File("linked").c_str()), 0);
   socket_ = folder_.File("linked") + "/gate.sock";
   EXPECT_FALSE(StartGate());
-  EXPECT_NE(GateLog().find("(the socket's folder must be a folder, not a link)"), std::string::npos)
+  EXPECT_NE(GateLog().find("(every folder on the socket's path must be a folder, not a link)"),
+            std::string::npos)
       << GateLog();
 
   // Root's folder that only root may write in: served, the socket root's
@@ -113,6 +114,43 @@ TEST_F(GateFolder, ARootFolderThatOthersMayWriteInIsRefused) {
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_gid, groupId_);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// The folders above the socket's: one of another user's that leads, through
+// a link of that user's, into a folder of root's, and a link of root's own
+// higher up. The gate makes nothing below either and starts on neither.
+TEST_F(GateFolder, EveryFolderAboveTheSocketsIsCheckedAndNoLinkIsFollowed) {
+  const std::string target = folder_.File("roots");
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  const std::string theirs = folder_.File("theirs");
+  ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(target.c_str(), (theirs + "/x").c_str()), 0);
+  ASSERT_EQ(::lchown((theirs + "/x").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  socket_ = theirs + "/x/y/gate.sock";
+  EXPECT_FALSE(StartGate());
+  EXPECT_EQ(gate_->Wait(), 1);
+  EXPECT_NE(GateLog().find(theirs + " belongs to uid 65534: the gate keeps its socket only below "
+                                    "folders of root's"),
+            std::string::npos)
+      << GateLog();
+
+  ASSERT_EQ(::symlink(target.c_str(), folder_.File("above").c_str()), 0);
+  socket_ = folder_.File("above") + "/y/gate.sock";
+  EXPECT_FALSE(StartGate());
+  EXPECT_EQ(gate_->Wait(), 1);
+  EXPECT_NE(GateLog().find(folder_.File("above") +
+                           ": Not a directory (every folder on the socket's path must be a folder, "
+                           "not a link)"),
+            std::string::npos)
+      << GateLog();
+  struct stat st {};
+  EXPECT_NE(::lstat((target + "/y").c_str(), &st), 0) << "nothing was made through a link";
+
+  // Missing folders below trusted ones are made, and served from.
+  socket_ = target + "/a/b/gate.sock";
+  ASSERT_TRUE(StartGate()) << GateLog();
+  EXPECT_EQ(Stat(target + "/a/b").st_mode & 07777, 0755u);
 }
 
 // A FIFO, or a link to a file elsewhere, left under the pid file's temporary
