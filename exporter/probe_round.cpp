@@ -40,16 +40,21 @@ unsigned long long SourceKey(std::size_t socket, const sockaddr_in& a) {
 }  // namespace
 
 ProbeRound::ProbeRound(std::vector<TargetReading>& readings, const std::vector<std::optional<sockaddr_in>>& addresses,
-                       unsigned timeoutMs, int cancelFd)
+                       unsigned timeoutMs, int cancelFd, std::vector<int>& held)
     : readings_(readings),
       addresses_(addresses),
       timeoutNs_(static_cast<long long>(timeoutMs) * 1000000LL),
       cancelFd_(cancelFd),
+      held_(held),
       phase_(addresses.size(), Phase::kIdle),
       sameSource_(addresses.size(), kNone) {}
 
 ProbeRound::~ProbeRound() {
-  for (const int s : sockets_) ::close(s);
+  // A round that made no socket leaves the last round's held.
+  if (!sockets_.empty()) {
+    for (const int s : held_) ::close(s);
+    held_ = std::move(sockets_);
+  }
   if (epoll_ >= 0) ::close(epoll_);
 }
 
@@ -67,6 +72,11 @@ bool ProbeRound::Open() {
     const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) return false;
     sockets_.push_back(s);
+    // Bound now, while the last round's ports are still held, not at the
+    // first send.
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return false;
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     epoll_event ev{};
     ev.events = EPOLLIN;

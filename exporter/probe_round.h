@@ -3,9 +3,11 @@
 // epoll wait. A reply is matched to its target by its source address and
 // port, and taken only when it has exactly the size of the record asked for;
 // anything else is dropped and the target's wait goes on, as libquenlink.so
-// does it. The sockets live for the round only, so a late reply to an
-// earlier round (the protocol has no request ids) reaches a closed port and
-// is never taken.
+// does it. Each round asks from sockets of its own, so a late reply to an
+// earlier round (the protocol has no request ids) never reaches a socket
+// that is read; the last round's sockets are held open until the next
+// round's are bound, so that the kernel cannot give a new socket the port of
+// one just closed, to which a late reply may still be on its way.
 #pragma once
 
 #include <netinet/in.h>
@@ -21,9 +23,10 @@ class ProbeRound {
  public:
   // readings[i] is filled for addresses[i]; a target without an address is
   // not asked. cancelFd: a descriptor that becomes readable when the round
-  // is to be abandoned (-1: none).
+  // is to be abandoned (-1: none). held: the sockets of the round before;
+  // at this round's end they are closed and this round's are left there.
   ProbeRound(std::vector<TargetReading>& readings, const std::vector<std::optional<sockaddr_in>>& addresses,
-             unsigned timeoutMs, int cancelFd);
+             unsigned timeoutMs, int cancelFd, std::vector<int>& held);
   ~ProbeRound();
   ProbeRound(const ProbeRound&) = delete;
   ProbeRound& operator=(const ProbeRound&) = delete;
@@ -59,6 +62,7 @@ class ProbeRound {
   const std::vector<std::optional<sockaddr_in>>& addresses_;
   const long long timeoutNs_;
   const int cancelFd_;
+  std::vector<int>& held_;
   int epoll_ = -1;
   std::vector<int> sockets_;
   std::vector<Phase> phase_;

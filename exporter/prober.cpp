@@ -13,6 +13,7 @@ namespace exporter {
 Prober::Prober() : abandon_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Prober::~Prober() {
+  for (const int s : held_) ::close(s);
   if (abandon_ >= 0) ::close(abandon_);
 }
 
@@ -35,7 +36,7 @@ std::vector<TargetReading> Prober::ProbeAll(const std::vector<std::string>& targ
     addresses.push_back(ResolveTarget(t));
   }
   if (abandoned_ || targets.empty()) return out;
-  ProbeRound(out, addresses, timeoutMs, abandon_).Run();
+  ProbeRound(out, addresses, timeoutMs, abandon_, held_).Run();
   return out;
 }
 

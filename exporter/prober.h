@@ -35,6 +35,7 @@ class Prober {
  private:
   std::mutex round_;  // one round at a time
   int abandon_ = -1;  // an eventfd, readable once abandoned
+  std::vector<int> held_;  // the last round's sockets, until the next round's are bound
   std::atomic<bool> abandoned_{false};
 };
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -161,6 +162,26 @@ TEST(Prober, LateReplyOfTheLastRoundIsNotTaken) {
   const auto second = prober.ProbeAll({TargetOf(*m)}, 1500);
   EXPECT_FALSE(second[0].up);
   EXPECT_EQ(tests.load(), 2);
+}
+
+// A late reply may still be on its way to the last round's port: that port
+// stays bound until the next round's sockets are, so the kernel cannot hand
+// it to one of them (UDP ports are free again the moment they are closed).
+TEST(Prober, TheLastRoundsPortIsHeldUntilTheNextRoundsAreBound) {
+  std::atomic<std::uint16_t> from{0};
+  const FakeMonitor::Handler answer = Monitor(Behaviour::kAnswer, "45.5");
+  auto m = Serve([&from, answer](UdpPeer& self, const Datagram& d) {
+    from = d.fromPort;
+    answer(self, d);
+  });
+  exporter::Prober prober;
+  ASSERT_TRUE(prober.ProbeAll({TargetOf(*m)}, 5000)[0].up);
+  const std::uint16_t first = from;
+  EXPECT_FALSE(UdpPeer(first).Ok()) << "the first round's port was given up at its end";
+  ASSERT_TRUE(prober.ProbeAll({TargetOf(*m)}, 5000)[0].up);
+  const std::uint16_t second = from;
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(UdpPeer(second).Ok()) << "the second round's port was given up at its end";
 }
 
 // All targets are asked at once: five silent monitors cost one time-out,

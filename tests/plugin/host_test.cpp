@@ -125,7 +125,9 @@ TEST(QuenlinkHostTest, TimeOutZeroWaitsWithoutLimitWhereTheReceiveTimeOutIsRefus
     dlclose(wsock);
   }
   FakeMonitor monitor([](UdpPeer& self, const Datagram& req) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow monitor
+    // Slower than a finite wait that could stand in for "no limit" (a
+    // second or two), so only an unlimited wait sees the answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     self.SendTo(req.fromPort, Bytes(sizeof(LMSTATUS), 0x61));
   });
   monitor.Serve();
