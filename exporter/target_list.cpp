@@ -22,9 +22,9 @@ bool ValidTarget(std::string_view text) {
   if (colon != std::string_view::npos) {
     host = text.substr(0, colon);
     const std::string_view port = text.substr(colon + 1);
-    // At most five digits: the text is the target's label, so a port with a
-    // run of leading zeros would make a second name for the same monitor.
-    if (port.size() > 5 || !win::ParsePort(port)) return false;
+    // The text is the target's label: the port rule (at most five digits)
+    // keeps one monitor from having many names.
+    if (!win::ParsePort(port)) return false;
   }
   return !host.empty() && host.size() <= kMaxHostLength &&
          std::all_of(host.begin(), host.end(), [](char c) { return HostChar(static_cast<unsigned char>(c)); });

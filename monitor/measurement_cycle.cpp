@@ -29,8 +29,8 @@ void SayLockNotObtained() {
   if (said.exchange(true)) return;
   std::fprintf(stderr, "quentor: %s\n",
                win::Tr("the SMBus lock could not be obtained in a cycle's attempts (another "
-                       "program keeps it, or the gate is gone); the LM75 temperatures keep "
-                       "their last readings until it can"));
+                       "program keeps it, or the gate is gone); the LM75 temperatures show "
+                       "their last readings (* while the gate is gone) until it can"));
 }
 
 // Steps 6 and 7: one LM75 module. A module whose lock is not obtained keeps

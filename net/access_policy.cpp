@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "net/lm_wire.h"
+#include "platform/system/number_text.h"
 #include "platform/system/translate.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::optional<AccessPolicy> ParseAccessPolicy(const AccessPolicyTexts& texts,
   }
   if (auto allow = ParseList(kNetworkAllowKey, texts.allow, errors)) policy.allow = *allow;
   if (auto control = ParseList(kNetworkControlKey, texts.control, errors)) policy.control = *control;
-  if (const auto rate = ParseDecimal(texts.rate, 7, kMaxNetworkRate)) {
+  if (const auto rate = win::ParseDecimalText(texts.rate, 7, kMaxNetworkRate)) {
     policy.rate = *rate;
   } else {
     errors.push_back(win::Format(win::Tr("%s: not a number of replies per second from 0 to %u"),

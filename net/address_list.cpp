@@ -1,23 +1,13 @@
 #include "net/address_list.h"
-#include "platform/system/translate.h"
-
-#include <charconv>
 
 #include "platform/system/number_text.h"
+#include "platform/system/translate.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
 
 }  // namespace
-
-std::optional<unsigned> ParseDecimal(std::string_view text, std::size_t digits, unsigned max) {
-  if (text.empty() || text.size() > digits) return std::nullopt;
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
-  return value;
-}
 
 std::optional<std::uint32_t> ParseIpv4(std::string_view text) {
   std::uint32_t address = 0;
@@ -59,7 +49,7 @@ std::optional<AddressList> AddressList::Parse(std::string_view text, std::string
     const std::size_t slash = entry.find('/');
     const auto address = ParseIpv4(entry.substr(0, slash));
     std::optional<unsigned> prefix = 32;
-    if (slash != std::string_view::npos) prefix = ParseDecimal(entry.substr(slash + 1), 2, 32);
+    if (slash != std::string_view::npos) prefix = win::ParseDecimalText(entry.substr(slash + 1), 2, 32);
     if (!address || !prefix) {
       error = win::Format(win::Tr("'%s' is not an IPv4 address, an a.b.c.d/n block or *"), std::string(entry).c_str());
       return std::nullopt;

@@ -41,6 +41,3 @@ class AddressList {
 // no hex, no shortened "127.1", no leading zero), in host byte order.
 std::optional<std::uint32_t> ParseIpv4(std::string_view text);
 
-// A decimal number of at most `digits` digits and at most max, nothing else
-// (no sign, no blanks).
-std::optional<unsigned> ParseDecimal(std::string_view text, std::size_t digits, unsigned max);

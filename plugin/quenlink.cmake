@@ -10,12 +10,12 @@ target_include_directories(q_plugin_obj PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(quenlink SHARED $<TARGET_OBJECTS:q_plugin_obj>)
 target_include_directories(quenlink PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quenlink PRIVATE q_platform_module_loader)
+target_link_libraries(quenlink PRIVATE q_platform_module_loader q_platform_number_text)
 
 # The same code as a static library, for white-box tests of its parts.
 add_library(q_plugin STATIC $<TARGET_OBJECTS:q_plugin_obj>)
 target_include_directories(q_plugin PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(q_plugin PUBLIC q_platform_module_loader)
+target_link_libraries(q_plugin PUBLIC q_platform_module_loader q_platform_number_text)
 set(_quenlink_map ${CMAKE_CURRENT_LIST_DIR}/quenlink.map)
 set_target_properties(quenlink PROPERTIES LINK_DEPENDS ${_quenlink_map})
 # -Bsymbolic: the library's own calls stay inside it, also when a host holds

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "platform/system/number_text.h"
 #include "plugin/ws32_calls.h"
 
 namespace {
@@ -80,16 +83,10 @@ bool SplitHost(const char* text, std::string& host, unsigned short& port) {
   port = LM_PORT;
   const std::string::size_type colon = host.rfind(':');
   if (colon == std::string::npos) return true;
-  const std::string digits = host.substr(colon + 1);
+  const std::optional<std::uint16_t> value = win::ParsePort(std::string_view(host).substr(colon + 1));
   host.resize(colon);
-  if (digits.empty() || digits.size() > 5) return false;
-  unsigned long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value == 0 || value > 65535) return false;
-  port = static_cast<unsigned short>(value);
+  if (!value) return false;
+  port = *value;
   return true;
 }
 

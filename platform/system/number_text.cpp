@@ -46,6 +46,7 @@ std::optional<unsigned> ParseDecimalText(std::string_view text, std::size_t digi
 }
 
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
+  if (text.size() > 5) return std::nullopt;
   const std::optional<unsigned long> value = ParseDecimal(text, 65535);
   if (!value || *value == 0) return std::nullopt;
   return static_cast<std::uint16_t>(*value);

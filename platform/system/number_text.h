@@ -24,7 +24,9 @@ std::optional<unsigned> ParseDecimalText(std::string_view text, std::size_t digi
 // Decimal as above, or hexadecimal after "0x" or "0X"; at most max.
 std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long max);
 
-// A TCP or UDP port: decimal, 1 to 65535.
+// A TCP or UDP port: decimal, 1 to 65535, at most five digits (a host:port
+// text names its port once: a run of leading zeros would be a second name
+// for it, which libquenlink has never taken).
 std::optional<std::uint16_t> ParsePort(std::string_view text);
 
 // The text without the blanks (space, tab, CR, LF, FF, VT) at either end.

@@ -126,7 +126,8 @@ TEST_F(GateLost, AKilledGateGivesNoReadingsAndNoWarningUntilTheNextOneAnswers) {
   // Meanwhile every lock attempt of its cycles failed: said once as well.
   const std::string lock =
       "quentor: the SMBus lock could not be obtained in a cycle's attempts (another program keeps "
-      "it, or the gate is gone); the LM75 temperatures keep their last readings until it can\n";
+      "it, or the gate is gone); the LM75 temperatures show their last readings (* while the gate is "
+      "gone) until it can\n";
   EXPECT_NE(err.find(lock), std::string::npos) << err;
   EXPECT_EQ(err.find(lock, err.find(lock) + 1), std::string::npos) << "said once: " << err;
   member->Signal(SIGTERM);

@@ -190,6 +190,9 @@ TEST(ParseAccessPolicyTest, MalformedValuesAreErrorsThatNameTheKey) {
       {{"", "*", "*", "10/s"}, {"NetworkRate=10/s: "}},
       {{"", "*", "*", "1000001"}, {"NetworkRate=1000001: "}},
       {{"", "*", "*", "0x10"}, {"NetworkRate=0x10: "}},
+      // Leading zeros, refused in the prefix and the rate as in the octets.
+      {{"", "127.0.0.1/08", "*", "0"}, {"NetworkAllow=127.0.0.1/08: '127.0.0.1/08'"}},
+      {{"", "*", "*", "010"}, {"NetworkRate=010: "}},
       {{"1.2.3", "x", "y", "z"},
        {"NetworkBind=1.2.3: ", "NetworkAllow=x: ", "NetworkControl=y: ", "NetworkRate=z: "}},
   };

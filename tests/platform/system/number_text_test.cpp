@@ -59,7 +59,8 @@ TEST(NumberText, PortIsOneTo65535) {
   EXPECT_EQ(win::ParsePort("1"), std::optional<std::uint16_t>(1));
   EXPECT_EQ(win::ParsePort("10005"), std::optional<std::uint16_t>(10005));
   EXPECT_EQ(win::ParsePort("65535"), std::optional<std::uint16_t>(65535));
-  for (const char* bad : {"0", "65536", "", "x", "-1", "99999999999999999999"}) {
+  EXPECT_EQ(win::ParsePort("08080"), std::optional<std::uint16_t>(8080));
+  for (const char* bad : {"0", "65536", "", "x", "-1", "99999999999999999999", "000009", " 1", "+1"}) {
     EXPECT_EQ(win::ParsePort(bad), std::nullopt) << bad;
   }
 }
