@@ -257,7 +257,8 @@ start_monitor() {
   mkdir -p "$work/$name"
   cp "$src/sim/scenarios/example.ini" "$work/$name/board.ini"
   printf '[QUENTOR]\nVersion=1.50\nNetwork=1\n%b' "$keys" >"$work/$name/QUENTOR.INI"
-  QUENTOR_NAMESPACE="bench-$name-$$" XDG_CONFIG_HOME="$work/config" \
+  # The server's own counts, written when it stops.
+  QUENTOR_NAMESPACE="bench-$name-$$" XDG_CONFIG_HOME="$work/config" QUENTOR_SERVER_COUNTS="$work/$name/counts" \
     on_cpus "$server_cpu" "$bin/quentor" --headless --board "sim:$work/$name/board.ini" \
     --profile "$work/$name/QUENTOR.INI" --udp-port "$port" >"$work/$name/out" 2>"$work/$name/err" &
   started=$!
@@ -299,6 +300,9 @@ for target in "monitor $port_loss" "baseline_nice19_any $port_loss_echo"; do
 done
 for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 servers=()
+# What the monitor's server itself read and answered over its whole run: the
+# loss run's requests and the probes of the ready wait before it.
+echo "  the monitor's own counts: $(cat "$work/loss/counts" 2>/dev/null || echo none)" | tee "$work/loss-counts.txt"
 
 # Without sections 2 to 5 their tables stay empty.
 if [ "$only_network" = 1 ]; then
@@ -371,6 +375,8 @@ echo "== table for bench/README.md"
   echo "|---|---|---|---|---|---|---|"
   awk '{ delete f; for (i = 1; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
          printf "| %s | %s | %s | %s | %s | %s | %s |\n", f["label"], f["seconds"], f["sent"], f["answered"], f["late"], f["lost"] - f["late"], f["kernel_drops"] }' "$work/loss.txt"
+  echo
+  sed 's/^  /    /' "$work/loss-counts.txt"
   echo
   echo "| Measurement cycle (median of 5) | CPU µs per cycle | port operations (LM78 + SMBus host) | of that: bus µs | SMBus lock µs | the rest µs | LM75 waits of 5 ms (not in the CPU time) |"
   echo "|---|---|---|---|---|---|---|"

@@ -1,6 +1,7 @@
 // The UDP status service of the status window: the network icon and the
 // server of net/, with the window as the server's host.
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,9 +57,27 @@ void StatusWindow::StartNetwork() {
 
 unsigned short StatusWindow::ServerPort() const { return server_ != nullptr ? server_->BoundPort() : 0; }
 
+namespace {
+
+// QUENTOR_SERVER_COUNTS=FILE: at each stop of the server, its own counts are
+// appended to FILE as one line, so that a load run can set what the server
+// read and answered beside what its clients sent and what the kernel dropped.
+void AppendServerCounts(const ServerControl::Counts& c) {
+  const char* path = std::getenv("QUENTOR_SERVER_COUNTS");
+  if (path == nullptr || *path == '\0') return;
+  std::FILE* f = std::fopen(path, "ae");
+  if (f == nullptr) return;
+  std::fprintf(f, "received=%llu answered=%llu unsent=%llu refused=%llu\n", c.received, c.answered, c.unsent,
+               c.refused);
+  std::fclose(f);
+}
+
+}  // namespace
+
 void StatusWindow::StopNetwork() {
   if (server_ != nullptr) {
     server_->Stop();
+    AppendServerCounts(server_->Counts());
     server_.reset();
     networkThreadId_ = 0;
   }

@@ -274,6 +274,27 @@ TEST_F(NetworkSystemTest, ClosingWhileTheServerWaitsShowsNothing) {
   EXPECT_TRUE(probe.Ok()) << "the port is free after the exit";
 }
 
+// QUENTOR_SERVER_COUNTS: the server's own counts of one run, appended at its
+// stop, match what the client sent and got.
+TEST_F(NetworkSystemTest, TheServersOwnCountsAreWrittenWhenItStops) {
+  const std::string counts = folder_.File("counts");
+  ::setenv("QUENTOR_SERVER_COUNTS", counts.c_str(), 1);
+  auto q = StartMonitor("Network=1\nNetworkAllow=127.0.0.1\n");
+  ::unsetenv("QUENTOR_SERVER_COUNTS");
+  ASSERT_NE(port_ = q->WaitForUdpPort(), 0) << q->Err();  // bound: nothing sent is lost
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(client_.SendTo(port_, {1}));
+    ASSERT_TRUE(client_.Receive(10000)) << i;
+  }
+  UdpPeer outsider(0, kSecondLoopback);
+  ASSERT_TRUE(outsider.SendTo(port_, {1}));
+  ASSERT_TRUE(client_.SendTo(port_, {0}));
+  ASSERT_TRUE(client_.Receive(10000)) << "the Test after the refused Get";
+  q->Signal(SIGTERM);
+  EXPECT_EQ(q->Wait(), 0);
+  EXPECT_EQ(ReadFile(counts), "received=7 answered=6 unsent=0 refused=1\n");
+}
+
 TEST_F(NetworkSystemTest, QuenctlPausesAndResumesARunningMonitor) {
   auto q = StartMonitor("Network=1\n");
   ASSERT_TRUE(q->WaitForLines(1)) << q->Err();
