@@ -29,13 +29,9 @@ std::vector<TargetReading> Prober::ProbeAll(const std::vector<std::string>& targ
   std::vector<TargetReading> out(targets.size());
   for (std::size_t i = 0; i < targets.size(); ++i) out[i].target = targets[i];
   std::lock_guard<std::mutex> round(round_);
-  std::vector<std::optional<sockaddr_in>> addresses;
-  addresses.reserve(targets.size());
-  for (const std::string& t : targets) {
-    if (abandoned_) return out;
-    addresses.push_back(ResolveTarget(t));
-  }
   if (abandoned_ || targets.empty()) return out;
+  const std::vector<std::optional<sockaddr_in>> addresses = ResolveTargets(targets, abandoned_);
+  if (abandoned_) return out;
   ProbeRound(out, addresses, timeoutMs, abandon_, held_).Run();
   return out;
 }

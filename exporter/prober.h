@@ -23,7 +23,7 @@ class Prober {
   // once, so a round in which some monitors are silent takes about one
   // time-out (plus the time to send and read the rest), not one per silent
   // monitor; a target that does not answer Test is not asked Get. Names are
-  // looked up first, one after the other. Rounds of one Prober run one after
+  // looked up first, all at once. Rounds of one Prober run one after
   // the other. After Abandon() no target is up.
   std::vector<TargetReading> ProbeAll(const std::vector<std::string>& targets, unsigned timeoutMs);
 

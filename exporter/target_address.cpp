@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "net/lm_wire.h"
 #include "platform/system/number_text.h"
@@ -29,34 +31,114 @@ bool Split(const std::string& target, std::string& host, unsigned short& port) {
   return given.has_value();
 }
 
+// The last IPv4 address of a lookup's list.
+std::optional<in_addr> LastIpv4(const addrinfo* found) {
+  std::optional<in_addr> last;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+      last = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+    }
+  }
+  return last;
+}
+
+// The lookups of one call. A lookup that has begun cannot be cancelled, and
+// the C library's thread writes into its request until it ends: abandoned
+// lookups keep this object (it is let go, not freed).
+struct Lookups {
+  addrinfo hints{};
+  std::vector<std::string> names;
+  std::vector<gaicb> requests;
+  std::vector<gaicb*> list;
+};
+
+// Waits for every request; false when abandoned first.
+bool WaitAll(Lookups& l, const std::atomic<bool>& abandoned) {
+  const timespec tenth{0, 100000000};
+  for (;;) {
+    std::vector<const gaicb*> pending;
+    for (gaicb* r : l.list) {
+      if (gai_error(r) == EAI_INPROGRESS) pending.push_back(r);
+    }
+    if (pending.empty()) return true;
+    if (abandoned) return false;
+    gai_suspend(pending.data(), static_cast<int>(pending.size()), &tenth);
+  }
+}
+
 }  // namespace
 
-std::optional<sockaddr_in> ResolveTarget(const std::string& target) {
-  std::string host;
-  unsigned short port = 0;
-  if (!Split(target, host, port)) return std::nullopt;
-  sockaddr_in out{};
-  out.sin_family = AF_INET;
-  out.sin_port = htons(port);
-  if (Numeric(host)) {
-    const in_addr_t address = ::inet_addr(host.c_str());
-    if (address == INADDR_NONE) return std::nullopt;
-    out.sin_addr.s_addr = address;
-    return out;
+std::vector<std::optional<sockaddr_in>> ResolveTargets(const std::vector<std::string>& targets,
+                                                       const std::atomic<bool>& abandoned) {
+  std::vector<std::optional<sockaddr_in>> out(targets.size());
+  auto lookups = std::make_unique<Lookups>();
+  std::map<std::string, std::size_t> byName;  // host -> its lookup
+  std::vector<std::pair<std::size_t, std::size_t>> named;  // (target, lookup)
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    std::string host;
+    unsigned short port = 0;
+    if (!Split(targets[i], host, port)) continue;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    if (Numeric(host)) {
+      a.sin_addr.s_addr = ::inet_addr(host.c_str());
+      if (a.sin_addr.s_addr != INADDR_NONE) out[i] = a;
+      continue;
+    }
+    out[i] = a;  // the address comes with the lookup
+    const auto [at, added] = byName.emplace(host, lookups->names.size());
+    if (added) lookups->names.push_back(host);
+    named.emplace_back(i, at->second);
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return std::nullopt;
-  bool any = false;
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
-    out.sin_addr = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
-    any = true;
+  if (named.empty()) return out;
+
+  Lookups& l = *lookups;
+  l.hints.ai_family = AF_INET;
+  l.hints.ai_socktype = SOCK_DGRAM;
+  l.requests.resize(l.names.size());
+  for (std::size_t k = 0; k < l.names.size(); ++k) {
+    std::memset(&l.requests[k], 0, sizeof l.requests[k]);
+    l.requests[k].ar_name = l.names[k].c_str();
+    l.requests[k].ar_request = &l.hints;
+    l.list.push_back(&l.requests[k]);
   }
-  ::freeaddrinfo(found);
-  if (!any) return std::nullopt;
+  std::vector<bool> found(l.names.size(), false);
+  std::vector<in_addr> address(l.names.size());
+  if (!abandoned && getaddrinfo_a(GAI_NOWAIT, l.list.data(), static_cast<int>(l.list.size()), nullptr) == 0) {
+    if (!WaitAll(l, abandoned)) {
+      for (gaicb* r : l.list) gai_cancel(r);
+      for (const auto& [target, lookup] : named) out[target].reset();
+      lookups.release();  // still written by the lookups under way
+      return out;
+    }
+    for (std::size_t k = 0; k < l.names.size(); ++k) {
+      if (gai_error(&l.requests[k]) != 0) continue;
+      if (const auto last = LastIpv4(l.requests[k].ar_result)) {
+        found[k] = true;
+        address[k] = *last;
+      }
+      ::freeaddrinfo(l.requests[k].ar_result);
+    }
+  } else {
+    // No pool (out of memory or threads): the names one after the other.
+    for (std::size_t k = 0; k < l.names.size() && !abandoned; ++k) {
+      addrinfo* result = nullptr;
+      if (::getaddrinfo(l.names[k].c_str(), nullptr, &l.hints, &result) != 0) continue;
+      if (const auto last = LastIpv4(result)) {
+        found[k] = true;
+        address[k] = *last;
+      }
+      ::freeaddrinfo(result);
+    }
+  }
+  for (const auto& [target, lookup] : named) {
+    if (found[lookup]) {
+      out[target]->sin_addr = address[lookup];
+    } else {
+      out[target].reset();
+    }
+  }
   return out;
 }
 

@@ -15,6 +15,11 @@ quentor_add_test(exporter_prober_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/prober_test.cpp
   LIBS q_exporter_prober q_test_udp_peer
   LABELS tsan)
+# Target texts to addresses (the C library's lookup threads: not in the
+# ThreadSanitizer stage, whose runtime does not see inside them).
+quentor_add_test(exporter_target_address_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/target_address_test.cpp
+  LIBS q_exporter_prober)
 # quenexporter as a process under slow and idle connections, Range requests
 # and SIGTERM during a scrape.
 quentor_add_test(exporter_http_front_test TIER system
