@@ -128,7 +128,7 @@ bool StatusWindow::ProbePortAccess() {
       std::fprintf(stderr, "quentor: %s\n", cause.c_str());
     } else if (advice.driverInvolved) {
       RecordFailure(win::Tr(
-          "cannot start: the sensor chips cannot be reached (the auxiliary device driver is not "
+          "cannot start: the sensor chips cannot be reached (the port-access service is not "
           "running)"));
     } else {
       RecordFailure(win::Tr("cannot start: no sensor chip to read"));

@@ -196,7 +196,7 @@ TEST_P(Languages, UdpRecordIsTheSameInEveryLanguage) {
   ASSERT_EQ(boxes.size(), 1u);
   Check("error title", "エラー情報", boxes[0].title);
   if (GetParam().english) {
-    EXPECT_EQ(boxes[0].text.rfind("The network settings are wrong, so the status server is not started.\n", 0), 0u)
+    EXPECT_EQ(boxes[0].text.rfind("The status server was not started: the network settings are invalid.\n", 0), 0u)
         << boxes[0].text;
   } else {
     EXPECT_EQ(boxes[0].text.rfind("ネットワーク設定に誤りがあるため、ステータスサーバーを開始しません。\n", 0), 0u);
