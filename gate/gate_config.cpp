@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,11 +59,19 @@ bool ParseRange(std::string_view text, PortRange& range, std::string& why) {
   return true;
 }
 
+bool UnknownKey(std::string_view key, std::string& why) {
+  why = win::Format(win::Tr("unknown key \"%s\""), std::string(key).c_str());
+  return false;
+}
+
 bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, GateConfig& config,
                std::string& why) {
+  if (std::find(std::begin(kGateConfigKeys), std::end(kGateConfigKeys), key) == std::end(kGateConfigKeys)) {
+    return UnknownKey(key, why);
+  }
   if (key == "bus") {
     if (value != "devport" && (value.substr(0, 4) != "sim:" || value.size() == 4)) {
-      why = "bus must be devport or sim:FILE";
+      why = win::Tr("bus must be devport or sim:FILE");
       return false;
     }
     config.bus = std::string(value);
@@ -71,7 +80,7 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
   if (key == "lock-hold-limit") {
     const std::optional<unsigned> seconds = win::ParseDecimalText(value, 4, kMaxLockHoldSeconds);
     if (!seconds || *seconds == 0) {
-      why = "lock-hold-limit must be 1 to " + std::to_string(kMaxLockHoldSeconds) + " seconds";
+      why = win::Format(win::Tr("lock-hold-limit must be 1 to %u seconds"), kMaxLockHoldSeconds);
       return false;
     }
     config.lockHoldSeconds = *seconds;
@@ -109,8 +118,7 @@ bool ApplyLine(std::string_view key, std::string_view value, bool& allowSeen, Ga
     list.push_back(range);
     return true;
   }
-  why = win::Format(win::Tr("unknown key \"%s\""), std::string(key).c_str());
-  return false;
+  return UnknownKey(key, why);  // a key of the list that nothing here reads
 }
 
 }  // namespace

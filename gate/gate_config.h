@@ -31,6 +31,11 @@ constexpr int kMaxRangePorts = 16;
 constexpr std::size_t kMaxRanges = 16;
 constexpr unsigned kMaxLockHoldSeconds = 3600;
 
+// Every key of the file: ParseGateConfig refuses any other, so a key it
+// accepts is one of these (the shipped template shows each).
+constexpr std::string_view kGateConfigKeys[] = {
+    "bus", "group", "user", "ioports", "allow", "serve-despite-driver", "lock-hold-limit"};
+
 struct GateConfig {
   std::string bus = "devport";
   std::string group = "quentor";

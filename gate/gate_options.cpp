@@ -65,13 +65,14 @@ std::optional<int> ParseGateOptions(int argc, char** argv, GateOptions& options)
     return cli::BadUsage(program, win::Format(win::Tr("unexpected argument \"%s\""), operands.front().c_str()));
   }
   if (socketGiven && options.socket.empty()) {
-    return cli::BadUsage(program, "--socket needs a path");
+    return cli::BadUsage(program, win::Tr("--socket needs a path"));
   }
   // A daemon works in /, where a relative path would put its socket and pid
   // file, and its clients would not find it.
   if (!options.foreground && !options.socket.empty() && options.socket.front() != '/') {
-    return cli::BadUsage(program, "--socket \"" + options.socket +
-                                      "\" is relative: a daemon needs an absolute path");
+    return cli::BadUsage(program, win::Format(win::Tr("--socket \"%s\" is relative: a daemon needs an "
+                                                      "absolute path"),
+                                              options.socket.c_str()));
   }
   return std::nullopt;
 }

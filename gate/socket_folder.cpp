@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/translate.h"
+
 namespace gate {
 namespace {
 
@@ -25,15 +27,15 @@ std::string ModeText(const struct stat& st) {
 bool TrustedAbove(const std::string& path, const struct stat& st, std::string& why) {
   const uid_t self = geteuid();
   if (st.st_uid != 0 && st.st_uid != self) {
-    why = path + " belongs to uid " + std::to_string(st.st_uid) +
-          ": the gate keeps its socket only below folders of root's";
+    why = win::Format(win::Tr("%s belongs to uid %u: the gate keeps its socket only below folders of root's"),
+                      path.c_str(), static_cast<unsigned>(st.st_uid));
     return false;
   }
   const bool stickyOfRoot = (st.st_mode & S_ISVTX) != 0 && st.st_uid == 0;
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyOfRoot) {
-    why = path + " (mode " + ModeText(st) +
-          ") may be written by others than its owner: the gate keeps its socket only below "
-          "folders that nobody else can change";
+    why = win::Format(win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its socket "
+                              "only below folders that nobody else can change"),
+                      path.c_str(), ModeText(st).c_str());
     return false;
   }
   return true;
@@ -74,8 +76,10 @@ int WalkTo(const std::string& folder, std::string& why) {
     close(fd);
     if (next < 0) {
       const bool link = error == ENOTDIR || error == ELOOP;
-      why = walked + ": " + std::strerror(error) +
-            (link ? " (every folder on the socket's path must be a folder, not a link)" : "");
+      why = link ? win::Format(win::Tr("%s: %s (every folder on the socket's path must be a folder, not a "
+                                       "link)"),
+                               walked.c_str(), std::strerror(error))
+                 : walked + ": " + std::strerror(error);
       return -1;
     }
     fd = next;
@@ -108,12 +112,12 @@ std::unique_ptr<SocketFolder> SocketFolder::Open(const std::string& socketPath, 
   }
   const uid_t self = geteuid();
   if (st.st_uid != 0 && st.st_uid != self) {
-    why = folder + " belongs to uid " + std::to_string(st.st_uid) +
-          ": the gate keeps its socket only in a folder of root's";
+    why = win::Format(win::Tr("%s belongs to uid %u: the gate keeps its socket only in a folder of root's"),
+                      folder.c_str(), static_cast<unsigned>(st.st_uid));
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    why = folder + " (mode " + ModeText(st) +
-          ") may be written by others than its owner: the gate keeps its socket only in a "
-          "folder that nobody else can write in";
+    why = win::Format(win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its socket "
+                              "only in a folder that nobody else can write in"),
+                      folder.c_str(), ModeText(st).c_str());
   } else {
     return std::unique_ptr<SocketFolder>(new SocketFolder(folder, NameOf(socketPath), fd));
   }

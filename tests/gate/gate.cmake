@@ -19,6 +19,10 @@ quentor_add_test(gate_files_test TIER system
 if(TARGET gate_files_test)
   add_dependencies(gate_files_test quengate)
 endif()
+# The shipped configuration template against the parser's keys and defaults.
+quentor_add_test(gate_template_test TIER unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_template_test.cpp
+  LIBS q_gate)
 quentor_add_test(gate_filter_test TIER unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gate_filter_test.cpp
   LIBS q_gate)

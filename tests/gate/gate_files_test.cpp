@@ -22,6 +22,9 @@ const auto& Shell = testing_support::RunShell;
 const std::string kUnit = std::string(QUENTOR_SOURCE_DIR) + "/dist/systemd/quengate.service";
 const std::string kManPage = std::string(QUENTOR_SOURCE_DIR) + "/dist/man/quengate.8";
 const std::string kGate = std::string(QUENTOR_BIN_DIR) + "/quengate";
+// The program as a shell command, in its source texts whatever the machine's
+// language (gettext ignores LANGUAGE under C).
+const std::string kRunGate = "LC_ALL=C '" + kGate + "'";
 
 TEST(GateFiles, TheUnitVerifiesWithItsManPage) {
   TempFolder dir;
@@ -61,12 +64,12 @@ TEST(GateFiles, TheManPageHasNoWarnings) {
 }
 
 TEST(GateFiles, HelpVersionAndABadOption) {
-  const Outcome help = Shell("'" + kGate + "' --help 2>/dev/null");
+  const Outcome help = Shell(kRunGate + " --help 2>/dev/null");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: quengate [OPTION]...\n", 0), 0u) << help.out;
-  EXPECT_EQ(Shell("'" + kGate + "' --help 2>&1 >/dev/null").out, "") << "help goes to stdout";
+  EXPECT_EQ(Shell(kRunGate + " --help 2>&1 >/dev/null").out, "") << "help goes to stdout";
 
-  const Outcome version = Shell("'" + kGate + "' --version");
+  const Outcome version = Shell(kRunGate + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quengate (QUENTOR) 1.50\n");
 
@@ -87,7 +90,7 @@ TEST(GateFiles, HelpVersionAndABadOption) {
        "quengate: --socket \"run/gate.sock\" is relative: a daemon needs an absolute path\n"},
   };
   for (const auto& b : bad) {
-    const Outcome wrong = Shell("'" + kGate + "' " + b.args + " 2>&1 >/dev/null");
+    const Outcome wrong = Shell(kRunGate + " " + b.args + " 2>&1 >/dev/null");
     EXPECT_EQ(wrong.status, 2) << b.args;
     const std::size_t firstLine = wrong.out.find('\n');
     ASSERT_NE(firstLine, std::string::npos) << b.args;

@@ -7,6 +7,7 @@
 // same byte for byte in every language.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +100,42 @@ TEST_F(Languages, HelpAndRefusalsOfEveryProgram) {
     EXPECT_TRUE(HasJapanese(jaBad.err)) << jaBad.err;
     const Said cBad = Run(program.name, {"--no-such-option"}, kC);
     EXPECT_EQ(cBad.err, enBad.err);
+  }
+}
+
+// The gate's refusals at start-up, before it confines itself, are in the
+// user's language like every other program's: in English under en, the
+// source text byte for byte under C, and marked for the catalogs (the
+// template that po/update.sh extracts holds each).
+TEST_F(Languages, GateRefusalsBeforeConfinementAreLookedUp) {
+  const std::string config = folder_.File("quengate.conf");
+  WriteFile(config, "bus = nowhere\n");
+  ASSERT_EQ(chmod(config.c_str(), 0644), 0);
+  const std::string pot = ReadFile(std::string(QUENTOR_SOURCE_DIR) + "/po/quentor.pot");
+  ASSERT_FALSE(pot.empty());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string line;   // what standard error says (its first line)
+    const char* msgid;  // the catalogs' entry of that text
+  };
+  const Case cases[] = {
+      {{"--foreground", "--config", config}, 1,
+       "quengate: " + config + ": line 1: bus must be devport or sim:FILE\n",
+       "msgid \"bus must be devport or sim:FILE\"\n"},
+      {{"--socket", "gate.sock"}, 2,
+       "quengate: --socket \"gate.sock\" is relative: a daemon needs an absolute path\n",
+       "msgid \"--socket \\\"%s\\\" is relative: a daemon needs an absolute path\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Said en = Run("quengate", c.args, kEnglish);
+    EXPECT_EQ(en.status, c.status) << en.err;
+    EXPECT_EQ(en.err.substr(0, en.err.find('\n') + 1), c.line);
+    const Said inC = Run("quengate", c.args, kC);
+    EXPECT_EQ(inC.status, c.status);
+    EXPECT_EQ(inC.err, en.err);
+    EXPECT_NE(pot.find(c.msgid), std::string::npos) << c.msgid << " (run po/update.sh)";
   }
 }
 
