@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Makes the upstream tarball of the Debian source package,
-# quentor_VERSION.orig.tar.xz, from the tree as it is (committed or not,
-# without build folders and without debian/), with every file below
-# quentor-VERSION/. Beside it, dpkg-buildpackage -S builds a 3.0 (quilt)
-# source package whose Debian revision a distributor chooses.
+# quentor_VERSION.orig.tar.xz, from the last commit (HEAD) alone, without
+# debian/, with every file below quentor-VERSION/: files not committed are
+# left out, so one commit always gives the same tarball. Beside it,
+# dpkg-buildpackage -S builds a 3.0 (quilt) source package whose Debian
+# revision a distributor chooses.
 #   scripts/orig-tarball.sh [OUTDIR]   (default: the folder above the tree)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-..}
-version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "orig-tarball.sh: no version in CMakeLists.txt" >&2; exit 1; }
+# The version of the commit packed, not of the working tree.
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p')
+[ -n "$version" ] || { echo "orig-tarball.sh: no version in the committed CMakeLists.txt" >&2; exit 1; }
 mkdir -p "$out"
 tarball="$(cd "$out" && pwd)/quentor_$version.orig.tar.xz"
-# Sorted names, fixed owner and times: the same tree gives the same tarball.
-git ls-files -z --cached --others --exclude-standard | grep -zv '^debian/' | sort -z |
-  tar -cJf "$tarball" --owner=0 --group=0 --numeric-owner \
-      --mtime="@$(git log -1 --format=%ct 2>/dev/null || echo 0)" \
-      --transform "s|^|quentor-$version/|" --no-recursion --null --files-from=-
+trap 'rm -f "$tarball.tmp"' EXIT
+# git archive gives the names in the commit's order, owner root and the
+# commit's time; one xz thread keeps the compressed blocks the same.
+git archive --format=tar --prefix="quentor-$version/" HEAD -- ':(exclude)debian' |
+  xz -T1 -6 -c >"$tarball.tmp"
+mv "$tarball.tmp" "$tarball"
 echo "$tarball"

@@ -7,7 +7,9 @@
 # the installed library, cmake --install --strip of the same build, the
 # integrity self-check of the stripped program, the units through
 # systemd-analyze verify, the desktop entries and completions, every man page
-# through man -l. Nothing is installed on this machine.
+# through man -l; it also builds the source packages from the upstream tarball
+# of the last commit and checks them with lintian. Nothing is installed on
+# this machine.
 #   scripts/package-test.sh [SCRATCH]   (default: a temporary folder, removed
 #                                        when the tier passes)
 set -euo pipefail
@@ -121,24 +123,53 @@ for c in getent addgroup adduser deb-systemd-helper deb-systemd-invoke systemctl
   printf '#!/bin/sh\nexit 0\n' >"$stubs/$c"
   chmod +x "$stubs/$c"
 done
-# The service user exists only in the stand-in getent: ownership is dropped.
+# The service user exists only in the stand-in getent: the stand-in install
+# records the owner, group and mode asked for ("-" where none is named, that
+# is the installing root) in $INSTALL_RECORD, one line per folder or file,
+# and makes it with the mode alone.
 cat >"$stubs/install" <<'STUB'
 #!/bin/sh
-args=""
+owner=- group=- mode=- args="" last=""
 while [ $# -gt 0 ]; do
-  case "$1" in -o|-g) shift 2 ;; *) args="$args $1"; shift ;; esac
+  case "$1" in
+    -o) owner=$2; shift 2 ;;
+    -g) group=$2; shift 2 ;;
+    -m) mode=$2; args="$args -m $2"; shift 2 ;;
+    --owner=*) owner=${1#--owner=}; shift ;;
+    --group=*) group=${1#--group=}; shift ;;
+    --mode=*) mode=${1#--mode=}; args="$args -m $mode"; shift ;;
+    *) args="$args $1"; last=$1; shift ;;
+  esac
 done
+echo "${last#"$DPKG_ROOT"} $owner:$group $mode" >>"$INSTALL_RECORD"
 # shellcheck disable=SC2086
 exec /usr/bin/install $args
 STUB
 chmod +x "$stubs/install"
+install_record="$scratch/install-record.txt"
+rm -f "$install_record"
 run_script() { DPKG_ROOT="$purge_root" PATH="$stubs:$PATH" DPKG_MAINTSCRIPT_PACKAGE=quentor \
-  DPKG_MAINTSCRIPT_NAME="$1" sh -e "$scripts_dir/$1" "${@:2}"; }
+  INSTALL_RECORD="$install_record" DPKG_MAINTSCRIPT_NAME="$1" sh -e "$scripts_dir/$1" "${@:2}"; }
 if run_script postinst configure && [ -d "$purge_root/var/lib/quentor/monitor" ]; then
   pass "postinst makes the service's profile folder"
 else
   fail "postinst: no /var/lib/quentor/monitor"
 fi
+# The profile folder is the service user's alone (quentor.service's
+# StateDirectory gives the same); the folder above it stays root's.
+if grep -q -x "/var/lib/quentor/monitor quentor:quentor 0750" "$install_record" 2>/dev/null &&
+   grep -q -x "/var/lib/quentor -:- 0755" "$install_record" &&
+   [ "$(stat -c %a "$purge_root/var/lib/quentor/monitor")" = 750 ] &&
+   [ "$(stat -c %a "$purge_root/var/lib/quentor")" = 755 ]; then
+  pass "postinst: /var/lib/quentor/monitor quentor:quentor 0750 below a root-owned 0755 /var/lib/quentor"
+else
+  fail "postinst ownership: asked for $(tr '\n' ';' <"$install_record" 2>/dev/null)"
+fi
+# Configuring again (an upgrade) keeps a folder the administrator changed.
+chmod 0700 "$purge_root/var/lib/quentor/monitor"
+run_script postinst configure 1.50-1 && [ "$(stat -c %a "$purge_root/var/lib/quentor/monitor")" = 700 ] &&
+  pass "postinst on upgrade leaves the existing profile folder as it is" ||
+  fail "postinst on upgrade changed /var/lib/quentor/monitor"
 # What the programs make there in use: the service's profile, queninst's
 # service records, the history logs.
 mkdir -p "$purge_root/var/lib/quentor/services" "$purge_root/var/log/quentor"
@@ -152,24 +183,52 @@ else
   fail "purge leaves: $(cd "$purge_root" && find . -mindepth 1 | tr '\n' ' ')"
 fi
 
-echo "== package: source package with a distributor's revision"
+echo "== package: source packages"
+# The upstream tarball of the last commit (scripts/orig-tarball.sh) with this
+# tree's debian/: the source package as the changelog gives it, and one with
+# a distributor's revision above it, who maintains that copy. lintian checks
+# both as it checks the binary packages.
 rev="$scratch/revision"
-rm -rf "$rev" && mkdir -p "$rev"
+rm -rf "$rev" && mkdir -p "$rev/own" "$rev/distributor"
 tarball=$(scripts/orig-tarball.sh "$rev")
-version=$(sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-tar -xJf "$tarball" -C "$rev"
-cp -a debian "$rev/quentor-$version/"
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(quentor VERSION \([0-9.]*\).*/\1/p')
+own_revision=$(dpkg-parsechangelog -l debian/changelog -S Version)
+# Builds the source package in $rev/$1 and unpacks it again; $2 is its version.
+source_package() {
+  local dir="$rev/$1"
+  (cd "$dir/quentor-$version" && dpkg-buildpackage -S -us -uc -d >"$dir/build.log" 2>&1) &&
+    [ -e "$dir/quentor_$2.dsc" ] && grep -q "^Format: 3.0 (quilt)" "$dir/quentor_$2.dsc" &&
+    (cd "$dir" && dpkg-source -x "quentor_$2.dsc" unpacked >/dev/null 2>&1) &&
+    [ -e "$dir/unpacked/debian/control" ] && [ -e "$dir/unpacked/CMakeLists.txt" ] &&
+    cmp -s "$dir/unpacked/debian/changelog" "$dir/quentor-$version/debian/changelog"
+}
+for side in own distributor; do
+  ln "$tarball" "$rev/$side/"
+  tar -xJf "$tarball" -C "$rev/$side"
+  cp -a debian "$rev/$side/quentor-$version/"
+done
+if source_package own "$own_revision"; then
+  pass "the $own_revision source package builds from the upstream tarball and unpacks"
+else
+  tail -20 "$rev/own/build.log"; fail "source package $own_revision"
+fi
+distributor_debian="$rev/distributor/quentor-$version/debian"
 { printf 'quentor (%s-2) unstable; urgency=medium\n\n  * A distributor'"'"'s revision.\n\n' "$version"
-  printf ' -- A Distributor <distributor@example.org>  Thu, 31 Dec 2026 12:00:00 +0000\n\n'
-  cat debian/changelog; } >"$rev/quentor-$version/debian/changelog"
-if (cd "$rev/quentor-$version" && dpkg-buildpackage -S -us -uc -d >"$rev/build.log" 2>&1) &&
-   [ -e "$rev/quentor_$version-2.dsc" ] && grep -q "^Format: 3.0 (quilt)" "$rev/quentor_$version-2.dsc" &&
-   (cd "$rev" && dpkg-source -x "quentor_$version-2.dsc" unpacked >/dev/null 2>&1) &&
-   [ -e "$rev/unpacked/debian/control" ] && [ -e "$rev/unpacked/CMakeLists.txt" ]; then
+  printf ' -- A Distributor <distributor@example.org>  Fri, 01 Jan 2027 12:00:00 +0000\n\n'
+  cat debian/changelog; } >"$distributor_debian/changelog"
+sed -i 's/^Maintainer: .*/Maintainer: A Distributor <distributor@example.org>/' "$distributor_debian/control"
+if source_package distributor "$version-2"; then
   pass "a $version-2 source package builds from the upstream tarball and unpacks"
 else
-  tail -20 "$rev/build.log"; fail "source package $version-2"
+  tail -20 "$rev/distributor/build.log"; fail "source package $version-2"
 fi
+if lintian --fail-on error,warning "$rev/own/quentor_$own_revision.dsc" "$rev/distributor/quentor_$version-2.dsc" \
+     >"$rev/lintian.txt" 2>&1; then
+  pass "lintian on the source packages $own_revision and $version-2: no errors, no warnings"
+else
+  cat "$rev/lintian.txt"; fail "lintian on the source packages"
+fi
+grep -E '^(E|W):' "$rev/lintian.txt" || true
 
 echo "== package: programs"
 export LD_LIBRARY_PATH="$libdir"
@@ -304,11 +363,17 @@ for p in $programs; do
 done
 
 echo "== package: documentation"
-for doc in README.md hwmon.md gate.md exporter.md network.md; do
+# The README and every page of docs/, side by side.
+docs=0
+for doc in README.md $(cd "$source_dir/docs" && ls -- *.md); do
   # dh_compress compresses the larger ones.
-  [ -s "$root/usr/share/doc/quentor/$doc" ] || [ -s "$root/usr/share/doc/quentor/$doc.gz" ] && pass "/usr/share/doc/quentor/$doc" ||
+  if [ -s "$root/usr/share/doc/quentor/$doc" ] || [ -s "$root/usr/share/doc/quentor/$doc.gz" ]; then
+    docs=$((docs + 1))
+  else
     fail "/usr/share/doc/quentor/$doc missing"
+  fi
 done
+pass "/usr/share/doc/quentor: $docs documents, the README and every docs/*.md"
 for page in man5/quentor-wiring.5 man5/quentor-log.5 man5/quentor.ini.5 man1/quensim.1; do
   [ -e "$root/usr/share/man/$page" ] || [ -e "$root/usr/share/man/$page.gz" ] || fail "no man page $page"
 done
@@ -318,6 +383,14 @@ echo "$marks" | grep -q "(‘<’ and ‘>’)" && pass "quentor.ini(5): the Tem
   fail "quentor.ini(5) TempMaxChar renders as: $marks"
 
 echo "== package: man pages"
+# Every page of this system that a page refers to is installed.
+for page in "$root"/usr/share/man/man*/*; do
+  for ref in $(zcat -f "$page" | grep -o 'Xr quen[^ ]* [0-9]' | sed 's/^Xr \(.*\) \(.\)$/\1.\2/'); do
+    section=${ref##*.}
+    ls "$root/usr/share/man/man$section/$ref"* >/dev/null 2>&1 ||
+      fail "$(basename "$page") refers to ${ref%.*}($section), which is not installed"
+  done
+done
 for page in "$root"/usr/share/man/man*/*; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] && pass "man -l $(basename "$page")" || fail "man -l $(basename "$page"): $warnings"

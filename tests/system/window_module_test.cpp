@@ -78,8 +78,11 @@ TEST_F(WindowModule, AMissingModuleWithADisplayIsAClearError) {
   EXPECT_EQ(q->Wait(), 1);
   EXPECT_EQ(q->Out(), "");
   const std::string err = q->Err();
-  EXPECT_NE(err.find("libquentor-qt.so"), std::string::npos) << err;
-  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_NE(err.find("the Qt window module libquentor-qt.so is missing"), std::string::npos) << err;
+  // Which package to install, and how to go on without it.
+  EXPECT_NE(err.find("; the package quentor-desktop provides it; --headless runs without a window"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(WindowModule, AWindowLoadsTheModuleFromBesideTheProgram) {

@@ -19,8 +19,10 @@ std::unique_ptr<Backend> LoadQtBackend(int& argc, char** argv, std::string& erro
   const std::string installed = dir + "/../lib/quentor/" + kQtModuleFile;
   const std::string& path = Exists(beside) || !Exists(installed) ? beside : installed;
   if (!Exists(path)) {
-    error = Format(Tr("the Qt window module %s is missing (looked for %s and %s)"), kQtModuleFile, beside.c_str(),
-                   installed.c_str());
+    // An installed monitor without its window lacks the package that holds it.
+    error = Format(Tr("the Qt window module %s is missing (looked for %s and %s); the package quentor-desktop "
+                      "provides it"),
+                   kQtModuleFile, beside.c_str(), installed.c_str());
     return nullptr;
   }
   // RTLD_LOCAL: Qt's names stay out of the program's global scope. The
