@@ -24,6 +24,7 @@
 #include "tests/gate/process_privileges.h"
 #include "tests/installer/run_queninst.h"
 #include "tests/platform/nested_file.h"
+#include "tests/platform/shell.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/system/example_board.h"
 #include "tests/system/quentor_process.h"
@@ -167,6 +168,43 @@ TEST_F(Queninst, WithoutExactlyOneArgumentPrintsTheUsageAndEnds) {
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_FALSE(Exists(Root())) << "the usage touches no database";
+}
+
+// The usage text goes through the catalog of the user's language: a copy of
+// queninst beside a catalog of the test's own (the project's catalogs need
+// not translate it) speaks its words, and under C the source text stays.
+TEST_F(Queninst, TheUsageIsInTheUsersLanguage) {
+  std::filesystem::create_directories(dir_.File("bin"));
+  const std::string catalogs = dir_.File(std::string("bin/") + QUENTOR_LOCALEDIR_FROM_BINDIR);
+  std::filesystem::create_directories(catalogs + "/ja/LC_MESSAGES");
+  std::filesystem::copy_file(QueninstPath(), dir_.File("bin/queninst"));
+  WriteFile(dir_.File("ja.po"),
+            "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+            "msgid \"== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\\n\"\nmsgstr \"(1)\\n\"\n\n"
+            "msgid \"  Usage : %s <-i|-u>\\n\"\nmsgstr \"(2 %s)\\n\"\n\n"
+            "msgid \"   -i ... Install device driver.\\n\"\nmsgstr \"(3)\\n\"\n\n"
+            "msgid \"   -u ... Uninstall device driver.\\n\"\nmsgstr \"(4)\\n\"\n");
+  ASSERT_EQ(testing_support::RunShell("msgfmt -o '" + catalogs + "/ja/LC_MESSAGES/quentor.mo' '" +
+                                      dir_.File("ja.po") + "'")
+                .status,
+            0);
+  const struct {
+    std::vector<std::string> language;
+    std::string out;
+  } cases[] = {
+      {{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, "(1)\n(2 ./queninst)\n(3)\n(4)\n"},
+      {{"LC_ALL=C", "LANGUAGE=ja"}, Usage("./queninst")},
+  };
+  for (const auto& c : cases) {
+    QueninstRun run;
+    run.program = dir_.File("bin/queninst");
+    run.programName = "./queninst";
+    run.environment = c.language;
+    const QueninstOutcome outcome = RunQueninst(run);
+    EXPECT_EQ(outcome.status, 255) << c.language[0];
+    EXPECT_EQ(outcome.out, c.out) << c.language[0];
+    EXPECT_EQ(outcome.err, "") << c.language[0];
+  }
 }
 
 TEST_F(Queninst, AnyArgumentButMinusUInstallsAndStartsTheDriver) {
