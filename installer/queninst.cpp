@@ -15,7 +15,6 @@
 #include "platform/services/service_manager.h"
 #include "platform/system/translate.h"
 #include "tools/command_line.h"
-#include "platform/system/translate.h"
 
 namespace {
 
@@ -33,10 +32,10 @@ bool IsUninstallOption(const char* arg) {
 }
 
 void PrintUsage(const char* programName) {
-  std::printf("== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\n");
-  std::printf("  Usage : %s <-i|-u>\n", programName);
-  std::printf("   -i ... Install device driver.\n");
-  std::printf("   -u ... Uninstall device driver.\n");
+  std::fputs(Tr("== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\n"), stdout);
+  std::printf(Tr("  Usage : %s <-i|-u>\n"), programName);
+  std::fputs(Tr("   -i ... Install device driver.\n"), stdout);
+  std::fputs(Tr("   -u ... Uninstall device driver.\n"), stdout);
 }
 
 constexpr const char* kUsage = win::TrNoop(

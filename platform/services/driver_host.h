@@ -21,6 +21,13 @@ class DriverHost {
   // ERROR_SUCCESS once it has ended.
   virtual DWORD Stop() = 0;
   virtual bool Running() = 0;
+  // Called in place of Start() when the driver runs already, and of Stop()
+  // when it does not run; the call still fails with
+  // ERROR_SERVICE_ALREADY_RUNNING or ERROR_SERVICE_NOT_ACTIVE. A host whose
+  // driver is also registered with the machine's own service manager keeps
+  // that registration in step here.
+  virtual void StartWhileRunning() {}
+  virtual void StopWhileStopped() {}
 };
 
 // Registers (nullptr: removes) the host of a service, by name without regard

@@ -1,17 +1,12 @@
 #include "platform/services/gate_driver_host.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -22,28 +17,22 @@
 #include "platform/ports/gate_probe.h"
 #include "platform/ports/gate_protocol.h"
 #include "platform/ports/hardware_port_bus.h"
+#include "platform/services/quiet_run.h"
+#include "platform/services/systemd_unit.h"
 #include "platform/system/last_error.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/translate.h"
-
-extern char** environ;
 
 namespace win {
 namespace {
 
 constexpr auto kSettleTime = std::chrono::seconds(10);
+// How often a start under systemd asks whether the unit has failed already.
+constexpr int kStateEvery = 10;  // polls of 10 ms
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-// As sd_booted(3) tells it.
-bool SystemdRuns() {
-  std::string marker = Env("QUENTOR_SYSTEMD_DIR");
-  if (marker.empty()) marker = "/run/systemd/system";
-  struct stat st {};
-  return stat(marker.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::mutex g_failureLock;
@@ -52,64 +41,6 @@ std::string g_failure;
 void SetStartFailure(std::string why) {
   std::lock_guard<std::mutex> guard(g_failureLock);
   g_failure = std::move(why);
-}
-
-// The last line of what a program wrote, trimmed: its own reason.
-std::string LastLine(const std::string& text) {
-  std::size_t end = text.find_last_not_of(" \t\r\n");
-  if (end == std::string::npos) return "";
-  const std::size_t start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-// Runs the program with the arguments (no shell), standard input and output
-// on /dev/null, and gives its exit status (-1 when it could not run) and, in
-// *said, the last line it wrote on standard error. Its standard error is an
-// unnamed file, not a pipe: a daemon keeps the stream after its parent has
-// returned, and a pipe would not end then.
-int RunQuietly(const std::vector<std::string>& args, bool searchPath, std::string* said = nullptr) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  FILE* err = std::tmpfile();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (err != nullptr) {
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid = -1;
-  const int spawned = searchPath
-                          ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                          : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned == 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (err != nullptr) {
-    if (said != nullptr) {
-      std::string text;
-      char buf[4096];
-      std::rewind(err);
-      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0 && text.size() < 65536;) {
-        text.append(buf, n);
-      }
-      *said = LastLine(text);
-    }
-    std::fclose(err);
-  }
-  if (spawned != 0) {
-    if (said != nullptr) *said = std::string(args[0]) + ": " + std::strerror(spawned);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 template <typename Done>
@@ -138,33 +69,27 @@ class GateDriverHost : public DriverHost {
  public:
   DWORD Start() override {
     SetStartFailure("");
-    std::string said;
-    if (SystemdRuns()) {
-      // Enabled as well as started: the service is registered to start with
-      // the machine.
-      if (RunQuietly({"systemctl", "enable", "--now", kGateUnit}, true, &said) != 0) {
-        SetStartFailure(said.empty() ? Format(Tr("systemctl could not start %s"), kGateUnit) : said);
-        return ERROR_SERVICE_REQUEST_TIMEOUT;
-      }
-    } else {
-      const std::string program = GateProgramPath();
-      if (program.empty()) {
-        SetStartFailure(Tr("the gate program quengate is not found (not installed, or "
-                           "$QUENTOR_GATE_PROGRAM names no program)"));
-        return ERROR_FILE_NOT_FOUND;
-      }
-      std::vector<std::string> args = {program, "--socket", GateSocketPath()};
-      if (const std::string config = Env("QUENTOR_GATE_CONFIG"); !config.empty()) {
-        args.insert(args.end(), {"--config", config});
-      }
-      // The gate returns once it serves, or with its error.
-      if (RunQuietly(args, false, &said) != 0) {
-        SetStartFailure(said.empty() ? Format(Tr("%s ended without saying why"), program.c_str()) : said);
-        return ERROR_SERVICE_REQUEST_TIMEOUT;
-      }
+    if (SystemdRuns()) return StartUnit();
+    const std::string program = GateProgramPath();
+    if (program.empty()) {
+      SetStartFailure(Tr("the gate program quengate is not found (not installed, or "
+                         "$QUENTOR_GATE_PROGRAM names no program)"));
+      return ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<std::string> args = {program, "--socket", GateSocketPath()};
+    if (const std::string config = Env("QUENTOR_GATE_CONFIG"); !config.empty()) {
+      args.insert(args.end(), {"--config", config});
+    }
+    // The gate returns once it serves, or with its error.
+    const QuietOutcome outcome = RunQuietly(args, false);
+    if (outcome.status != 0) {
+      const std::string said = LastLine(outcome.err);
+      SetStartFailure(said.empty() ? Format(Tr("%s ended without saying why"), program.c_str())
+                                   : said);
+      return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
     if (WaitUntil([this] { return Running(); })) return ERROR_SUCCESS;
-    SetStartFailure(Format(Tr("the gate started but does not answer at %s"), GateSocketPath().c_str()));
+    SetStartFailure(NoAnswer());
     return ERROR_SERVICE_REQUEST_TIMEOUT;
   }
 
@@ -172,9 +97,7 @@ class GateDriverHost : public DriverHost {
     const std::string socket = GateSocketPath();
     if (SystemdRuns()) {
       // Disabled as well as stopped: it no longer starts with the machine.
-      if (RunQuietly({"systemctl", "disable", "--now", kGateUnit}, true) != 0) {
-        return ERROR_SERVICE_REQUEST_TIMEOUT;
-      }
+      if (!unit_.Disable(true)) return ERROR_SERVICE_REQUEST_TIMEOUT;
     } else {
       pid_t pid = PidFromFile(gate::PidFileFor(socket));
       if (!IsGateProcess(pid) && !(GateAnswers(socket, &pid) && IsGateProcess(pid))) {
@@ -188,6 +111,61 @@ class GateDriverHost : public DriverHost {
   }
 
   bool Running() override { return GateAnswers(GateSocketPath()); }
+
+  // A gate that answers already (the unit's, or one started otherwise) is
+  // no reason to leave the unit out of the machine's start. Enabled only:
+  // a second gate would not get the socket.
+  void StartWhileRunning() override {
+    if (SystemdRuns()) unit_.Enable(false);
+  }
+
+  // A unit that has failed, or keeps restarting without answering, would
+  // still start with the machine until it is disabled; it is stopped as
+  // well, so that no restart of it outlives the uninstall.
+  void StopWhileStopped() override {
+    if (SystemdRuns()) unit_.Disable(true);
+  }
+
+ private:
+  // Under systemd. quengate.service is Type=simple: systemctl returns once
+  // the gate runs, before it serves, so a gate that ends at once passes the
+  // start and shows only in the unit's state; its reason is in the journal.
+  DWORD StartUnit() {
+    const std::time_t since = std::time(nullptr);
+    // Enabled as well as started: the service is registered to start with
+    // the machine.
+    std::string said;
+    if (!unit_.Enable(true, &said)) {
+      if (said.empty()) said = Format(Tr("systemctl could not start %s"), kGateUnit);
+      const std::string own = unit_.LastOwnLine(since);
+      SetStartFailure(own.empty() ? said
+                                  : Format(Tr("%s (systemctl: %s)"), own.c_str(), said.c_str()));
+      return ERROR_SERVICE_REQUEST_TIMEOUT;
+    }
+    int polls = 0;
+    bool ended = false;
+    const bool answered = WaitUntil([this, &polls, &ended] {
+      if (Running()) return true;
+      if (++polls % kStateEvery != 0) return false;
+      const std::string state = unit_.State();
+      ended = state == "failed" || state == "inactive";
+      return ended;
+    });
+    if (answered && !ended) return ERROR_SUCCESS;
+    std::string why = unit_.LastOwnLine(since);
+    if (why.empty()) {
+      why = ended ? Format(Tr("%s ended at once (see journalctl -u %s)"), kGateUnit, kGateUnit)
+                  : NoAnswer();
+    }
+    SetStartFailure(why);
+    return ERROR_SERVICE_REQUEST_TIMEOUT;
+  }
+
+  static std::string NoAnswer() {
+    return Format(Tr("the gate started but does not answer at %s"), GateSocketPath().c_str());
+  }
+
+  SystemdUnit unit_{kGateUnit};
 };
 
 }  // namespace

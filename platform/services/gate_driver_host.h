@@ -4,14 +4,18 @@
 //
 // Start: with systemd running ($QUENTOR_SYSTEMD_DIR, default
 // /run/systemd/system, is a folder), "systemctl enable --now
-// quengate.service" (the service is registered to start with the machine);
-// otherwise the gate program is run as a daemon of its
-// own ("quengate --socket SOCKET [--config FILE]"), which returns once it
-// serves, with its pid file beside the socket. A start that fails keeps the
-// reason (GateStartFailure). Stop: "systemctl disable --now
+// quengate.service" (the service is registered to start with the machine),
+// then it waits until the gate answers, or the unit is "failed" or
+// "inactive" (systemctl is-active); otherwise the gate program is run as a
+// daemon of its own ("quengate --socket SOCKET [--config FILE]"), which
+// returns once it serves, with its pid file beside the socket. A start that
+// fails keeps the reason (GateStartFailure). Stop: "systemctl disable --now
 // quengate.service", or SIGTERM to the process of the pid file (only when
 // that process is a quengate), waiting until it has ended and its socket is
 // gone. Running: a live gate process serves the socket and answers it.
+// Under systemd the unit is enabled on a start that finds a gate answering
+// already, and disabled and stopped on a stop that finds none
+// (platform/services/systemd_unit.h).
 //
 // Where things are:
 //   socket   $QUENTOR_GATE, default /run/quentor/gate.sock
@@ -43,8 +47,11 @@ void RegisterGateDriverHost();
 bool IsGateProcess(pid_t pid);
 
 // Why this process's last start of the gate failed, in one line: the last
-// line that the gate (or systemctl) wrote on standard error, or what was
-// missing; "" after a start that worked.
+// line that the gate wrote on standard error, or what was missing; under
+// systemd the gate's last line in the journal since the start, with
+// systemctl's own reason beside it when systemctl failed ("LINE (systemctl:
+// REASON)"), or systemctl's reason alone when the journal has no line;
+// "" after a start that worked.
 std::string GateStartFailure();
 
 // The gate program that a start runs, or "" when none is found.

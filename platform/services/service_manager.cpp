@@ -324,8 +324,12 @@ BOOL StartServiceA(SC_HANDLE service, DWORD /*numArgs*/, LPCSTR* /*args*/) {
   if (!record) return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
   if (Database::Exists(db.Deleted())) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
   if (record->start == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
-  if (IsRunning(db, *record)) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
-  if (const auto host = FindDriverHost(record->name)) {
+  const auto host = FindDriverHost(record->name);
+  if (IsRunning(db, *record)) {
+    if (host) host->StartWhileRunning();
+    return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  }
+  if (host) {
     const DWORD started = host->Start();
     return started ? Fail(started) : Succeed();
   }
@@ -353,7 +357,12 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status) {
   if (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE) {
     return Fail(ERROR_INVALID_SERVICE_CONTROL);
   }
-  if (!running) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (!running) {
+    if (control == SERVICE_CONTROL_STOP) {
+      if (const auto host = FindDriverHost(record->name)) host->StopWhileStopped();
+    }
+    return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  }
   if (control == SERVICE_CONTROL_INTERROGATE) return Succeed();
 
   // The registration goes first, so that an interrupted stop never leaves a

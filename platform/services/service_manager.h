@@ -29,7 +29,9 @@
 // be registered. Starting one checks that its image exists under the system
 // root and marks it running; a service with a driver host in this process
 // (platform/services/driver_host.h, for QUENTOR the gate) is started, stopped
-// and found running by its host instead, and keeps no marker. The image path
+// and found running by its host instead, and keeps no marker; a start of one
+// that runs and a stop of one that does not still fail as on Windows, but
+// tell its host (DriverHost::StartWhileRunning, StopWhileStopped). The image path
 // is a Windows path relative to the system root ($QUENTOR_SYSTEM_ROOT, default
 // "/"): a leading "\SystemRoot\" is accepted, '\' and '/' both separate
 // components, and each component is matched without regard to ASCII case

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +24,7 @@
 #include "tests/gate/process_privileges.h"
 #include "tests/installer/run_queninst.h"
 #include "tests/platform/nested_file.h"
+#include "tests/platform/shell.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/system/example_board.h"
 #include "tests/system/quentor_process.h"
@@ -164,6 +168,43 @@ TEST_F(Queninst, WithoutExactlyOneArgumentPrintsTheUsageAndEnds) {
     EXPECT_EQ(outcome.err, "");
   }
   EXPECT_FALSE(Exists(Root())) << "the usage touches no database";
+}
+
+// The usage text goes through the catalog of the user's language: a copy of
+// queninst beside a catalog of the test's own (the project's catalogs need
+// not translate it) speaks its words, and under C the source text stays.
+TEST_F(Queninst, TheUsageIsInTheUsersLanguage) {
+  std::filesystem::create_directories(dir_.File("bin"));
+  const std::string catalogs = dir_.File(std::string("bin/") + QUENTOR_LOCALEDIR_FROM_BINDIR);
+  std::filesystem::create_directories(catalogs + "/ja/LC_MESSAGES");
+  std::filesystem::copy_file(QueninstPath(), dir_.File("bin/queninst"));
+  WriteFile(dir_.File("ja.po"),
+            "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+            "msgid \"== QUENTOR.SYS INSTALL/UNINSTALL PROGRAM ==\\n\"\nmsgstr \"(1)\\n\"\n\n"
+            "msgid \"  Usage : %s <-i|-u>\\n\"\nmsgstr \"(2 %s)\\n\"\n\n"
+            "msgid \"   -i ... Install device driver.\\n\"\nmsgstr \"(3)\\n\"\n\n"
+            "msgid \"   -u ... Uninstall device driver.\\n\"\nmsgstr \"(4)\\n\"\n");
+  ASSERT_EQ(testing_support::RunShell("msgfmt -o '" + catalogs + "/ja/LC_MESSAGES/quentor.mo' '" +
+                                      dir_.File("ja.po") + "'")
+                .status,
+            0);
+  const struct {
+    std::vector<std::string> language;
+    std::string out;
+  } cases[] = {
+      {{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, "(1)\n(2 ./queninst)\n(3)\n(4)\n"},
+      {{"LC_ALL=C", "LANGUAGE=ja"}, Usage("./queninst")},
+  };
+  for (const auto& c : cases) {
+    QueninstRun run;
+    run.program = dir_.File("bin/queninst");
+    run.programName = "./queninst";
+    run.environment = c.language;
+    const QueninstOutcome outcome = RunQueninst(run);
+    EXPECT_EQ(outcome.status, 255) << c.language[0];
+    EXPECT_EQ(outcome.out, c.out) << c.language[0];
+    EXPECT_EQ(outcome.err, "") << c.language[0];
+  }
 }
 
 TEST_F(Queninst, AnyArgumentButMinusUInstallsAndStartsTheDriver) {
@@ -338,73 +379,6 @@ TEST_F(Queninst, TheGateRunsFromInstallToUninstallAndTheMonitorReadsThroughIt) {
   EXPECT_EQ(after->Out(), "");
 }
 
-// With systemd running, queninst leaves the gate to it: "systemctl enable
-// --now quengate.service" on -i (the service is registered to start with the
-// machine), "systemctl disable --now quengate.service" on -u, and the
-// service counts as running only once the gate answers. A stand-in
-// systemctl records its arguments and does what systemd would do with the
-// unit (here: runs this build's gate on the test's board, or ends it). A
-// systemctl that fails leaves the service registered and stopped, and its
-// reason is said in one line.
-TEST_F(Queninst, WithSystemdTheUnitIsStartedAndStoppedThroughSystemctl) {
-  PlaceImage();
-  std::filesystem::create_directories(dir_.File("systemd/system"));
-  std::filesystem::create_directories(dir_.File("bin"));
-  const std::string log = dir_.File("systemctl.log");
-  const std::string systemctl = dir_.File("bin/systemctl");
-  WriteFile(systemctl,
-            "#!/bin/sh\n"
-            "echo \"$*\" >> \"$SYSTEMCTL_LOG\"\n"
-            "if [ -n \"$SYSTEMCTL_FAILS\" ]; then\n"
-            "  echo 'Job for quengate.service failed because the control process exited with "
-            "error code.' >&2; exit 1\n"
-            "fi\n"
-            "case \"$1 $2 $3\" in\n"
-            "'enable --now quengate.service') exec \"$QUENTOR_GATE_PROGRAM\" --socket "
-            "\"$QUENTOR_GATE\" --config \"$QUENTOR_GATE_CONFIG\" ;;\n"
-            "'disable --now quengate.service') kill \"$(cat \"${QUENTOR_GATE%/*}/quengate.pid\")\" ;;\n"
-            "*) exit 5 ;;\n"
-            "esac\n");
-  ASSERT_EQ(chmod(systemctl.c_str(), 0755), 0);
-  const auto run = [&](const char* option, bool fails) {
-    QueninstRun r;
-    r.args = {option};
-    r.programName = QueninstPath();
-    r.environment = {"PATH=" + dir_.File("bin") + ":" + getenv("PATH"),
-                     "QUENTOR_SYSTEMD_DIR=" + dir_.File("systemd/system"),
-                     "SYSTEMCTL_LOG=" + log};
-    if (fails) r.environment.push_back("SYSTEMCTL_FAILS=1");
-    return RunQueninst(r);
-  };
-
-  QueninstOutcome outcome = run("-i", true);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "queninst: the port-access service QUENTOR did not start: Job for quengate.service "
-            "failed because the control process exited with error code.\n");
-  EXPECT_EQ(ReadFile(log), "enable --now quengate.service\n");
-  EXPECT_EQ(ReadFile(Record()), kRecord) << "registered all the same";
-  EXPECT_FALSE(DriverRuns());
-
-  outcome = run("-i", false);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out + outcome.err, "");
-  EXPECT_EQ(ReadFile(log), "enable --now quengate.service\nenable --now quengate.service\n");
-  EXPECT_TRUE(DriverRuns());
-  EXPECT_TRUE(win::GateAnswers(Socket()));
-
-  outcome = run("-u", false);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out + outcome.err, "");
-  EXPECT_EQ(ReadFile(log),
-            "enable --now quengate.service\nenable --now quengate.service\n"
-            "disable --now quengate.service\n");
-  EXPECT_FALSE(Exists(Socket())) << "the socket is gone";
-  EXPECT_FALSE(DriverRuns());
-  EXPECT_TRUE(std::filesystem::is_empty(Root()));
-}
-
 // Without systemd, a gate that cannot start (here: its group does not exist)
 // gives its own reason in one line on standard error; the service stays
 // registered and stopped, and the exit status still says only that the
@@ -423,6 +397,248 @@ TEST_F(Queninst, AGateThatCannotStartGivesItsReason) {
             "or name "
             "another with --group)\n");
   EXPECT_EQ(ReadFile(Record()), kRecord);
+  EXPECT_FALSE(DriverRuns());
+}
+
+// With systemd running, queninst leaves the gate to it, through systemctl
+// and journalctl, which here are stand-ins first (and alone) on PATH: the
+// only commands queninst can find are the ones the test gives it. The
+// stand-in systemctl records its arguments and does what systemd would do
+// with the unit, in one of three manners (SYSTEMCTL_MODE):
+//   forking  the start returns once this build's gate serves the test's board;
+//   simple   as quengate.service (Type=simple): the start returns at once, the
+//            gate runs in the foreground with its standard error in the
+//            stand-in journal, and is-active says "failed" once it has ended;
+//   fails    the start fails as real systemctl does, with its notes around
+//            the reason.
+// The stand-in journalctl gives the journal's last line.
+class QueninstUnderSystemd : public Queninst {
+ protected:
+  void SetUp() override {
+    Queninst::SetUp();
+    PlaceImage();
+    std::filesystem::create_directories(dir_.File("systemd/system"));
+    std::filesystem::create_directories(dir_.File("bin"));
+    std::filesystem::create_directories(dir_.File("run"));
+    PutProgram("systemctl",
+               "#!/bin/sh\n"
+               "echo \"$*\" >> \"$SYSTEMCTL_LOG\"\n"
+               "run=${QUENTOR_GATE%/*}\n"
+               "case \"$1\" in\n"
+               "enable)\n"
+               "  if [ \"$SYSTEMCTL_MODE\" = fails ]; then\n"
+               "    [ \"$2\" = --now ] && echo 'Created symlink /etc/systemd/system/multi-user.target."
+               "wants/quengate.service \xe2\x86\x92 /lib/systemd/system/quengate.service.' >&2\n"
+               "    echo 'Job for quengate.service failed because the control process exited with "
+               "error code.' >&2\n"
+               "    echo 'See \"systemctl status quengate.service\" and \"journalctl -xeu "
+               "quengate.service\" for details.' >&2\n"
+               "    exit 1\n"
+               "  fi\n"
+               "  [ \"$2\" = --now ] || exit 0\n"
+               "  if [ \"$SYSTEMCTL_MODE\" = simple ]; then\n"
+               "    ( \"$QUENTOR_GATE_PROGRAM\" --foreground --socket \"$QUENTOR_GATE\" --config "
+               "\"$QUENTOR_GATE_CONFIG\" 2>> \"$JOURNAL\"; echo $? > \"$run/unit.exit\" ) "
+               "</dev/null >/dev/null 2>&1 &\n"
+               "    exit 0\n"
+               "  fi\n"
+               "  exec \"$QUENTOR_GATE_PROGRAM\" --socket \"$QUENTOR_GATE\" --config "
+               "\"$QUENTOR_GATE_CONFIG\" ;;\n"
+               "disable)\n"
+               "  if [ \"$2\" = --now ] && [ -f \"$run/quengate.pid\" ]; then\n"
+               "    read -r pid < \"$run/quengate.pid\"; kill \"$pid\"\n"
+               "  fi ;;\n"
+               "is-active)\n"
+               "  if [ -f \"$run/unit.exit\" ]; then\n"
+               "    echo 'is-active -> failed' >> \"$SYSTEMCTL_LOG\"; echo failed; exit 3\n"
+               "  fi\n"
+               "  echo active ;;\n"
+               "*) exit 5 ;;\n"
+               "esac\n");
+  }
+
+  void PutProgram(const std::string& name, const std::string& text) const {
+    WriteFile(dir_.File("bin/" + name), text);
+    ASSERT_EQ(chmod(dir_.File("bin/" + name).c_str(), 0755), 0);
+  }
+  // journalctl as it answers (the journal's last line), or, with fails, as
+  // on a machine whose journal cannot be read.
+  void PutJournalctl(bool fails) const {
+    PutProgram("journalctl",
+               "#!/bin/sh\n"
+               "echo \"$*\" >> \"$JOURNALCTL_LOG\"\n" +
+                   std::string(fails ? "echo 'No journal files were found.' >&2; exit 1\n" : "") +
+                   "last=\n"
+                   "if [ -f \"$JOURNAL\" ]; then\n"
+                   "  while IFS= read -r line; do last=$line; done < \"$JOURNAL\"\n"
+                   "fi\n"
+                   "[ -n \"$last\" ] && printf '%s\\n' \"$last\"\n"
+                   "exit 0\n");
+  }
+
+  QueninstOutcome RunUnder(const char* option, const char* mode) const {
+    QueninstRun r;
+    r.args = {option};
+    r.programName = QueninstPath();
+    r.environment = {"PATH=" + dir_.File("bin"),
+                     "QUENTOR_SYSTEMD_DIR=" + dir_.File("systemd/system"),
+                     "SYSTEMCTL_LOG=" + SystemctlLog(),
+                     "JOURNALCTL_LOG=" + dir_.File("journalctl.log"),
+                     "JOURNAL=" + dir_.File("journal"),
+                     std::string("SYSTEMCTL_MODE=") + mode};
+    return RunQueninst(r);
+  }
+  // What queninst asked systemctl, less its polls of is-active (how many
+  // there are before the gate ends depends on the machine's speed).
+  std::string Asked() const {
+    std::istringstream in(ReadFile(SystemctlLog()));
+    std::string asked;
+    for (std::string line; std::getline(in, line);) {
+      if (line != "is-active quengate.service") asked += line + "\n";
+    }
+    return asked;
+  }
+  std::string SystemctlLog() const { return dir_.File("systemctl.log"); }
+  // A gate that ends at once: its group does not exist.
+  void BreakTheGate() const {
+    WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") +
+                                              "\nuser = nobody\ngroup = no-such-group-here\n"
+                                              "ioports = " + dir_.File("ioports") + "\n");
+  }
+  void Forget() const {
+    for (const char* name : {"systemctl.log", "journalctl.log", "journal", "run/unit.exit"}) {
+      std::filesystem::remove(dir_.File(name));
+    }
+  }
+};
+
+constexpr const char* kNotStarted = "queninst: the port-access service QUENTOR did not start: ";
+constexpr const char* kJobFailed =
+    "Job for quengate.service failed because the control process exited with error code.";
+constexpr const char* kNoGroup =
+    "quengate: group no-such-group-here does not exist (create it with groupadd --system "
+    "no-such-group-here, or name another with --group)";
+
+// -i runs "systemctl enable --now quengate.service" (registered to start
+// with the machine), and the service counts as running only once the gate
+// answers; -u runs "systemctl disable --now quengate.service". A systemctl
+// that fails leaves the service registered and stopped, and its reason (not
+// its notes) is said in one line.
+TEST_F(QueninstUnderSystemd, TheUnitIsStartedAndStoppedThroughSystemctl) {
+  QueninstOutcome outcome = RunUnder("-i", "fails");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, kNotStarted + std::string(kJobFailed) + "\n") << "no journalctl at all";
+  EXPECT_EQ(Asked(), "enable --now quengate.service\n");
+  EXPECT_EQ(ReadFile(Record()), kRecord) << "registered all the same";
+  EXPECT_FALSE(DriverRuns());
+
+  Forget();
+  outcome = RunUnder("-i", "forking");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(Asked(), "enable --now quengate.service\n");
+  EXPECT_TRUE(DriverRuns());
+  EXPECT_TRUE(win::GateAnswers(Socket()));
+
+  Forget();
+  outcome = RunUnder("-u", "forking");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(Asked(), "disable --now quengate.service\n");
+  EXPECT_FALSE(Exists(Socket())) << "the socket is gone";
+  EXPECT_FALSE(DriverRuns());
+  EXPECT_TRUE(std::filesystem::is_empty(Root()));
+}
+
+// quengate.service is Type=simple: systemctl's start succeeds although the
+// gate ends at once. queninst stops waiting at the first "failed" of
+// is-active and says the gate's own last line from the journal; where
+// systemctl failed, its reason stands beside that line. A journal that
+// cannot be read, or no journalctl at all, leaves systemctl's reason, or
+// what is-active said.
+TEST_F(QueninstUnderSystemd, AGateThatEndsAtOnceGivesItsOwnReason) {
+  BreakTheGate();
+  const std::string cpLine = "cp: cannot stat '/proc/ioports': No such file or directory";
+  const struct {
+    const char* what;
+    const char* mode;
+    std::optional<bool> journalctlFails;  // nullopt: no journalctl
+    std::string journal;                  // before the start
+    std::string reason;
+    std::string asked;
+  } cases[] = {
+      {"simple, journal", "simple", false, "", kNoGroup,
+       "enable --now quengate.service\nis-active -> failed\n"},
+      {"simple, journal unreadable", "simple", true, "",
+       "quengate.service ended at once (see journalctl -u quengate.service)",
+       "enable --now quengate.service\nis-active -> failed\n"},
+      {"simple, no journalctl", "simple", std::nullopt, "",
+       "quengate.service ended at once (see journalctl -u quengate.service)",
+       "enable --now quengate.service\nis-active -> failed\n"},
+      {"systemctl fails, journal", "fails", false, "an older line\n" + cpLine + "\n",
+       cpLine + " (systemctl: " + kJobFailed + ")", "enable --now quengate.service\n"},
+      {"systemctl fails, journal unreadable", "fails", true, cpLine + "\n", kJobFailed,
+       "enable --now quengate.service\n"},
+  };
+  for (const auto& c : cases) {
+    Forget();
+    std::filesystem::remove(dir_.File("bin/journalctl"));
+    if (c.journalctlFails) PutJournalctl(*c.journalctlFails);
+    if (!c.journal.empty()) WriteFile(dir_.File("journal"), c.journal);
+    const QueninstOutcome outcome = RunUnder("-i", c.mode);
+    EXPECT_EQ(outcome.status, 1) << c.what;
+    EXPECT_EQ(outcome.out, "") << c.what;
+    EXPECT_EQ(outcome.err, kNotStarted + c.reason + "\n") << c.what;
+    EXPECT_EQ(Asked(), c.asked) << c.what;
+    if (c.journalctlFails) {
+      // The gate's own lines, since the start, without systemd's about it.
+      const std::string asked = ReadFile(dir_.File("journalctl.log"));
+      EXPECT_TRUE(std::regex_match(asked, std::regex("_SYSTEMD_UNIT=quengate\\.service --since "
+                                                     "@[0-9]+ -n 1 -o cat --no-pager --quiet\n")))
+          << c.what << ": " << asked;
+    }
+    EXPECT_EQ(ReadFile(Record()), kRecord) << c.what;
+    EXPECT_FALSE(DriverRuns()) << c.what;
+  }
+}
+
+// The unit's place in the machine's start follows queninst whether or not a
+// gate answers: -u disables (and stops) a unit whose gate has failed, and -i
+// enables the unit when a gate answers already.
+TEST_F(QueninstUnderSystemd, EnablingAndDisablingDoNotDependOnARunningGate) {
+  BreakTheGate();
+  ASSERT_EQ(RunUnder("-i", "simple").status, 1);
+  ASSERT_FALSE(DriverRuns());
+  Forget();
+  QueninstOutcome outcome = RunUnder("-u", "simple");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(Asked(), "disable --now quengate.service\n") << "a failed unit is disabled";
+  EXPECT_TRUE(std::filesystem::is_empty(Root()));
+
+  // A service that is not registered is not queninst's to disable.
+  Forget();
+  EXPECT_EQ(RunUnder("-u", "simple").status, 1);
+  EXPECT_EQ(Asked(), "");
+
+  WriteFile(dir_.File("quengate.conf"), "bus = sim:" + dir_.File("board.ini") + "\ngroup = " +
+                                            groupName_ + "\nioports = " + dir_.File("ioports") +
+                                            "\nuser = nobody\n");
+  Forget();
+  ASSERT_EQ(RunUnder("-i", "forking").status, 1);
+  ASSERT_TRUE(DriverRuns());
+  Forget();
+  outcome = RunUnder("-i", "forking");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(Asked(), "enable quengate.service\n") << "enabled, and no second gate started";
+  EXPECT_TRUE(DriverRuns());
+  EXPECT_EQ(ReadFile(Record()), kRecord);
+
+  Forget();
+  EXPECT_EQ(RunUnder("-u", "forking").status, 1);
+  EXPECT_EQ(Asked(), "disable --now quengate.service\n");
   EXPECT_FALSE(DriverRuns());
 }
 

@@ -47,7 +47,7 @@ QueninstOutcome RunQueninst(const QueninstRun& run) {
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string program = QueninstPath();  // built before the fork
+  const std::string program = run.program.empty() ? QueninstPath() : run.program;  // before the fork
 
   QueninstOutcome outcome;
   int out[2], err[2];

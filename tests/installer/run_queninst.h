@@ -12,6 +12,7 @@ struct QueninstRun {
   std::optional<std::string> programName;   // argv[0]; nullopt: an empty argv
   std::vector<std::string> environment;     // "NAME=value", added to the caller's
   std::string workingFolder;                // empty: the caller's
+  std::string program;                      // empty: this build's (QueninstPath)
   // As root: the child becomes nobody (uid/gid 65534, no supplementary
   // groups) before the exec. Otherwise it already runs without root's rights.
   bool unprivileged = false;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/services/driver_host.h"
 #include "tests/platform/nested_file.h"
 #include "tests/platform/temp_folder.h"
 
@@ -171,6 +173,50 @@ TEST_F(ServiceManager, StopReportsTheStateInTheStatusRecord) {
   EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
   EXPECT_EQ(status.dwControlsAccepted, 0u);
   EXPECT_EQ(State(), SERVICE_STOPPED);
+}
+
+// A driver that its host runs: the calls that find it running already (a
+// start) or stopped already (a stop) fail as on Windows and do not start or
+// stop it, but tell the host; an interrogation tells it nothing.
+class RecordingHost : public DriverHost {
+ public:
+  DWORD Start() override { return Note("Start"), running = true, ERROR_SUCCESS; }
+  DWORD Stop() override { return Note("Stop"), running = false, ERROR_SUCCESS; }
+  bool Running() override { return running; }
+  void StartWhileRunning() override { Note("StartWhileRunning"); }
+  void StopWhileStopped() override { Note("StopWhileStopped"); }
+  void Note(const char* call) { calls += std::string(call) + "\n"; }
+  bool running = false;
+  std::string calls;
+};
+
+TEST_F(ServiceManager, AHostHearsOfAStartWhileRunningAndAStopWhileStopped) {
+  const auto host = std::make_shared<RecordingHost>();
+  SetDriverHost("QUENTOR", host);
+  ASSERT_TRUE(CloseServiceHandle(Create()));
+  SERVICE_STATUS status{};
+  const auto stop = [&](SC_HANDLE s) { return ControlService(s, SERVICE_CONTROL_STOP, &status); };
+  const auto start = [](SC_HANDLE s) { return StartServiceA(s, 0, nullptr); };
+
+  EXPECT_FALSE(WithService([&](SC_HANDLE s) { return ControlService(s, SERVICE_CONTROL_INTERROGATE, &status); }));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
+  EXPECT_EQ(host->calls, "");
+  EXPECT_FALSE(WithService(stop));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(host->calls, "StopWhileStopped\n");
+
+  host->calls.clear();
+  EXPECT_TRUE(WithService(start));
+  EXPECT_FALSE(WithService(start));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
+  EXPECT_EQ(host->calls, "Start\nStartWhileRunning\n");
+  EXPECT_FALSE(Exists(Root() + "/QUENTOR.running")) << "the host's driver keeps no marker";
+
+  host->calls.clear();
+  EXPECT_TRUE(WithService(stop));
+  EXPECT_EQ(host->calls, "Stop\n");
+  SetDriverHost("QUENTOR", nullptr);
 }
 
 TEST_F(ServiceManager, DeleteOfARunningServiceWaitsForTheStop) {
