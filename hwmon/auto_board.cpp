@@ -26,7 +26,7 @@ namespace {
 // Below this the PC's own devices answer (the ISA expansion range starts here).
 constexpr int kFirstExpansionPort = 0x100;
 
-enum class Road { kKernelLm78, kPorts, kWiring, kNothing };
+enum class Road { kKernel, kPorts, kWiring, kNothing };
 
 struct Choice {
   Road road = Road::kNothing;
@@ -87,18 +87,31 @@ bool Choose(int port, Choice& choice, std::string& error) {
   std::vector<ChipFamily> families;
   if (!LoadChipFamilies(ChipFamilyFolder(), families, error)) return false;
 
-  // Road 1, on the empty configuration the default wiring needs.
+  // Road 1, on the empty configuration the default wiring needs: the LM78,
+  // or the LM75s where the profile's defaults read them (a board whose LM78
+  // driver is not loaded, or whose LM78 the kernel does not find).
   std::string why;
   std::string held;
   std::vector<std::string> chips;
   if (std::shared_ptr<SensorsLibrary> library = SensorsLibrary::Start({}, why)) {
     std::vector<const sensors_chip_name*> lm78;
     library->Match(kLm78Pattern, lm78, why);
+    std::vector<std::string> lm75;
+    for (const sensors_chip_name* chip : SmbusLm75s(*library)) {
+      if (AtDefaultLm75Address(chip)) lm75.push_back(SensorsLibrary::ChipName(chip));
+    }
     if (!lm78.empty()) {
-      choice.road = Road::kKernelLm78;
       choice.line = win::Format(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
                                         "default wiring, as --board hwmon does"),
                                 SensorsLibrary::ChipName(lm78.front()).c_str());
+    } else if (!lm75.empty()) {
+      choice.line = win::Format(win::Tr("the kernel publishes no LM78 but LM75 sensors (%s): "
+                                        "reading them with the default wiring, as --board hwmon "
+                                        "does"),
+                                JoinText(lm75).c_str());
+    }
+    if (!lm78.empty() || !lm75.empty()) {
+      choice.road = Road::kKernel;
       choice.library = std::move(library);
       return true;
     }
@@ -178,7 +191,7 @@ bool InstallAutoBoard(int lm78Port, std::string& error) {
   Choice choice;
   if (!Choose(lm78Port, choice, error)) return false;
   switch (choice.road) {
-    case Road::kKernelLm78:
+    case Road::kKernel:
       SayRoad(choice);
       InstallDefaultWiring(choice.library);
       break;

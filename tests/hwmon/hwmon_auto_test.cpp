@@ -1,5 +1,5 @@
 // quentor --board auto as whole processes on machines faked with umockdev,
-// as an unprivileged user without a gate or /dev/port: six kinds of machine
+// as an unprivileged user without a gate or /dev/port: seven kinds of machine
 // give the line a person would call right, with the road named once; the
 // LM78 board through the kernel and through the gate gives today's line;
 // --print-wiring, saved and passed back with --board hwmon:FILE, gives the
@@ -105,6 +105,11 @@ TEST_F(AutoBoard, EachKindOfMachineShowsWhatItsChipsHonestlyCarry) {
        {"k10temp_pci", "amdgpu_pci", "nvme_pci"},
        std::string("CPU=45.9 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
        "; the kernel publishes k10temp-pci-00c3: reading them with the automatic wiring"},
+      {"LM75 board whose LM78 the kernel does not publish",
+       {"lm75_piix4"},
+       std::string("CPU=45.5 PWR=38.0 SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
+       "the kernel publishes no LM78 but LM75 sensors (lm75-i2c-0-49, lm75-i2c-0-48): reading "
+       "them with the default wiring, as --board hwmon does"},
       {"ARM board",
        {"cpu_thermal_virtual"},
        std::string("CPU=47.2 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
