@@ -4,7 +4,8 @@
 // LM78 board through the kernel and through the gate gives today's line;
 // --print-wiring, saved and passed back with --board hwmon:FILE, gives the
 // same line; the system's sensors.conf (here a folder of the test's own)
-// labels and scales the inputs.
+// labels and scales the inputs, and its labels place a super-I/O's fans and
+// temperatures.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -156,6 +157,59 @@ TEST_F(AutoBoard, TheSystemsSensorsConfigurationLabelsAndScalesTheRails) {
   EXPECT_EQ(run.out,
             "CPU=45.9 PWR=39.0 SYS=33.5 Fan1=870 Fan2=1054 Fan3=0 VID=1.21 VTT=1.06 3.3V=3.34 "
             "+5V=5.02 -5V=* +12V=12.10 -12V=*\n");
+}
+
+// The super-I/O families place a field by the user's label before the
+// driver's pin label or the input order: here the CPU fan is fan2, the case
+// fan fan1, and the board's sensor no longer reads "SYSTIN". The same
+// chip is published under each family's name (the driver's pin labels,
+// which it87 and f71882fg do not give, are replaced by the user's).
+TEST_F(AutoBoard, TheUsersOwnLabelsPlaceTheFansAndTemperaturesOfASuperIO) {
+  const std::string device = "/sys/devices/platform/nct6775.656/hwmon/hwmon2";
+  const struct {
+    const char* name;  // the hwmon name the driver gives the chip
+    const char* file;  // the family file that knows it
+  } chips[] = {{"nct6798", "nct6775.wiring"},
+               {"w83627ehf", "w83627ehf.wiring"},
+               {"it8688", "it87.wiring"},
+               {"f71882fg", "f71882fg.wiring"}};
+  for (const auto& c : chips) {
+    HwmonTestbed bed;
+    ASSERT_TRUE(bed.Load("nct6798_isa"));
+    bed.Set(device, "name", std::string(c.name) + "\n");
+    bed.Set(device, "temp3_input", "41000\n");
+    bed.Set(device, "fan3_input", "600\n");
+    WriteFile(etc_ + "/sensors.d/board.conf", std::string("chip \"") + c.name +
+                                                   "-*\"\n"
+                                                   "    label fan2 \"CPU Fan\"\n"
+                                                   "    label fan1 \"Chassis Fan\"\n"
+                                                   "    label temp1 \"Motherboard\"\n"
+                                                   "    label temp2 \"VRM\"\n"
+                                                   "    label temp3 \"CPU Temp\"\n");
+    const Outcome run = Quentor("relabelled", {});
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+    // temp3 41.0 "CPU Temp", temp2 39.0 "VRM", temp1 33.5 "Motherboard";
+    // fan2 1054 "CPU Fan", fan1 870 "Chassis Fan", fan3 600 by input order.
+    EXPECT_EQ(run.out, std::string("CPU=41.0 PWR=39.0 SYS=33.5 Fan1=1054 Fan2=870 Fan3=600") +
+                           kNoFields)
+        << c.name;
+    const Outcome printed = Quentor("relabelled-print", {"--print-wiring"}, false, false);
+    EXPECT_EQ(printed.status, 0) << c.name << "\n" << printed.err;
+    const std::string chip = std::string(c.name) + "-isa-0290 ";
+    const std::string why = std::string(": labelled in sensors.conf (") + c.file + ")";
+    const struct {
+      std::string wiring;
+      std::string comment;
+    } lines[] = {{"Fan1 = " + chip + "fan2 ", "# \"CPU Fan\"" + why},
+                 {"Fan2 = " + chip + "fan1 ", "# \"Chassis Fan\"" + why},
+                 {"SYS  = " + chip + "temp1 ", "# \"Motherboard\"" + why}};
+    for (const auto& line : lines) {
+      const std::size_t at = printed.out.find("\n" + line.wiring);
+      ASSERT_NE(at, std::string::npos) << line.wiring << "\n" << printed.out;
+      const std::string text = printed.out.substr(at + 1, printed.out.find('\n', at + 1) - at - 1);
+      EXPECT_NE(text.find(line.comment), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(AutoBoard, ThePrintedWiringPassedBackGivesTheSameLine) {
