@@ -211,7 +211,7 @@ bool InstallAutoBoard(int lm78Port, std::string& error) {
         return win::ERROR_FILE_NOT_FOUND;
       });
       win::SetPortAccessAdvice(
-          {GateNextStep() + "\n" + ChipNextSteps(choice.wiring.others, choice.files), false});
+          {GateNextStep() + "\n" + ChipNextSteps(choice.wiring.others, choice.files, true), false});
       break;
     }
   }

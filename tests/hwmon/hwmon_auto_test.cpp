@@ -143,6 +143,31 @@ TEST_F(AutoBoard, AVirtualMachineWithNothingEndsWithTheNextSteps) {
       << run.err;
 }
 
+// A chip that a family file knows but whose features it places on no field
+// (a ThinkPad whose fan the kernel does not publish): --print-wiring has
+// nothing to print, so the next step is a wiring file of the user's own,
+// and the family file is named as what found nothing, not as one to use.
+TEST_F(AutoBoard, ChipsThatTheFamilyFilesPlaceNowhereEndWithAWiringFileOfOnesOwn) {
+  ASSERT_TRUE(bed_.Load("thinkpad_isa"));
+  bed_.Remove("/sys/devices/platform/thinkpad_hwmon/hwmon/hwmon6", "fan1_input");
+  const Outcome run = Quentor("unplaced", {}, false, false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  for (const char* part :
+       {"quentor: --board auto: no sensor chip to read: the wiring files place no field of "
+        "thinkpad-isa-0000; ",
+        "The kernel publishes thinkpad-isa-0000. / The chip family files that know them place "
+        "none of their features on a field: ",
+        "/share/quentor/hwmon/auto/thinkpad.wiring. / Write a wiring file that maps their "
+        "features onto the fields and start quentor --board hwmon:FILE. / To try the program"}) {
+    EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+  }
+  EXPECT_EQ(run.err.find("--print-wiring"), std::string::npos) << run.err;
+  const Outcome printed = Quentor("unplaced-print", {"--print-wiring"}, false, false);
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.out, "");
+}
+
 TEST_F(AutoBoard, TheSystemsSensorsConfigurationLabelsAndScalesTheRails) {
   ASSERT_TRUE(bed_.Load("nct6798_isa"));
   ASSERT_TRUE(bed_.Load("k10temp_pci"));
