@@ -1,6 +1,10 @@
 #include "hwmon/auto_board.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,6 +46,26 @@ std::string Ports(int port) {
   return text;
 }
 
+// The driver bound to the chip's device ("nct6775" for an nct6798, whose
+// hwmon name is the chip's), from its sysfs link; the hwmon name where the
+// device has no driver link.
+std::string DriverOf(const sensors_chip_name* chip) {
+  if (chip->path != nullptr) {
+    // The hwmon class device's parent, or the device itself for a driver
+    // that puts the attributes there.
+    for (const char* link : {"/device/driver", "/driver"}) {
+      char target[PATH_MAX];
+      const ssize_t n =
+          ::readlink((std::string(chip->path) + link).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      const char* slash = std::strrchr(target, '/');
+      return slash != nullptr ? slash + 1 : target;
+    }
+  }
+  return chip->prefix;
+}
+
 // The kernel driver of an ISA chip whose eight ports (its hardware monitor's
 // address window) take in the LM78's index port: a super-I/O at 0x290 answers
 // at 0x295/0x296 too, and two masters of one index register corrupt each
@@ -50,7 +74,7 @@ std::string KernelDriverAt(const SensorsLibrary& library, int port) {
   for (const sensors_chip_name* chip : library.Chips()) {
     if (chip->bus.type == SENSORS_BUS_TYPE_ISA && chip->addr > 0 && chip->addr <= port &&
         port < chip->addr + 8) {
-      return chip->prefix;
+      return DriverOf(chip);
     }
   }
   return "";

@@ -91,12 +91,12 @@ TEST_F(AutoBoard, EachKindOfMachineShowsWhatItsChipsHonestlyCarry) {
       {"AMD desktop",
        {"nct6798_isa", "k10temp_pci"},
        std::string("CPU=45.9 PWR=39.0 SYS=33.5 Fan1=870 Fan2=1054 Fan3=0") + kNoFields,
-       "no LM78 (the kernel's nct6798 driver holds ports 0x295/0x296); the kernel publishes "
+       "no LM78 (the kernel's nct6775 driver holds ports 0x295/0x296); the kernel publishes "
        "k10temp-pci-00c3, nct6798-isa-0290: reading them with the automatic wiring"},
       {"Intel desktop",
        {"nct6796_isa", "coretemp_isa"},
        std::string("CPU=52.0 PWR=39.0 SYS=31.0 Fan1=870 Fan2=1230 Fan3=0") + kNoFields,
-       "no LM78 (the kernel's nct6796 driver holds ports 0x295/0x296); the kernel publishes "
+       "no LM78 (the kernel's nct6775 driver holds ports 0x295/0x296); the kernel publishes "
        "nct6796-isa-0290, coretemp-isa-0000: reading them with the automatic wiring"},
       {"Intel laptop",
        {"coretemp_isa", "thinkpad_isa", "acpitz_acpi"},
