@@ -1,6 +1,10 @@
 #include "hwmon/auto_board.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,7 +30,7 @@ namespace {
 // Below this the PC's own devices answer (the ISA expansion range starts here).
 constexpr int kFirstExpansionPort = 0x100;
 
-enum class Road { kKernelLm78, kPorts, kWiring, kNothing };
+enum class Road { kKernel, kPorts, kWiring, kNothing };
 
 struct Choice {
   Road road = Road::kNothing;
@@ -42,6 +46,26 @@ std::string Ports(int port) {
   return text;
 }
 
+// The driver bound to the chip's device ("nct6775" for an nct6798, whose
+// hwmon name is the chip's), from its sysfs link; the hwmon name where the
+// device has no driver link.
+std::string DriverOf(const sensors_chip_name* chip) {
+  if (chip->path != nullptr) {
+    // The hwmon class device's parent, or the device itself for a driver
+    // that puts the attributes there.
+    for (const char* link : {"/device/driver", "/driver"}) {
+      char target[PATH_MAX];
+      const ssize_t n =
+          ::readlink((std::string(chip->path) + link).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      const char* slash = std::strrchr(target, '/');
+      return slash != nullptr ? slash + 1 : target;
+    }
+  }
+  return chip->prefix;
+}
+
 // The kernel driver of an ISA chip whose eight ports (its hardware monitor's
 // address window) take in the LM78's index port: a super-I/O at 0x290 answers
 // at 0x295/0x296 too, and two masters of one index register corrupt each
@@ -50,7 +74,7 @@ std::string KernelDriverAt(const SensorsLibrary& library, int port) {
   for (const sensors_chip_name* chip : library.Chips()) {
     if (chip->bus.type == SENSORS_BUS_TYPE_ISA && chip->addr > 0 && chip->addr <= port &&
         port < chip->addr + 8) {
-      return chip->prefix;
+      return DriverOf(chip);
     }
   }
   return "";
@@ -87,18 +111,31 @@ bool Choose(int port, Choice& choice, std::string& error) {
   std::vector<ChipFamily> families;
   if (!LoadChipFamilies(ChipFamilyFolder(), families, error)) return false;
 
-  // Road 1, on the empty configuration the default wiring needs.
+  // Road 1, on the empty configuration the default wiring needs: the LM78,
+  // or the LM75s where the profile's defaults read them (a board whose LM78
+  // driver is not loaded, or whose LM78 the kernel does not find).
   std::string why;
   std::string held;
   std::vector<std::string> chips;
   if (std::shared_ptr<SensorsLibrary> library = SensorsLibrary::Start({}, why)) {
     std::vector<const sensors_chip_name*> lm78;
     library->Match(kLm78Pattern, lm78, why);
+    std::vector<std::string> lm75;
+    for (const sensors_chip_name* chip : SmbusLm75s(*library)) {
+      if (AtDefaultLm75Address(chip)) lm75.push_back(SensorsLibrary::ChipName(chip));
+    }
     if (!lm78.empty()) {
-      choice.road = Road::kKernelLm78;
       choice.line = win::Format(win::Tr("the kernel publishes the LM78 (%s): reading it with the "
                                         "default wiring, as --board hwmon does"),
                                 SensorsLibrary::ChipName(lm78.front()).c_str());
+    } else if (!lm75.empty()) {
+      choice.line = win::Format(win::Tr("the kernel publishes no LM78 but LM75 sensors (%s): "
+                                        "reading them with the default wiring, as --board hwmon "
+                                        "does"),
+                                JoinText(lm75).c_str());
+    }
+    if (!lm78.empty() || !lm75.empty()) {
+      choice.road = Road::kKernel;
       choice.library = std::move(library);
       return true;
     }
@@ -178,7 +215,7 @@ bool InstallAutoBoard(int lm78Port, std::string& error) {
   Choice choice;
   if (!Choose(lm78Port, choice, error)) return false;
   switch (choice.road) {
-    case Road::kKernelLm78:
+    case Road::kKernel:
       SayRoad(choice);
       InstallDefaultWiring(choice.library);
       break;
@@ -198,7 +235,7 @@ bool InstallAutoBoard(int lm78Port, std::string& error) {
         return win::ERROR_FILE_NOT_FOUND;
       });
       win::SetPortAccessAdvice(
-          {GateNextStep() + "\n" + ChipNextSteps(choice.wiring.others, choice.files), false});
+          {GateNextStep() + "\n" + ChipNextSteps(choice.wiring.others, choice.files, true), false});
       break;
     }
   }

@@ -1,7 +1,8 @@
 // --board auto, the monitor's default: the first road that reaches a sensor
 // chip, said in one line on standard error ("quentor: --board auto: ..."):
-//   1. the kernel publishes an LM78 (lm78 driver): the default wiring of
-//      --board hwmon, the same texts byte for byte;
+//   1. the kernel publishes an LM78 (lm78 driver), or an LM75 (lm75 driver)
+//      at 0x49 or 0x48 where the profile's defaults read them: the default
+//      wiring of --board hwmon, the same texts byte for byte;
 //   2. the gate answers or /dev/port opens, no kernel driver holds the LM78's
 //      ports, and an LM78 answers there: --board hw;
 //   3. the kernel publishes other chips that the chip families know: the

@@ -45,7 +45,7 @@ void SetChipAdvice(const SensorsLibrary* library) {
       for (const std::string& file : FamiliesOf(families, chip)) files.push_back(file);
     }
   }
-  win::SetPortAccessAdvice({ChipNextSteps(chips, files), false});
+  win::SetPortAccessAdvice({ChipNextSteps(chips, files, false), false});
 }
 
 }  // namespace
@@ -85,6 +85,15 @@ bool InstallHwmonBoard(std::string_view choice, std::string& error) {
       return false;
     }
     if (!LoadWiringFile(path, wiring, error)) return false;
+    // A chip family's rules name no chip ("*" is whichever chip matches):
+    // every field would fail to find one.
+    if (!wiring.match.empty()) {
+      error = win::Format(win::Tr("%s is a chip family file of --board auto, not a wiring file; "
+                                  "quentor --board auto --print-wiring > FILE writes the wiring "
+                                  "it gives"),
+                          path.c_str());
+      return false;
+    }
     config.kind = wiring.sensorsConf.empty() ? SensorsConfig::kSystem : SensorsConfig::kFile;
     config.path = wiring.sensorsConf;
   }

@@ -50,6 +50,26 @@ bool InValueArea(std::uint8_t index) {
 
 }  // namespace
 
+std::vector<const sensors_chip_name*> SmbusLm75s(const SensorsLibrary& library) {
+  std::vector<const sensors_chip_name*> chips;
+  std::string error;
+  library.Match(kLm75Pattern, chips, error);
+  std::vector<const sensors_chip_name*> smbus;
+  for (const sensors_chip_name* chip : chips) {
+    if (chip->bus.type == SENSORS_BUS_TYPE_I2C && chip->addr >= 0 && chip->addr <= 0x7F) {
+      smbus.push_back(chip);
+    }
+  }
+  return smbus;
+}
+
+bool AtDefaultLm75Address(const sensors_chip_name* chip) {
+  for (const ExpectedLm75& expected : kExpectedLm75) {
+    if (chip->addr == expected.address) return true;
+  }
+  return false;
+}
+
 KernelBoard::KernelBoard(std::shared_ptr<const SensorsLibrary> library)
     : library_(std::move(library)) {
   sim::ResetBoardModel(model_);
@@ -115,12 +135,8 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
 }
 
 void KernelBoard::FindLm75s(const std::vector<std::string>& found) {
-  std::vector<const sensors_chip_name*> chips;
-  std::string error;
-  library_->Match(kLm75Pattern, chips, error);
   std::string adapter;
-  for (const sensors_chip_name* chip : chips) {
-    if (chip->bus.type != SENSORS_BUS_TYPE_I2C || chip->addr < 0 || chip->addr > 0x7F) continue;
+  for (const sensors_chip_name* chip : SmbusLm75s(*library_)) {
     std::optional<ChipInput> input = library_->FindInput(chip, "temp1");
     if (!input) {
       Report(win::Format(win::Tr("%s has no temp1; it has %s"), SensorsLibrary::ChipName(chip).c_str(),

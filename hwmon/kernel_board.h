@@ -44,6 +44,14 @@ namespace hwmon {
 constexpr const char* kLm78Pattern = "lm78-*";
 constexpr const char* kLm75Pattern = "lm75-*";
 
+// The LM75s the default wiring puts on its SMBus: the lm75 chips on an i2c
+// bus at a 7-bit address, in libsensors' order.
+std::vector<const sensors_chip_name*> SmbusLm75s(const SensorsLibrary& library);
+
+// Whether an LM75 sits where the profile's defaults read one: Port0LM75 0x49
+// (the CPU temperature), Port1LM75 0x48 (the PWR temperature).
+bool AtDefaultLm75Address(const sensors_chip_name* chip);
+
 class KernelBoard : public win::PortBus {
  public:
   // Looks for the chips; every chip or input that is missing is named once

@@ -27,7 +27,7 @@ std::string PortNextSteps() {
 }
 
 std::string ChipNextSteps(const std::vector<std::string>& chips,
-                          const std::vector<std::string>& wiringFiles) {
+                          const std::vector<std::string>& familyFiles, bool placedNone) {
   std::string text;
   if (chips.empty()) {
     text = std::string(win::Tr("The kernel publishes no sensor chip.")) + "\n" +
@@ -37,18 +37,28 @@ std::string ChipNextSteps(const std::vector<std::string>& chips,
                "processor k10temp or coretemp), then start the monitor again.");
   } else {
     text = win::Format(win::Tr("The kernel publishes %s."), JoinText(chips).c_str());
-    if (wiringFiles.empty()) {
+    // The family files are rules for --board auto (their chip is "*"), not
+    // wiring files for --board hwmon:FILE: the wiring they give is printed
+    // by --print-wiring.
+    if (familyFiles.empty()) {
       text += std::string("\n") +
               win::Tr(
                   "No wiring file knows them: write one that maps their features onto the "
                   "fields and start quentor --board hwmon:FILE.");
     } else {
-      text += "\n" +
-              win::Format(win::Tr("The wiring files that fit them: %s."), JoinText(wiringFiles).c_str()) +
-              "\n" +
-              win::Tr(
-                  "quentor --board auto wires them by those files; quentor --board "
-                  "hwmon:FILE reads a wiring file of your own.");
+      const char* files =
+          placedNone ? win::TrNoop("The chip family files that know them place none of their "
+                                   "features on a field: %s.")
+                     : win::TrNoop("quentor --board auto wires them by the chip family files "
+                                   "that know them: %s.");
+      const char* next =
+          placedNone ? win::TrNoop("Write a wiring file that maps their features onto the "
+                                   "fields and start quentor --board hwmon:FILE.")
+                     : win::TrNoop("quentor --board auto --print-wiring > FILE saves that "
+                                   "wiring as a file to edit and read with quentor --board "
+                                   "hwmon:FILE.");
+      text += "\n" + win::Format(win::Tr(files), JoinText(familyFiles).c_str()) + "\n" +
+              win::Tr(next);
     }
   }
   return text + "\n" + SimNextStep();

@@ -17,10 +17,12 @@ std::string GateNextStep();
 std::string PortNextSteps();
 
 // No chip that the road can read. chips: what libsensors found (empty:
-// nothing, then sensors-detect and the modules to load); wiringFiles: the
-// family files that know them (for --board hwmon, which does not use them).
+// nothing, then sensors-detect and the modules to load); familyFiles: the
+// chip family files that know them; placedNone: --board auto found that
+// those files place no field (else --board auto and --print-wiring are the
+// next steps, never the family files themselves for --board hwmon:FILE).
 std::string ChipNextSteps(const std::vector<std::string>& chips,
-                          const std::vector<std::string>& wiringFiles);
+                          const std::vector<std::string>& familyFiles, bool placedNone);
 
 // The last step of every list: the simulated board.
 std::string SimNextStep();

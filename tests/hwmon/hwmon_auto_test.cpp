@@ -1,10 +1,11 @@
 // quentor --board auto as whole processes on machines faked with umockdev,
-// as an unprivileged user without a gate or /dev/port: six kinds of machine
+// as an unprivileged user without a gate or /dev/port: seven kinds of machine
 // give the line a person would call right, with the road named once; the
 // LM78 board through the kernel and through the gate gives today's line;
 // --print-wiring, saved and passed back with --board hwmon:FILE, gives the
 // same line; the system's sensors.conf (here a folder of the test's own)
-// labels and scales the inputs.
+// labels and scales the inputs, and its labels place a super-I/O's fans and
+// temperatures.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -90,12 +91,12 @@ TEST_F(AutoBoard, EachKindOfMachineShowsWhatItsChipsHonestlyCarry) {
       {"AMD desktop",
        {"nct6798_isa", "k10temp_pci"},
        std::string("CPU=45.9 PWR=39.0 SYS=33.5 Fan1=870 Fan2=1054 Fan3=0") + kNoFields,
-       "no LM78 (the kernel's nct6798 driver holds ports 0x295/0x296); the kernel publishes "
+       "no LM78 (the kernel's nct6775 driver holds ports 0x295/0x296); the kernel publishes "
        "k10temp-pci-00c3, nct6798-isa-0290: reading them with the automatic wiring"},
       {"Intel desktop",
        {"nct6796_isa", "coretemp_isa"},
        std::string("CPU=52.0 PWR=39.0 SYS=31.0 Fan1=870 Fan2=1230 Fan3=0") + kNoFields,
-       "no LM78 (the kernel's nct6796 driver holds ports 0x295/0x296); the kernel publishes "
+       "no LM78 (the kernel's nct6775 driver holds ports 0x295/0x296); the kernel publishes "
        "nct6796-isa-0290, coretemp-isa-0000: reading them with the automatic wiring"},
       {"Intel laptop",
        {"coretemp_isa", "thinkpad_isa", "acpitz_acpi"},
@@ -105,6 +106,11 @@ TEST_F(AutoBoard, EachKindOfMachineShowsWhatItsChipsHonestlyCarry) {
        {"k10temp_pci", "amdgpu_pci", "nvme_pci"},
        std::string("CPU=45.9 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
        "; the kernel publishes k10temp-pci-00c3: reading them with the automatic wiring"},
+      {"LM75 board whose LM78 the kernel does not publish",
+       {"lm75_piix4"},
+       std::string("CPU=45.5 PWR=38.0 SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
+       "the kernel publishes no LM78 but LM75 sensors (lm75-i2c-0-49, lm75-i2c-0-48): reading "
+       "them with the default wiring, as --board hwmon does"},
       {"ARM board",
        {"cpu_thermal_virtual"},
        std::string("CPU=47.2 PWR=* SYS=* Fan1=* Fan2=* Fan3=*") + kNoFields,
@@ -137,6 +143,31 @@ TEST_F(AutoBoard, AVirtualMachineWithNothingEndsWithTheNextSteps) {
       << run.err;
 }
 
+// A chip that a family file knows but whose features it places on no field
+// (a ThinkPad whose fan the kernel does not publish): --print-wiring has
+// nothing to print, so the next step is a wiring file of the user's own,
+// and the family file is named as what found nothing, not as one to use.
+TEST_F(AutoBoard, ChipsThatTheFamilyFilesPlaceNowhereEndWithAWiringFileOfOnesOwn) {
+  ASSERT_TRUE(bed_.Load("thinkpad_isa"));
+  bed_.Remove("/sys/devices/platform/thinkpad_hwmon/hwmon/hwmon6", "fan1_input");
+  const Outcome run = Quentor("unplaced", {}, false, false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  for (const char* part :
+       {"quentor: --board auto: no sensor chip to read: the wiring files place no field of "
+        "thinkpad-isa-0000; ",
+        "The kernel publishes thinkpad-isa-0000. / The chip family files that know them place "
+        "none of their features on a field: ",
+        "/share/quentor/hwmon/auto/thinkpad.wiring. / Write a wiring file that maps their "
+        "features onto the fields and start quentor --board hwmon:FILE. / To try the program"}) {
+    EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+  }
+  EXPECT_EQ(run.err.find("--print-wiring"), std::string::npos) << run.err;
+  const Outcome printed = Quentor("unplaced-print", {"--print-wiring"}, false, false);
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.out, "");
+}
+
 TEST_F(AutoBoard, TheSystemsSensorsConfigurationLabelsAndScalesTheRails) {
   ASSERT_TRUE(bed_.Load("nct6798_isa"));
   ASSERT_TRUE(bed_.Load("k10temp_pci"));
@@ -151,6 +182,59 @@ TEST_F(AutoBoard, TheSystemsSensorsConfigurationLabelsAndScalesTheRails) {
   EXPECT_EQ(run.out,
             "CPU=45.9 PWR=39.0 SYS=33.5 Fan1=870 Fan2=1054 Fan3=0 VID=1.21 VTT=1.06 3.3V=3.34 "
             "+5V=5.02 -5V=* +12V=12.10 -12V=*\n");
+}
+
+// The super-I/O families place a field by the user's label before the
+// driver's pin label or the input order: here the CPU fan is fan2, the case
+// fan fan1, and the board's sensor no longer reads "SYSTIN". The same
+// chip is published under each family's name (the driver's pin labels,
+// which it87 and f71882fg do not give, are replaced by the user's).
+TEST_F(AutoBoard, TheUsersOwnLabelsPlaceTheFansAndTemperaturesOfASuperIO) {
+  const std::string device = "/sys/devices/platform/nct6775.656/hwmon/hwmon2";
+  const struct {
+    const char* name;  // the hwmon name the driver gives the chip
+    const char* file;  // the family file that knows it
+  } chips[] = {{"nct6798", "nct6775.wiring"},
+               {"w83627ehf", "w83627ehf.wiring"},
+               {"it8688", "it87.wiring"},
+               {"f71882fg", "f71882fg.wiring"}};
+  for (const auto& c : chips) {
+    HwmonTestbed bed;
+    ASSERT_TRUE(bed.Load("nct6798_isa"));
+    bed.Set(device, "name", std::string(c.name) + "\n");
+    bed.Set(device, "temp3_input", "41000\n");
+    bed.Set(device, "fan3_input", "600\n");
+    WriteFile(etc_ + "/sensors.d/board.conf", std::string("chip \"") + c.name +
+                                                   "-*\"\n"
+                                                   "    label fan2 \"CPU Fan\"\n"
+                                                   "    label fan1 \"Chassis Fan\"\n"
+                                                   "    label temp1 \"Motherboard\"\n"
+                                                   "    label temp2 \"VRM\"\n"
+                                                   "    label temp3 \"CPU Temp\"\n");
+    const Outcome run = Quentor("relabelled", {});
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+    // temp3 41.0 "CPU Temp", temp2 39.0 "VRM", temp1 33.5 "Motherboard";
+    // fan2 1054 "CPU Fan", fan1 870 "Chassis Fan", fan3 600 by input order.
+    EXPECT_EQ(run.out, std::string("CPU=41.0 PWR=39.0 SYS=33.5 Fan1=1054 Fan2=870 Fan3=600") +
+                           kNoFields)
+        << c.name;
+    const Outcome printed = Quentor("relabelled-print", {"--print-wiring"}, false, false);
+    EXPECT_EQ(printed.status, 0) << c.name << "\n" << printed.err;
+    const std::string chip = std::string(c.name) + "-isa-0290 ";
+    const std::string why = std::string(": labelled in sensors.conf (") + c.file + ")";
+    const struct {
+      std::string wiring;
+      std::string comment;
+    } lines[] = {{"Fan1 = " + chip + "fan2 ", "# \"CPU Fan\"" + why},
+                 {"Fan2 = " + chip + "fan1 ", "# \"Chassis Fan\"" + why},
+                 {"SYS  = " + chip + "temp1 ", "# \"Motherboard\"" + why}};
+    for (const auto& line : lines) {
+      const std::size_t at = printed.out.find("\n" + line.wiring);
+      ASSERT_NE(at, std::string::npos) << line.wiring << "\n" << printed.out;
+      const std::string text = printed.out.substr(at + 1, printed.out.find('\n', at + 1) - at - 1);
+      EXPECT_NE(text.find(line.comment), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(AutoBoard, ThePrintedWiringPassedBackGivesTheSameLine) {

@@ -206,17 +206,20 @@ TEST_F(HwmonMonitor, WithoutAnyWiredChipTheProbeFailsAndSaysWhy) {
             "address 0x48); libsensors found k10temp-pci-00c3\n"
             "quentor: hwmon: neither the LM78 nor an LM75 is published by the kernel: nothing "
             "to show\n"
-            "[インフォメーション情報] The kernel publishes k10temp-pci-00c3. / The wiring files "
-            "that fit them: " + std::string(QUENTOR_BUILD_DIR) +
-            "/share/quentor/hwmon/auto/k10temp.wiring. / quentor --board auto wires them by "
-            "those files; quentor --board hwmon:FILE reads a wiring file of your own. / To try "
-            "the program without hardware: quentor --board sim (the example board) or quentor "
-            "--board sim:FILE.\n");
+            "[インフォメーション情報] The kernel publishes k10temp-pci-00c3. / quentor --board "
+            "auto wires them by the chip family files that know them: " +
+                std::string(QUENTOR_BUILD_DIR) +
+                "/share/quentor/hwmon/auto/k10temp.wiring. / quentor --board auto --print-wiring "
+                "> FILE saves that wiring as a file to edit and read with quentor --board "
+                "hwmon:FILE. / To try the program without hardware: quentor --board sim (the "
+                "example board) or quentor --board sim:FILE.\n");
 }
 
 TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {
   const std::string wiring = folder_.File("bad.wiring");
   WriteFile(wiring, "SYS = nct6775-isa-* SYSTIN\nFAN4 = nct6775-isa-* fan4\n");
+  const std::string family =
+      std::string(QUENTOR_SOURCE_DIR) + "/hwmon/examples/auto/k10temp.wiring";
   const struct {
     std::string board;
     std::string err;
@@ -227,6 +230,10 @@ TEST_F(HwmonMonitor, ABrokenOrMissingWiringFileEndsTheProgramWithWhatIsWrong) {
       {"hwmon:" + folder_.File("absent.wiring"),
        "quentor: " + folder_.File("absent.wiring") + ": cannot read the wiring file\n"},
       {"hwmon:", "quentor: hwmon: needs the name of a wiring file (hwmon:FILE)\n"},
+      {"hwmon:" + family, "quentor: " + family +
+                              " is a chip family file of --board auto, not a wiring file; "
+                              "quentor --board auto --print-wiring > FILE writes the wiring it "
+                              "gives\n"},
   };
   for (const auto& c : cases) {
     auto q = StartQuentor("bad", {"--board", c.board});
