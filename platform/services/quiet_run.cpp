@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/system/number_text.h"
 
 extern char** environ;
 
@@ -73,12 +76,9 @@ QuietOutcome RunQuietly(const std::vector<std::string>& args, bool searchPath) {
 }
 
 std::string LastLine(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(" \t\r\n");
-  if (end == std::string::npos) return "";
-  const std::size_t newline = text.rfind('\n', end);
-  std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-  start = text.find_first_not_of(" \t\r", start);
-  return text.substr(start, end - start + 1);
+  const std::string_view kept = Trim(text);
+  const std::size_t newline = kept.rfind('\n');
+  return std::string(Trim(newline == std::string_view::npos ? kept : kept.substr(newline + 1)));
 }
 
 }  // namespace win
