@@ -66,7 +66,7 @@ const char* QuentorUsage() {
 const char* QuentorHelp() {
   return win::TrNoop(
          "\n"
-         "The QUENTOR hardware monitor (LM78 and LM75 sensors).\n"
+         "The QUENTOR hardware monitor: temperatures, fans and voltages.\n"
          "\n"
          "  --board auto      the default: the first board that has a sensor chip, said\n"
          "                    in one line on standard error: the LM78 and LM75s through\n"
