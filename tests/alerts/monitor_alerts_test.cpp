@@ -273,8 +273,8 @@ TEST_F(ShapedWarningTest, TheWarningBeginsAfterTheDelayAndEndsBelowTheHysteresis
     const auto hot = std::count(readings.begin() + static_cast<std::ptrdiff_t>(from), readings.end(), "61.0");
     if (hot < 3) {
       shortRun = true;
-      EXPECT_EQ(Count(kCpuHot), warned) << hot << " readings of 61.0\n" << quentor_->Err();
-      EXPECT_EQ(WarningByte(), 0);
+      ASSERT_EQ(Count(kCpuHot), warned) << hot << " readings of 61.0\n" << quentor_->Err();
+      ASSERT_EQ(WarningByte(), 0);
     } else {
       SetBoard({"LM75:0x49.TEMP=45.5"});
       ASSERT_TRUE(WaitForReading(Readings().size(), "45.5", 1)) << quentor_->Err();

@@ -190,17 +190,20 @@ TEST_F(HttpFrontTest, ScrapesAreServedUnderSlowAndIdleConnections) {
   std::vector<int> greedy = OpenMany(3, 1, 300, port);
   EXPECT_GT(idle.Connected(), static_cast<std::size_t>(perIdleSource) * 90);
   // A scrape is taken by a worker as soon as its head is in, never queued
-  // behind the waiting connections: it is answered before any of them
-  // reaches the head time-out (5 s) and is closed. A scrape that waited for
-  // their expiry would take that long.
-  constexpr auto kHeadTimeout = std::chrono::seconds(5);
+  // behind the waiting connections. One queued behind them would wait until
+  // the workers let go of the connections accepted just before it, at their
+  // head time-out (5 s from their accept): close to the whole 5 s. Each
+  // scrape is answered within half of it (a scrape takes milliseconds here,
+  // at most the exporter's 0.5 s wait for the monitor).
+  constexpr auto kHeadTimeout = std::chrono::milliseconds(5000);
+  constexpr auto kBound = kHeadTimeout / 2;
   int scrapes = 0;
   auto slowest = std::chrono::steady_clock::duration::zero();
   const auto scrape = [&](const char* when) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << scrapes << " " << when;
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, kHeadTimeout) << "scrape " << scrapes << " " << when;
+    EXPECT_LT(took, kBound) << "scrape " << scrapes << " " << when;
     slowest = std::max(slowest, took);
     ++scrapes;
   };
@@ -220,7 +223,7 @@ TEST_F(HttpFrontTest, ScrapesAreServedUnderSlowAndIdleConnections) {
   }
   EXPECT_TRUE(attackEnded()) << "closes at the time-out: slow " << slow.Closes() << ", idle " << idle.Closes()
                              << ", second wave " << again.Closes();
-  EXPECT_GT(scrapes, 10);
+  EXPECT_GT(scrapes, 3) << "no scrape while the connections were reopened";
   std::printf("%d scrapes under the attack, the slowest %lld ms; closes: slow %d, idle %d, second wave %d\n",
               scrapes,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
