@@ -1,5 +1,6 @@
 #include "monitor/warning_alerts.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "monitor/desktop_notifier.h"
@@ -67,7 +68,9 @@ std::chrono::milliseconds WarningCommandLimit() {
   char* end = nullptr;
   const long long ms = std::strtoll(value, &end, 10);
   if (end == value || *end != '\0' || ms <= 0) return kCommandLimit;
-  return std::chrono::milliseconds(ms);
+  // The runner adds the limit to the clock's present time (in nanoseconds),
+  // where a limit of centuries would overflow and end every run at once.
+  return std::chrono::milliseconds(std::min(ms, kLongestCommandLimitMs));
 }
 
 WarningAlerts::WarningAlerts(Report report, std::chrono::milliseconds commandLimit,

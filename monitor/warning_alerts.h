@@ -46,7 +46,10 @@ std::vector<std::string> WarningCommandEnvironment(unsigned char conditions, con
 std::string ClearedText();
 
 // The command's time limit: 30 s, or QUENTOR_WARNCOMMAND_LIMIT_MS (a positive
-// number of milliseconds) from the environment, which the tests set.
+// number of milliseconds, at most kLongestCommandLimitMs: more is limited to
+// that) from the environment, which the tests set. Anything else (empty, 0,
+// negative, not a decimal number) gives the 30 s.
+inline constexpr long long kLongestCommandLimitMs = 2147483647;  // 24.8 days
 std::chrono::milliseconds WarningCommandLimit();
 
 class WarningAlerts {

@@ -14,7 +14,7 @@ if(NOT QUENTOR_FUZZ AND BUILD_TESTING)
 endif()
 quentor_add_test(alerts_monitor_test TIER system
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_alerts_test.cpp
-  LIBS q_sim q_monitor_warnings q_monitor_alerts
+  LIBS q_sim q_monitor_warnings q_monitor_alerts q_test_udp_peer
   LABELS tsan)
 if(TARGET alerts_monitor_test)
   add_dependencies(alerts_monitor_test quentor notification_server)

@@ -1,18 +1,23 @@
 // Whole headless monitors on simulated boards whose readings the test
 // changes: desktop notifications to a notification server of the test's own
-// on a private session bus, the warning command, and a command that hangs
-// while the measurement goes on.
+// on a private session bus, the warning command, a command that hangs while
+// the measurement goes on, and WarnDelay and WarnHysteresis shaping the
+// warning of the whole monitor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/warning_alerts.h"
 #include "monitor/warnings.h"
+#include "net/lm_wire.h"
 #include "sim/board.h"
 #include "tests/alerts/session_bus.h"
 #include "tests/alerts/wait_for.h"
+#include "tests/net/udp_peer.h"
 #include "tests/system/monitor_test.h"
 
 namespace {
@@ -45,12 +50,13 @@ class MonitorAlertsTest : public testing_support::MonitorTest {
  protected:
   // quentor --headless on the test's board with the profile's [QUENTOR] lines
   // (measuring every second) and extra environment.
-  std::unique_ptr<QuentorProcess> Start(const std::string& settings, const std::vector<std::string>& env) {
+  std::unique_ptr<QuentorProcess> Start(const std::string& settings, const std::vector<std::string>& env,
+                                        const std::vector<std::string>& extraArgs = {}) {
     WriteFile(profile_, "[QUENTOR]\nVersion=1.50\nMonitorTimer=1\n" + settings);
-    auto p = std::make_unique<QuentorProcess>(
-        testing_support::QuentorPath(),
-        std::vector<std::string>{"--headless", "--board", "sim:" + scenario_, "--profile", profile_}, ns_,
-        folder_.File("quentor.out"), folder_.File("quentor.err"), std::nullopt, env);
+    std::vector<std::string> args = {"--headless", "--board", "sim:" + scenario_, "--profile", profile_};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    auto p = std::make_unique<QuentorProcess>(testing_support::QuentorPath(), args, ns_, folder_.File("quentor.out"),
+                                              folder_.File("quentor.err"), std::nullopt, env);
     EXPECT_TRUE(p->Started());
     return p;
   }
@@ -179,16 +185,131 @@ TEST_F(MonitorAlertsTest, AHangingCommandIsKilledWhileTheMeasurementGoesOn) {
                        {"QUENTOR_WARNCOMMAND_LIMIT_MS=12000"});
   ASSERT_TRUE(WaitFor([&] { return PidIn(pid) > 0; })) << quentor->Err();
   // Three measurements logged while the command is still running...
-  const int before = CountLines(ReadFile(history));
-  ASSERT_TRUE(WaitFor([&] { return CountLines(ReadFile(history)) >= before + 3; })) << quentor->Err();
+  const int started = CountLines(ReadFile(history));
+  ASSERT_TRUE(WaitFor([&] { return CountLines(ReadFile(history)) >= started + 3; })) << quentor->Err();
   EXPECT_FALSE(ProcessGone(PidIn(pid)));
   EXPECT_EQ(quentor->Err().find("was killed"), std::string::npos) << quentor->Err();
   // ...then it is killed at its limit, and the measurement goes on.
   ASSERT_TRUE(quentor->WaitForError("/bin/sh did not end within 12 s and was killed")) << quentor->Err();
-  EXPECT_TRUE(WaitFor([&] { return ProcessGone(PidIn(pid)); }));
   const int after = CountLines(ReadFile(history));
+  // The cycles went on all through the run: of the twelve measurements (one a
+  // second) in the twelve seconds of the limit, at least half were logged, a
+  // margin for a loaded machine. A measurement that waited for the command,
+  // or stalled for most of its run, logs a few at most.
+  EXPECT_GE(after - started, 6) << ReadFile(history);
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(PidIn(pid)); }));
   EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFile(history)) >= after + 1; }));
   EXPECT_TRUE(quentor->Running());
+}
+
+constexpr const char kCpuHot[] = "CPU温度が高温になっています。";
+constexpr const char kCleared[] = "quentor: the warning has cleared";
+
+// The CPU text of each complete readings line on standard output, one per
+// measurement.
+std::vector<std::string> CpuReadings(const std::string& out) {
+  std::vector<std::string> values;
+  for (std::size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind("CPU=", 0) == 0) values.push_back(line.substr(4, line.find(' ') - 4));
+  }
+  return values;
+}
+
+// The whole monitor with WarnDelay and WarnHysteresis: the warning state of
+// each cycle (its lines on standard error, the UDP Warning byte) follows the
+// shaped condition, not the reading of the cycle alone.
+class ShapedWarningTest : public MonitorAlertsTest {
+ protected:
+  void SetUp() override {
+    MonitorAlertsTest::SetUp();
+    quentor_ = Start("WarnCPUTemp=60\nWarnDelay=3\nWarnHysteresis=2\nNetwork=1\nNetworkBind=127.0.0.1\n", {},
+                     {"--udp-port", "0"});
+    ASSERT_NE(port_ = quentor_->WaitForUdpPort(), 0) << quentor_->Err();
+    ASSERT_TRUE(quentor_->WaitForLines(1)) << quentor_->Err();
+  }
+  std::vector<std::string> Readings() const { return CpuReadings(quentor_->Out()); }
+  // Waits until a measurement from index from on read value and `after` more
+  // measurements followed it (so the check of its cycle is done).
+  bool WaitForReading(std::size_t from, const std::string& value, std::size_t after = 0) {
+    return WaitFor([&] {
+      const auto readings = Readings();
+      for (std::size_t i = from; i < readings.size(); ++i) {
+        if (readings[i] == value) return readings.size() >= i + 1 + after;
+      }
+      return !quentor_->Running();
+    }) && quentor_->Running();
+  }
+  // The Warning byte of the Test answer: the state of the latest check.
+  int WarningByte() {
+    client_.SendTo(port_, {0});
+    const auto reply = client_.Receive(10000);
+    if (!reply || reply->bytes.size() != sizeof(LMSTATUS)) return -1;
+    return reply->bytes[offsetof(LMSTATUS, Warning)];
+  }
+  int Count(const std::string& text) const { return CountOf(quentor_->Err(), text); }
+
+  std::unique_ptr<QuentorProcess> quentor_;
+  std::uint16_t port_ = 0;
+  UdpPeer client_;
+};
+
+// Threshold 60, WarnDelay=3, WarnHysteresis=2 (the example board's CPU reads 45.5).
+TEST_F(ShapedWarningTest, TheWarningBeginsAfterTheDelayAndEndsBelowTheHysteresis) {
+  ASSERT_EQ(WarningByte(), 0);
+  // Fewer than three readings at the threshold or above, then 59 (between
+  // the two limits): no warning. The test changes the reading within two
+  // cycles of seeing 61; should it be held up longer, three readings of 61
+  // begin the warning rightly, and the run is tried again.
+  bool shortRun = false;
+  for (int attempt = 0; attempt < 3 && !shortRun; ++attempt) {
+    const std::size_t from = Readings().size();
+    const int warned = Count(kCpuHot);
+    SetBoard({"LM75:0x49.TEMP=61.0"});
+    ASSERT_TRUE(WaitForReading(from, "61.0")) << quentor_->Err();
+    SetBoard({"LM75:0x49.TEMP=59.0"});
+    ASSERT_TRUE(WaitForReading(from, "59.0", 2)) << quentor_->Err();
+    const auto readings = Readings();
+    const auto hot = std::count(readings.begin() + static_cast<std::ptrdiff_t>(from), readings.end(), "61.0");
+    if (hot < 3) {
+      shortRun = true;
+      ASSERT_EQ(Count(kCpuHot), warned) << hot << " readings of 61.0\n" << quentor_->Err();
+      ASSERT_EQ(WarningByte(), 0);
+    } else {
+      SetBoard({"LM75:0x49.TEMP=45.5"});
+      ASSERT_TRUE(WaitForReading(Readings().size(), "45.5", 1)) << quentor_->Err();
+    }
+  }
+  ASSERT_TRUE(shortRun) << "the reading was never changed within two cycles";
+
+  // 61 held: the warning begins at the third reading of it, not before.
+  const std::size_t from = Readings().size();
+  const int warned = Count(kCpuHot);
+  SetBoard({"LM75:0x49.TEMP=61.0"});
+  ASSERT_TRUE(WaitFor([&] { return Count(kCpuHot) > warned; })) << quentor_->Err();
+  const auto readings = Readings();
+  EXPECT_GE(std::count(readings.begin() + static_cast<std::ptrdiff_t>(from), readings.end(), "61.0"), 3)
+      << quentor_->Out();
+  EXPECT_EQ(WarningByte(), 1);
+
+  // 59 and 58.0 (not below 60 - 2) keep it; 57.5 ends it.
+  const int cleared = Count(kCleared);
+  for (const char* keeps : {"59.0", "58.0"}) {
+    SCOPED_TRACE(keeps);
+    const std::size_t at = Readings().size();
+    SetBoard({std::string("LM75:0x49.TEMP=") + keeps});
+    ASSERT_TRUE(WaitForReading(at, keeps, 2)) << quentor_->Err();
+    EXPECT_EQ(Count(kCleared), cleared) << quentor_->Err();
+    EXPECT_EQ(WarningByte(), 1);
+  }
+  const std::size_t at = Readings().size();
+  SetBoard({"LM75:0x49.TEMP=57.5"});
+  ASSERT_TRUE(WaitFor([&] { return Count(kCleared) > cleared; })) << quentor_->Err();
+  EXPECT_EQ(Readings().back(), "57.5");
+  ASSERT_TRUE(WaitForReading(at, "57.5", 1)) << quentor_->Err();
+  EXPECT_EQ(WarningByte(), 0);
+  EXPECT_EQ(Count(kCpuHot), warned + 1) << quentor_->Err();
+  EXPECT_EQ(Count(kCleared), cleared + 1) << quentor_->Err();
 }
 
 struct UnusableCommand {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -67,53 +69,87 @@ std::size_t RaiseFileLimit() {
   return limit.rlim_cur > 256 ? static_cast<std::size_t>(limit.rlim_cur) - 256 : 0;
 }
 
-// Slowloris: each connection sends the start of a request and then one more
-// header line now and then, never the empty line that ends the head; a
-// connection that the server closed is opened again at once.
-class Slowloris {
+// Connections that an attacker keeps open: each one from its own loopback
+// source; a slow one sends the start of a request and then one more header
+// line now and then, never the empty line that ends the head; an idle one
+// sends nothing. A connection that the server closed is opened again at once
+// (checked every 100 ms), and the number of such closes is kept per
+// connection.
+class ReopenedConnections {
  public:
-  Slowloris(int port, int sources, int perSource) : port_(port) {
+  enum class Kind { kSlow, kIdle };
+  // perSource connections from each of the sources 127.0.KIND.1 onwards.
+  ReopenedConnections(Kind kind, std::uint32_t sourceKind, int sources, int perSource, int port)
+      : kind_(kind), port_(port) {
     for (int s = 1; s <= sources; ++s) {
-      for (int i = 0; i < perSource; ++i) sources_.push_back(0x7f000100u | static_cast<std::uint32_t>(s));
+      for (int i = 0; i < perSource; ++i) {
+        sources_.push_back(0x7f000000u | (sourceKind << 8) | static_cast<std::uint32_t>(s));
+      }
     }
     fds_.assign(sources_.size(), -1);
+    closes_.assign(sources_.size(), 0);
+    Round();  // all of them open before the constructor returns
     thread_ = std::thread([this] { Run(); });
   }
-  ~Slowloris() {
+  ~ReopenedConnections() {
     stop_ = true;
     thread_.join();
     for (const int fd : fds_) {
       if (fd >= 0) ::close(fd);
     }
   }
-  int Reopened() const { return reopened_; }
+  std::size_t Size() const { return sources_.size(); }
+  std::size_t Connected() const { return connected_; }
+  // The fewest times any one of them was closed by the server.
+  int FewestCloses() const { return fewestCloses_; }
+  int Closes() const { return closesTotal_; }
 
  private:
   void Run() {
-    const std::string start = "GET /metrics HTTP/1.1\r\nHost: exporter\r\n";
-    const std::string more = "X-Slow: 1\r\n";
     while (!stop_) {
-      for (std::size_t i = 0; i < fds_.size(); ++i) {
-        if (fds_[i] >= 0 && ::send(fds_[i], more.data(), more.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-            errno != EAGAIN) {
-          ::close(fds_[i]);
-          fds_[i] = -1;
-          ++reopened_;
-        }
-        if (fds_[i] < 0) {
-          fds_[i] = ConnectFrom(sources_[i], port_);
-          if (fds_[i] >= 0) ::send(fds_[i], start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
-      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Round();
     }
   }
+  void Round() {
+    static const std::string start = "GET /metrics HTTP/1.1\r\nHost: exporter\r\n";
+    static const std::string more = "X-Slow: 1\r\n";
+    std::vector<pollfd> polled;
+    for (const int fd : fds_) polled.push_back({fd, POLLIN | POLLRDHUP, 0});  // a negative fd is skipped
+    ::poll(polled.data(), polled.size(), 0);
+    std::size_t connected = 0;
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
+      // The server sends nothing before a complete head: anything readable
+      // is its close.
+      if (fds_[i] >= 0 && polled[i].revents != 0) {
+        ::close(fds_[i]);
+        fds_[i] = -1;
+        ++closes_[i];
+        ++closesTotal_;
+      }
+      if (fds_[i] < 0) {
+        fds_[i] = ConnectFrom(sources_[i], port_);
+        if (fds_[i] >= 0 && kind_ == Kind::kSlow) {
+          ::send(fds_[i], start.data(), start.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+      } else if (kind_ == Kind::kSlow) {
+        ::send(fds_[i], more.data(), more.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      connected += fds_[i] >= 0;
+    }
+    connected_ = connected;
+    fewestCloses_ = closes_.empty() ? 0 : *std::min_element(closes_.begin(), closes_.end());
+  }
 
+  const Kind kind_;
   const int port_;
   std::vector<std::uint32_t> sources_;
   std::vector<int> fds_;
+  std::vector<int> closes_;
+  std::atomic<std::size_t> connected_{0};
+  std::atomic<int> fewestCloses_{0};
+  std::atomic<int> closesTotal_{0};
   std::atomic<bool> stop_{false};
-  std::atomic<int> reopened_{0};
   std::thread thread_;
 };
 
@@ -148,17 +184,51 @@ TEST_F(HttpFrontTest, ScrapesAreServedUnderSlowAndIdleConnections) {
   ExporterProcess exporter(folder_, "exporter", {target_});
   ASSERT_GT(exporter.Port(), 0) << exporter.Process().Err();
   const int port = exporter.Port();
-  Slowloris slow(port, 40, 10);
-  std::vector<int> idle = OpenMany(2, 100, perIdleSource, port);
+  using Kind = ReopenedConnections::Kind;
+  ReopenedConnections slow(Kind::kSlow, 1, 40, 10, port);
+  ReopenedConnections idle(Kind::kIdle, 2, 100, perIdleSource, port);
   std::vector<int> greedy = OpenMany(3, 1, 300, port);
-  EXPECT_GT(idle.size(), static_cast<std::size_t>(perIdleSource) * 90);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << i;
+  EXPECT_GT(idle.Connected(), static_cast<std::size_t>(perIdleSource) * 90);
+  // A scrape is taken by a worker as soon as its head is in, never queued
+  // behind the waiting connections. One queued behind them would wait until
+  // the workers let go of the connections accepted just before it, at their
+  // head time-out (5 s from their accept): close to the whole 5 s. Each
+  // scrape is answered within half of it (a scrape takes milliseconds here,
+  // at most the exporter's 0.5 s wait for the monitor).
+  constexpr auto kHeadTimeout = std::chrono::milliseconds(5000);
+  constexpr auto kBound = kHeadTimeout / 2;
+  int scrapes = 0;
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  const auto scrape = [&](const char* when) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << scrapes << " " << when;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, kBound) << "scrape " << scrapes << " " << when;
+    slowest = std::max(slowest, took);
+    ++scrapes;
+  };
+  for (int i = 0; i < 3; ++i) scrape("in the first wave");
   // The attack again, on top of what is still open.
-  std::vector<int> again = OpenMany(4, 100, perIdleSource, port);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ScrapeSucceeds(port)) << "scrape " << i << " after the second wave";
-  CloseAll(idle);
+  ReopenedConnections again(Kind::kIdle, 4, 100, perIdleSource, port);
+  EXPECT_GT(again.Connected(), static_cast<std::size_t>(perIdleSource) * 90);
+  // Scrapes go on while every slow and idle connection is closed at its
+  // time-out and opened again, twice over: two time-outs of the last wave.
+  const auto attackEnded = [&] {
+    return slow.FewestCloses() >= 2 && idle.FewestCloses() >= 2 && again.FewestCloses() >= 2;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!attackEnded() && std::chrono::steady_clock::now() < limit && !HasFailure()) {
+    scrape("while the connections are closed and reopened");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the pace of the scrapes
+  }
+  EXPECT_TRUE(attackEnded()) << "closes at the time-out: slow " << slow.Closes() << ", idle " << idle.Closes()
+                             << ", second wave " << again.Closes();
+  EXPECT_GT(scrapes, 3) << "no scrape while the connections were reopened";
+  std::printf("%d scrapes under the attack, the slowest %lld ms; closes: slow %d, idle %d, second wave %d\n",
+              scrapes,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+              slow.Closes(), idle.Closes(), again.Closes());
   CloseAll(greedy);
-  CloseAll(again);
   EXPECT_TRUE(exporter.Process().Running());
 }
 
@@ -240,9 +310,9 @@ TEST_F(HttpFrontTest, SigtermDuringALongScrapeEndsAtOnce) {
   const auto took = std::chrono::steady_clock::now() - start;
   scrape.join();
   EXPECT_EQ(status, 0);
-  // Generous for a loaded machine; a scrape that ran to its time-out would
-  // take a minute.
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // The program ends within a second; 2 s leave room for a loaded machine,
+  // and a scrape that ran to its time-out would take a minute.
+  EXPECT_LT(took, std::chrono::seconds(2));
   // An abandoned scrape is no scrape: never "every target down".
   EXPECT_NE(answer.status, 200) << answer.body;
 }

@@ -1,7 +1,12 @@
 // The pure parts of the warning's alerts: the splitting of WarnCommand, which
-// change of the conditions calls for what, and the command's environment.
+// change of the conditions calls for what, the command's environment and its
+// time limit.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +119,37 @@ TEST(AlertEnvironment, EventConditionsTextAndTheThirteenReadings) {
   EXPECT_EQ(cleared[0], "QUENTOR_EVENT=cleared");
   EXPECT_EQ(cleared[1], "QUENTOR_CONDITIONS=");
   EXPECT_EQ(cleared[2], "QUENTOR_TEXT=" + ClearedText());
+}
+
+struct LimitCase {
+  std::optional<std::string> value;  // QUENTOR_WARNCOMMAND_LIMIT_MS; nullopt: unset
+  long long ms;
+};
+
+// The limit from the environment: a positive number of milliseconds, anything
+// else the 30 s default, centuries no more than the longest limit.
+TEST(WarningCommandLimit, FromTheEnvironment) {
+  const LimitCase cases[] = {
+      {std::nullopt, 30000}, {"1500", 1500},  {"1", 1},         {"0", 30000},
+      {"x", 30000},          {"", 30000},     {"-5", 30000},    {"1500ms", 30000},
+      {"1.5", 30000},        {"2147483647", kLongestCommandLimitMs},
+      {"99999999999999", kLongestCommandLimitMs}, {"99999999999999999999999", kLongestCommandLimitMs},
+  };
+  const char* saved = std::getenv("QUENTOR_WARNCOMMAND_LIMIT_MS");
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  for (const LimitCase& c : cases) {
+    if (c.value) {
+      ::setenv("QUENTOR_WARNCOMMAND_LIMIT_MS", c.value->c_str(), 1);
+    } else {
+      ::unsetenv("QUENTOR_WARNCOMMAND_LIMIT_MS");
+    }
+    EXPECT_EQ(WarningCommandLimit(), std::chrono::milliseconds(c.ms)) << c.value.value_or("(unset)");
+  }
+  if (before) {
+    ::setenv("QUENTOR_WARNCOMMAND_LIMIT_MS", before->c_str(), 1);
+  } else {
+    ::unsetenv("QUENTOR_WARNCOMMAND_LIMIT_MS");
+  }
 }
 
 }  // namespace

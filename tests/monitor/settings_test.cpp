@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "monitor/logfile.h"
@@ -93,6 +94,7 @@ struct KeyCase {
   const char* key;
   long long value;        // in the record afterwards
   const char* writeBack;  // the line the profile then holds, nullptr: file unchanged
+  const char* text = nullptr;  // a text key: the record's text instead of value
 };
 
 TEST_F(SettingsTest, SingleKeys) {
@@ -126,6 +128,20 @@ TEST_F(SettingsTest, SingleKeys) {
       {"RetryLM78=255", "RetryLM78", 127, nullptr},
       {"RetryLM78=-1", "RetryLM78", 127, nullptr},
       {"RetryLM78=259", "RetryLM78", 3, nullptr},
+      // The alerts' keys: read as they stand (negative delays count as 0
+      // where they are used), never written back.
+      {"WarnNotify=1", "WarnNotify", 1, nullptr},
+      {"WarnNotify=yes", "WarnNotify", 0, nullptr},
+      {"WarnDelay=3", "WarnDelay", 3, nullptr},
+      {"WarnDelay=-2", "WarnDelay", -2, nullptr},
+      {"WarnDelay=soon", "WarnDelay", 0, nullptr},
+      {"WarnHysteresis=2", "WarnHysteresis", 2, nullptr},
+      {"WarnHysteresis=0x5", "WarnHysteresis", 5, nullptr},
+      {"WarnHysteresis=warm", "WarnHysteresis", 0, nullptr},
+      {"WarnCommand=logger -t quentor hot", "WarnCommand", 0, nullptr, "logger -t quentor hot"},
+      // One pair of quotes around the whole value is dropped.
+      {"WarnCommand=\"\"/opt/my tool\" \"--hot\"\"", "WarnCommand", 0, nullptr, "\"/opt/my tool\" \"--hot\""},
+      {"WarnCommand=", "WarnCommand", 0, nullptr, ""},
   };
   for (const KeyCase& c : cases) {
     const std::string key = std::string(c.key) + "=";
@@ -138,7 +154,13 @@ TEST_F(SettingsTest, SingleKeys) {
     WriteFile(path, before);
     Settings fresh;
     LoadSettings(fresh, profile, log);
-    EXPECT_EQ(FieldValue(fresh, c.key), c.value) << c.line;
+    if (c.text != nullptr) {
+      const SettingKey* row = FindSettingKey(c.key);
+      ASSERT_NE(row, nullptr) << c.key;
+      EXPECT_EQ(FormatSettingField(fresh, *row), std::optional<std::string>(c.text)) << c.line;
+    } else {
+      EXPECT_EQ(FieldValue(fresh, c.key), c.value) << c.line;
+    }
     std::string after = before;
     if (c.writeBack != nullptr) {
       const auto at = after.find(c.line);
