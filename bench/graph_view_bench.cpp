@@ -48,13 +48,13 @@ void BM_SpanStatsAndBands(benchmark::State& state) {
   const graph::TimeMs span = state.range(0) * 1000;
   for (auto _ : state) {
     benchmark::DoNotOptimize(graph::SpanStats(h, End() - span, End()));
-    benchmark::DoNotOptimize(graph::Bands(h, End() - span, End(), kInterval));
+    benchmark::DoNotOptimize(graph::Bands(h, End() - span, End(), kInterval, graph::GapAfter(kInterval)));
   }
 }
 void BM_PictureThirteenSeries(benchmark::State& state) {
   const graph::SampleHistory& h = Week();
   const graph::TimeMs span = state.range(0) * 1000;
-  for (auto _ : state) benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900));
+  for (auto _ : state) benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900, graph::GapAfter(kInterval)));
 }
 BENCHMARK(BM_PictureThirteenSeries)->Arg(600)->Arg(3600)->Arg(86400)->Arg(604800)->Unit(benchmark::kMillisecond);
 

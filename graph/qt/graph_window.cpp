@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "graph/graph_options.h"
 #include "graph/reading_text.h"
@@ -50,6 +51,10 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
     connect(chart, &TimeChart::Hovered, this, [this](qint64 t) { ShowReadout(t); });
     connect(chart, &TimeChart::Zoom, this, [this](double f, qint64 centre) { ZoomBy(f, centre); });
     connect(chart, &TimeChart::Pan, this, [this](qint64 delta) { PanBy(delta); });
+    // Each chart lays its plot out after its own value labels; once it has,
+    // the three are lined up on one time axis (queued: not from within the
+    // chart's layout).
+    connect(chart->chart(), &QChart::plotAreaChanged, this, [this] { AlignPlots(); }, Qt::QueuedConnection);
   }
   readout_ = new QLabel(this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -125,6 +130,29 @@ void GraphWindow::PanBy(qint64 deltaMs) {
   Redraw();
 }
 
+void GraphWindow::AlignPlots() {
+  double left = 0;
+  double right = 0;
+  for (const TimeChart* c : charts_) {
+    if (c->chart()->plotArea().isEmpty()) return;  // not laid out yet
+    left = std::max(left, c->OwnLeft());
+    right = std::max(right, c->OwnRight());
+  }
+  for (TimeChart* c : charts_) {
+    c->SetInsets(static_cast<int>(std::lround(left - c->OwnLeft())), static_cast<int>(std::lround(right - c->OwnRight())));
+  }
+  if (stateFile_) stateFile_->Write(StateText(shownFrom_, shownTo_));
+}
+
+bool GraphWindow::PlotsAligned() const {
+  const QRectF first = charts_[0]->chart()->plotArea();
+  if (first.isEmpty()) return false;
+  return std::all_of(charts_.begin(), charts_.end(), [&](const TimeChart* c) {
+    const QRectF plot = c->chart()->plotArea();
+    return std::fabs(plot.left() - first.left()) < 0.5 && std::fabs(plot.right() - first.right()) < 0.5;
+  });
+}
+
 void GraphWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   SetSpan(spanIndex_);
   QWidget::mouseDoubleClickEvent(event);
@@ -189,8 +217,9 @@ void GraphWindow::Redraw() {
   const TimeMs from = to - spanMs_;
   shownFrom_ = from;
   shownTo_ = to;
-  const std::vector<Band> bands = Bands(history_, from, to, intervalMs_);
-  const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets());
+  const TimeMs gap = GapAfter(std::max(intervalMs_, pastPaceMs_));
+  const std::vector<Band> bands = Bands(history_, from, to, intervalMs_, gap);
+  const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets(), gap);
   for (TimeChart* c : charts_) c->Show(picture, from, to, bands);
   UpdateStats(picture.stats);
   if (stateFile_) stateFile_->Write(StateText(from, to));

@@ -35,11 +35,18 @@ class GraphWindow : public QWidget {
   void SetSpan(std::size_t span);
   // Shows the span ending at the latest sample (for a picture of the past).
   void EndAtLatest();
+  // The pace of the samples read at the start (the log's may be slower than
+  // the interval): two samples further apart than GapAfter of the slower of
+  // it and the interval are drawn as a gap.
+  void SetPastPace(TimeMs paceMs) { pastPaceMs_ = paceMs; }
   // A one-line report shown under the charts (empty: none).
   void SetReport(const QString& text);
   // Writes the state report to this file at every redraw (the window tests).
   void SetStateFile(std::unique_ptr<StateFile> file);
   void Redraw();
+  // Whether the three plots have the same left and right edges (the charts
+  // are laid out, and lined up after that).
+  bool PlotsAligned() const;
 
  public slots:
   void AddSample(const graph::AskResult& result);
@@ -49,6 +56,7 @@ class GraphWindow : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  void AlignPlots();
   void ShowReadout(qint64 timeMs);
   void ZoomBy(double factor, qint64 centreMs);
   void PanBy(qint64 deltaMs);
@@ -58,6 +66,7 @@ class GraphWindow : public QWidget {
 
   QString target_;
   TimeMs intervalMs_;
+  TimeMs pastPaceMs_ = 0;
   Clock clock_;
   SampleHistory history_;
   std::size_t spanIndex_ = 1;

@@ -1,6 +1,7 @@
 #include "graph/qt/time_chart.h"
 
 #include <QDateTime>
+#include <QLegendMarker>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -27,6 +28,8 @@ bool SameBands(const std::vector<Band>& a, const std::vector<Band>& b) {
   });
 }
 
+constexpr int kMargin = 4;
+
 QString Text(const char* msgid) { return QString::fromUtf8(win::Tr(msgid)); }
 
 }  // namespace
@@ -35,7 +38,7 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
   auto* chart = new QChart();
   chart->setTitle(Text(kTitles[static_cast<int>(kind)]));
   chart->legend()->setAlignment(Qt::AlignTop);
-  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
   time_ = new QDateTimeAxis(chart);
   values_ = new QValueAxis(chart);
   // A fixed form, the readings' own decimals at most.
@@ -48,20 +51,27 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
   chart->addAxis(values_, Qt::AlignLeft);
   for (std::size_t i = 0; i < kSeriesCount; ++i) {
     if (kSeries[i].chart != kind) continue;
-    auto* line = new QLineSeries(chart);
-    line->setName(QString::fromUtf8(kSeries[i].name));
     // A cosmetic pen one pixel wide: drawn as plain lines, without the
     // stroker's joins, which a week of points would make slow.
     QPen pen(QColor(QRgb(kSeries[i].colour)));
     pen.setWidth(1);
     pen.setCosmetic(true);
+    auto* line = new QLineSeries(chart);
+    line->setName(QString::fromUtf8(kSeries[i].name));
     line->setPen(pen);
     chart->addSeries(line);
     line->attachAxis(time_);
     line->attachAxis(values_);
-    series_.emplace_back(i, line);
+    series_.push_back({i, {line}});
   }
   setChart(chart);
+  // Read while the chart lays itself out, so with the margins of that layout
+  // (a margin just set is laid out later).
+  connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+    const QMargins m = this->chart()->margins();
+    ownLeft_ = plot.left() - (m.left() - kMargin);
+    ownRight_ = this->chart()->size().width() - plot.right() - (m.right() - kMargin);
+  });
   setRenderHint(QPainter::Antialiasing, false);
   setMouseTracking(true);
   setMinimumHeight(160);
@@ -87,6 +97,16 @@ void TimeChart::SetThresholds(const std::vector<Threshold>& thresholds) {
   }
 }
 
+QLineSeries* TimeChart::AddLine(const QPen& pen) {
+  auto* line = new QLineSeries(chart());
+  line->setPen(pen);
+  chart()->addSeries(line);
+  line->attachAxis(time_);
+  line->attachAxis(values_);
+  for (QLegendMarker* marker : chart()->legend()->markers(line)) marker->setVisible(false);
+  return line;
+}
+
 std::size_t TimeChart::Buckets() const {
   // One bucket per two pixels: its lowest and highest value still draw every
   // peak, and Qt Charts, which works out the outline of each line for the
@@ -106,18 +126,26 @@ void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const s
   // whenever its points or an axis range change. The lines are emptied
   // first, so that the new ranges meet empty lines and each line is outlined
   // once, with its new points: a third of the work of a redraw.
-  for (auto& [index, line] : series_) line->clear();
+  for (Lines& l : series_) {
+    for (QLineSeries* line : l.parts) line->clear();
+  }
   for (auto& [t, line] : thresholds_) line->clear();
   time_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
   const TimeMs span = to_ - from_;
   time_->setFormat(span <= 2 * kDayMs ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM-dd HH:mm"));
   FitValueAxis(picture);
-  for (auto& [index, line] : series_) {
-    const std::vector<Point>& points = picture.points[index];
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const Point& p : points) list.append(QPointF(static_cast<double>(p.time), p.value));
-    line->replace(list);
+  for (Lines& l : series_) {
+    const std::vector<Point>& points = picture.points[l.series];
+    const std::vector<std::size_t>& breaks = picture.breaks[l.series];
+    for (std::size_t part = 0; part <= breaks.size(); ++part) {
+      const std::size_t a = part == 0 ? 0 : breaks[part - 1];
+      const std::size_t b = part == breaks.size() ? points.size() : breaks[part];
+      if (part == l.parts.size()) l.parts.push_back(AddLine(l.parts[0]->pen()));
+      QList<QPointF> list;
+      list.reserve(static_cast<qsizetype>(b - a));
+      for (std::size_t i = a; i < b; ++i) list.append(QPointF(static_cast<double>(points[i].time), points[i].value));
+      l.parts[part]->replace(list);
+    }
   }
   for (auto& [t, line] : thresholds_) {
     line->replace(QList<QPointF>{QPointF(static_cast<double>(from_), t.value),
@@ -129,8 +157,8 @@ void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const s
 void TimeChart::FitValueAxis(const SpanPicture& picture) {
   double lo = std::numeric_limits<double>::max();
   double hi = std::numeric_limits<double>::lowest();
-  for (auto& [index, line] : series_) {
-    for (const Point& p : picture.points[index]) {
+  for (const Lines& l : series_) {
+    for (const Point& p : picture.points[l.series]) {
       if (p.time < from_ || p.time > to_) continue;  // the neighbours outside the span
       lo = std::min(lo, static_cast<double>(p.value));
       hi = std::max(hi, static_cast<double>(p.value));
@@ -152,7 +180,11 @@ void TimeChart::FitValueAxis(const SpanPicture& picture) {
 
 std::vector<TimeChart::Drawn> TimeChart::DrawnSeries() const {
   std::vector<Drawn> out;
-  for (const auto& [index, line] : series_) out.push_back({index, line->points()});
+  for (const Lines& l : series_) {
+    for (const QLineSeries* line : l.parts) {
+      if (line == l.parts[0] || line->count() > 0) out.push_back({l.series, line->points()});
+    }
+  }
   return out;
 }
 
@@ -160,6 +192,13 @@ QRect TimeChart::PlotOnScreen() const {
   const QRectF plot = chart()->plotArea();
   const QRect inView = mapFromScene(plot).boundingRect();
   return QRect(viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+void TimeChart::SetInsets(int left, int right) {
+  if (left == insetLeft_ && right == insetRight_) return;
+  insetLeft_ = left;
+  insetRight_ = right;
+  chart()->setMargins(QMargins(kMargin + left, kMargin, kMargin + right, kMargin));
 }
 
 qint64 TimeChart::TimeAt(double x) const {
