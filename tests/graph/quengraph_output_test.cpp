@@ -300,9 +300,9 @@ TEST_F(QuengraphOutputTest, ThePngHasTheSizeAsked) {
 TEST_F(QuengraphOutputTest, APictureThatCannotBeWrittenIsOneLineAndStatusOne) {
   std::string err;
   const std::string png = folder_.File("no/such/folder/graph.png");
-  EXPECT_EQ(Run({"--output", png}, err), 1);
-  EXPECT_EQ(err.rfind("quengraph: " + png + ": cannot be written (", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(Run({"--output", png}, err, {"LC_ALL=C", "LANGUAGE="}), 1);
+  // The C library's reason (translated as the C library's texts are).
+  EXPECT_EQ(err, "quengraph: " + png + ": cannot be written (No such file or directory)\n");
   EXPECT_FALSE(testing_support::Exists(png));
 }
 
@@ -318,8 +318,8 @@ TEST_F(QuengraphOutputTest, ALogWithoutStampsIsOneLineAndThePictureIsStillMade) 
   const std::string svg = folder_.File("plain.svg");
   ASSERT_EQ(Run({"--log", folder_.File("plain.log"), "--output", svg, "--span", "10m"}, err), 0) << err;
   EXPECT_EQ(err, "quengraph: " + folder_.File("plain.log") +
-                     ": the lines have no date and time stamps (LogDateTime=3 writes them); 1 lines not "
-                     "plotted\n");
+                     ": the lines have no date and time stamps (LogDateTime=3 writes them); lines not "
+                     "plotted: 1\n");
   // The record's ten CPU samples are still drawn (ten minutes: a bucket
   // of its own for each).
   EXPECT_EQ(DrawnLines(ReadFile(svg)).at(kSeries[SeriesIndex("CPU")].colour).size(), 10u);
