@@ -60,11 +60,15 @@ SpanPicture Picture(const SampleHistory& history, TimeMs from, TimeMs to, std::s
     if (after[k] != kNone) high = std::max(high, after[k] + 1);
   }
   // gaps: the indices of the samples that begin a line anew, ascending.
+  // Those of the span are found bucket by bucket, while the bucket's samples
+  // are in the cache anyway (a pass of its own over a week costs as much
+  // again as the decimation).
   std::vector<std::size_t> gaps;
-  for (std::size_t g = low + 1; g < high; ++g) {
-    if (s[g].time - s[g - 1].time > gap) gaps.push_back(g);
+  const auto isGap = [&](std::size_t g) { return s[g].time - s[g - 1].time > gap; };
+  for (std::size_t g = low + 1; g <= begin && g < s.size(); ++g) {
+    if (isGap(g)) gaps.push_back(g);
   }
-  std::size_t nextGap = static_cast<std::size_t>(std::upper_bound(gaps.begin(), gaps.end(), begin) - gaps.begin());
+  bool cutHere = !gaps.empty() && gaps.back() == begin;
   std::array<double, kSeriesCount> sums{};
   const double width = static_cast<double>(to - from) / static_cast<double>(buckets);
   std::size_t i = begin;
@@ -82,9 +86,17 @@ SpanPicture Picture(const SampleHistory& history, TimeMs from, TimeMs to, std::s
     }
     // A bucket with a gap in it is two: its lowest and highest values are
     // taken on either side, so each line keeps its own ends.
-    while (nextGap < gaps.size() && gaps[nextGap] <= i) ++nextGap;
-    const bool split = nextGap < gaps.size() && gaps[nextGap] < stop;
-    if (split) stop = gaps[nextGap];
+    if (i > begin && !cutHere && isGap(i)) gaps.push_back(i);
+    bool split = false;
+    for (std::size_t j = i + 1; j < stop; ++j) {
+      if (isGap(j)) {
+        gaps.push_back(j);
+        stop = j;
+        split = true;
+        break;
+      }
+    }
+    cutHere = split;
     for (std::size_t k = 0; k < kSeriesCount; ++k) {
       std::size_t lo = stop, hi = stop, first = stop, last = stop, n = 0;
       float vlo = 0, vhi = 0;
@@ -129,6 +141,9 @@ SpanPicture Picture(const SampleHistory& history, TimeMs from, TimeMs to, std::s
     }
     i = stop;
     if (!split) ++bucket;
+  }
+  for (std::size_t g = std::max(end, begin + 1); g < high; ++g) {
+    if (isGap(g)) gaps.push_back(g);
   }
   for (std::size_t k = 0; k < kSeriesCount; ++k) {
     if (after[k] != kNone) {

@@ -1,6 +1,5 @@
 #include "graph/qt/graph_window.h"
 
-#include <QButtonGroup>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -34,6 +33,7 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout();
   auto* group = new QButtonGroup(this);
+  spanGroup_ = group;
   for (std::size_t i = 0; i < kSpanCount; ++i) {
     auto* b = new QPushButton(Text(kSpans[i].label), this);
     b->setCheckable(true);
@@ -43,6 +43,23 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
     connect(b, &QPushButton::clicked, this, [this, i] { SetSpan(i); });
   }
   buttons->addStretch(1);
+  // The key of the bands, in the order of how much they matter.
+  const std::pair<BandKind, const char*> keys[] = {{BandKind::Warning, win::TrNoop("warning")},
+                                                   {BandKind::Silent, win::TrNoop("not answering")},
+                                                   {BandKind::Paused, win::TrNoop("paused")}};
+  for (const auto& [kind, text] : keys) {
+    auto* swatch = new QLabel(this);
+    swatch->setFixedSize(16, 12);
+    const QColor c = BandColour(kind);
+    swatch->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4); border: 1px solid #b0b0b0")
+                              .arg(c.red())
+                              .arg(c.green())
+                              .arg(c.blue())
+                              .arg(c.alpha()));
+    buttons->addWidget(swatch);
+    buttons->addWidget(new QLabel(Text(text), this));
+    buttons->addSpacing(8);
+  }
   layout->addLayout(buttons);
   for (std::size_t c = 0; c < kChartCount; ++c) {
     auto* chart = new TimeChart(static_cast<ChartKind>(c), this);
@@ -119,7 +136,21 @@ void GraphWindow::ZoomBy(double factor, qint64 centreMs) {
   spanMs_ = span;
   end_ = newFrom + span;
   follow_ = end_ >= clock_();
+  CheckSpanButton();
   Redraw();
+}
+
+void GraphWindow::CheckSpanButton() {
+  for (std::size_t i = 0; i < kSpanCount; ++i) {
+    if (kSpans[i].length != spanMs_) continue;
+    spanIndex_ = i;
+    spanButtons_[i]->setChecked(true);
+    return;
+  }
+  // An exclusive group keeps one button checked; none is, for a span of no button.
+  spanGroup_->setExclusive(false);
+  for (QPushButton* b : spanButtons_) b->setChecked(false);
+  spanGroup_->setExclusive(true);
 }
 
 void GraphWindow::PanBy(qint64 deltaMs) {
@@ -139,7 +170,7 @@ void GraphWindow::AlignPlots() {
     right = std::max(right, c->OwnRight());
   }
   for (TimeChart* c : charts_) {
-    c->SetInsets(static_cast<int>(std::lround(left - c->OwnLeft())), static_cast<int>(std::lround(right - c->OwnRight())));
+    c->SetInsets(left - c->OwnLeft(), right - c->OwnRight());
   }
   if (stateFile_) stateFile_->Write(StateText(shownFrom_, shownTo_));
 }
@@ -149,7 +180,7 @@ bool GraphWindow::PlotsAligned() const {
   if (first.isEmpty()) return false;
   return std::all_of(charts_.begin(), charts_.end(), [&](const TimeChart* c) {
     const QRectF plot = c->chart()->plotArea();
-    return std::fabs(plot.left() - first.left()) < 0.5 && std::fabs(plot.right() - first.right()) < 0.5;
+    return std::fabs(plot.left() - first.left()) < 0.01 && std::fabs(plot.right() - first.right()) < 0.01;
   });
 }
 
@@ -227,7 +258,7 @@ void GraphWindow::Redraw() {
 
 std::string GraphWindow::StateText(TimeMs from, TimeMs to) const {
   std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) +
-                    "\tspan=" + kSpans[spanIndex_].word + "\tfollow=" + (follow_ ? "1" : "0") + "\n";
+                    "\tspan=" + (spanGroup_->checkedId() >= 0 ? kSpans[spanIndex_].word : "-") + "\tfollow=" + (follow_ ? "1" : "0") + "\n";
   for (std::size_t i = 0; i < spanButtons_.size(); ++i) {
     const QPushButton* b = spanButtons_[i];
     const QPoint at = b->mapToGlobal(QPoint(0, 0));

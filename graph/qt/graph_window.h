@@ -4,6 +4,7 @@
 // past; a span button or a double click brings it back.
 #pragma once
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -44,6 +45,8 @@ class GraphWindow : public QWidget {
   // Writes the state report to this file at every redraw (the window tests).
   void SetStateFile(std::unique_ptr<StateFile> file);
   void Redraw();
+  // A wheel step: the span times factor, the moment centreMs where it was.
+  void ZoomBy(double factor, qint64 centreMs);
   // Whether the three plots have the same left and right edges (the charts
   // are laid out, and lined up after that).
   bool PlotsAligned() const;
@@ -58,7 +61,8 @@ class GraphWindow : public QWidget {
  private:
   void AlignPlots();
   void ShowReadout(qint64 timeMs);
-  void ZoomBy(double factor, qint64 centreMs);
+  // Checks the button of the span shown, or none when no button has it.
+  void CheckSpanButton();
   void PanBy(qint64 deltaMs);
   void UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats);
   std::string StateText(TimeMs from, TimeMs to) const;
@@ -75,6 +79,7 @@ class GraphWindow : public QWidget {
   TimeMs end_ = 0;  // when not following
   std::array<TimeChart*, kChartCount> charts_{};
   std::vector<QPushButton*> spanButtons_;
+  QButtonGroup* spanGroup_;
   QLabel* readout_;
   QLabel* stats_;
   QLabel* report_;

@@ -1,6 +1,7 @@
 #include "graph/qt/time_chart.h"
 
 #include <QDateTime>
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,9 +20,6 @@ namespace {
 const char* const kTitles[kChartCount] = {
     win::TrNoop("Temperatures (°C)"), win::TrNoop("Fans (rpm)"), win::TrNoop("Voltages (V)")};
 
-// Band colours: warning, paused, silent; see-through so the lines show.
-const QColor kBandColours[] = {QColor(230, 120, 0, 60), QColor(120, 120, 120, 60), QColor(200, 0, 0, 60)};
-
 bool SameBands(const std::vector<Band>& a, const std::vector<Band>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Band& x, const Band& y) {
     return x.kind == y.kind && x.from == y.from && x.to == y.to;
@@ -33,6 +31,12 @@ constexpr int kMargin = 4;
 QString Text(const char* msgid) { return QString::fromUtf8(win::Tr(msgid)); }
 
 }  // namespace
+
+QColor BandColour(BandKind kind) {
+  // Warning, paused, silent.
+  static const QColor kColours[] = {QColor(230, 120, 0, 60), QColor(120, 120, 120, 60), QColor(200, 0, 0, 60)};
+  return kColours[static_cast<int>(kind)];
+}
 
 TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind_(kind) {
   auto* chart = new QChart();
@@ -65,12 +69,17 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
     series_.push_back({i, {line}});
   }
   setChart(chart);
-  // Read while the chart lays itself out, so with the margins of that layout
-  // (a margin just set is laid out later).
+  qreal l = 0, t = 0, r = 0, b = 0;
+  chart->layout()->getContentsMargins(&l, &t, &r, &b);
+  layoutMargins_ = QMarginsF(l, t, r, b);
+  // Read while the chart lays itself out, so with the insets of that layout
+  // (an inset just set is laid out later).
   connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
     const QMargins m = this->chart()->margins();
-    ownLeft_ = plot.left() - (m.left() - kMargin);
-    ownRight_ = this->chart()->size().width() - plot.right() - (m.right() - kMargin);
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    this->chart()->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    ownLeft_ = plot.left() - (m.left() - kMargin) - (left - layoutMargins_.left());
+    ownRight_ = this->chart()->size().width() - plot.right() - (m.right() - kMargin) - (right - layoutMargins_.right());
   });
   setRenderHint(QPainter::Antialiasing, false);
   setMouseTracking(true);
@@ -87,7 +96,8 @@ void TimeChart::SetThresholds(const std::vector<Threshold>& thresholds) {
     if (t.series >= kSeriesCount || kSeries[t.series].chart != kind_) continue;
     auto* line = new QLineSeries(chart());
     line->setName(QString::fromUtf8(win::Tr("%1 warning")).arg(QString::fromUtf8(kSeries[t.series].name)));
-    QPen pen(Qt::red);
+    // Dashed, in the colour of its series' line.
+    QPen pen(QColor(QRgb(kSeries[t.series].colour)));
     pen.setStyle(Qt::DashLine);
     line->setPen(pen);
     chart()->addSeries(line);
@@ -194,11 +204,19 @@ QRect TimeChart::PlotOnScreen() const {
   return QRect(viewport()->mapToGlobal(inView.topLeft()), inView.size());
 }
 
-void TimeChart::SetInsets(int left, int right) {
-  if (left == insetLeft_ && right == insetRight_) return;
+void TimeChart::SetInsets(double left, double right) {
+  if (std::fabs(left - insetLeft_) < 0.01 && std::fabs(right - insetRight_) < 0.01) return;
   insetLeft_ = left;
   insetRight_ = right;
-  chart()->setMargins(QMargins(kMargin + left, kMargin, kMargin + right, kMargin));
+  // The chart's margins are whole pixels; the rest goes to its layout's
+  // margins (the background moves by less than a pixel), so that the plots'
+  // edges meet exactly, not only to a pixel.
+  const double wholeLeft = std::floor(left);
+  const double wholeRight = std::floor(right);
+  chart()->setMargins(QMargins(kMargin + static_cast<int>(wholeLeft), kMargin, kMargin + static_cast<int>(wholeRight),
+                               kMargin));
+  chart()->layout()->setContentsMargins(layoutMargins_.left() + left - wholeLeft, layoutMargins_.top(),
+                                        layoutMargins_.right() + right - wholeRight, layoutMargins_.bottom());
 }
 
 qint64 TimeChart::TimeAt(double x) const {
@@ -216,7 +234,7 @@ void TimeChart::drawForeground(QPainter* painter, const QRectF& rect) {
   for (const Band& b : bands_) {
     const double x0 = plot.left() + plot.width() * static_cast<double>(b.from - from_) / span;
     const double x1 = plot.left() + plot.width() * static_cast<double>(b.to - from_) / span;
-    painter->setBrush(kBandColours[static_cast<int>(b.kind)]);
+    painter->setBrush(BandColour(b.kind));
     painter->drawRect(QRectF(x0, plot.top(), std::max(x1 - x0, 1.0), plot.height()));
   }
   painter->restore();

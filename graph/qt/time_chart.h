@@ -18,6 +18,9 @@
 
 namespace graph {
 
+// The see-through colour of a band (over the plot, so the lines show).
+QColor BandColour(BandKind kind);
+
 class TimeChart : public QChartView {
   Q_OBJECT
 
@@ -47,7 +50,7 @@ class TimeChart : public QChartView {
   double OwnRight() const { return ownRight_; }
   // Widens the chart's left and right margins by these pixels, so that its
   // plot's edges stand where the other charts' stand.
-  void SetInsets(int left, int right);
+  void SetInsets(double left, double right);
 
  signals:
   void Hovered(qint64 timeMs);
@@ -80,8 +83,9 @@ class TimeChart : public QChartView {
   std::vector<Lines> series_;
   std::vector<std::pair<Threshold, QLineSeries*>> thresholds_;
   std::vector<Band> bands_;
-  int insetLeft_ = 0;
-  int insetRight_ = 0;
+  double insetLeft_ = 0;
+  double insetRight_ = 0;
+  QMarginsF layoutMargins_;  // the chart layout's own
   double ownLeft_ = 0;
   double ownRight_ = 0;
   TimeMs from_ = 0;

@@ -199,12 +199,17 @@ TEST_F(QuengraphOutputTest, TheProfilesThresholdsAreDrawnAtTheirValues) {
   ASSERT_GE(cpu.size(), 2u);
   const double dy = cpu[1].y - cpu[0].y;  // 0.5 degrees
   const std::regex dashed(
-      R"re(<g fill="none" stroke="#ff0000"[^>]*stroke-dasharray[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)"[^>]*>\s*<path[^>]*d="M([-0-9.e]+),([-0-9.e]+) L([-0-9.e]+),([-0-9.e]+)")re");
+      R"re(<g fill="none" stroke="#([0-9a-f]{6})"[^>]*stroke-dasharray[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)"[^>]*>\s*<path[^>]*d="M([-0-9.e]+),([-0-9.e]+) L([-0-9.e]+),([-0-9.e]+)")re");
   std::vector<double> heights;
+  std::vector<unsigned> colours;
   for (auto m = std::sregex_iterator(svg.begin(), svg.end(), dashed); m != std::sregex_iterator(); ++m) {
-    EXPECT_EQ((*m)[4].str(), (*m)[6].str());  // level
-    heights.push_back(std::stod((*m)[2].str()) + std::stod((*m)[4].str()));
+    EXPECT_EQ((*m)[5].str(), (*m)[7].str());  // level
+    heights.push_back(std::stod((*m)[3].str()) + std::stod((*m)[5].str()));
+    colours.push_back(static_cast<unsigned>(std::stoul((*m)[1].str(), nullptr, 16)));
   }
+  // Each in its own series' colour.
+  EXPECT_EQ(colours, (std::vector<unsigned>{kSeries[SeriesIndex("CPU")].colour, kSeries[SeriesIndex("PWR")].colour,
+                                            kSeries[SeriesIndex("SYS")].colour, kSeries[SeriesIndex("Fan1")].colour}));
   // CPU 55, PWR 316 kept as 60 (its low 8 bits), SYS at its default 60, and fan 1 at 0 rpm.
   ASSERT_EQ(heights.size(), 4u) << svg.size();
   EXPECT_NEAR(heights[0], cpu[0].y + 19 * dy, 0.05);
@@ -255,8 +260,25 @@ TEST_F(QuengraphOutputTest, ARestartGapHasNoBandAndNoLineAcrossIt) {
   EXPECT_EQ(cpuLines[0][3], std::to_string(warned - 2000) + ":40.0," + std::to_string(warned) + ":61.0");
   EXPECT_EQ(cpuLines[1][3].rfind(std::to_string(now - hour) + ":45.0,", 0), 0u) << cpuLines[1][3];
 
-  // In the picture: no stroke of any series crosses the gap.
-  const auto strokes = DrawnStrokes(ReadFile(svg));
+  // In the picture: the key of the bands' colours (the warning band's own
+  // colour is painted twice, band and key), and no stroke of any series
+  // crosses the gap.
+  const std::string picture = ReadFile(svg);
+  for (const char* text : {">warning<", ">not answering<", ">paused<"}) {
+    EXPECT_NE(picture.find(text), std::string::npos) << text;
+  }
+  const auto fills = [&](const std::string& colour) {
+    std::size_t n = 0;
+    for (std::size_t at = picture.find("fill=\"" + colour + "\" fill-opacity=\"0.235294\""); at != std::string::npos;
+         at = picture.find("fill=\"" + colour + "\" fill-opacity=\"0.235294\"", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_GE(fills("#e67800"), 2u);
+  EXPECT_GE(fills("#c80000"), 1u);
+  EXPECT_GE(fills("#787878"), 1u);
+  const auto strokes = DrawnStrokes(picture);
   for (const char* name : {"CPU", "Fan1", "+5V"}) {
     const auto& lines = strokes.at(kSeries[SeriesIndex(name)].colour);
     double left = 1e9, right = -1e9, longest = 0;
