@@ -54,7 +54,9 @@ void BM_SpanStatsAndBands(benchmark::State& state) {
 void BM_PictureThirteenSeries(benchmark::State& state) {
   const graph::SampleHistory& h = Week();
   const graph::TimeMs span = state.range(0) * 1000;
-  for (auto _ : state) benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900, graph::GapAfter(kInterval)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900, graph::GapAfter(kInterval)));
+  }
 }
 BENCHMARK(BM_PictureThirteenSeries)->Arg(600)->Arg(3600)->Arg(86400)->Arg(604800)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +121,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Arg 0: the redraw alone; 1: with the paint.
   benchmark::RegisterBenchmark("BM_WindowPanStep_7d", BM_WindowPanStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_WindowZoomStep_7d", BM_WindowZoomStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WindowZoomStep_7d", BM_WindowZoomStep)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

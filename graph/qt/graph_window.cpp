@@ -257,8 +257,9 @@ void GraphWindow::Redraw() {
 }
 
 std::string GraphWindow::StateText(TimeMs from, TimeMs to) const {
-  std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) +
-                    "\tspan=" + (spanGroup_->checkedId() >= 0 ? kSpans[spanIndex_].word : "-") + "\tfollow=" + (follow_ ? "1" : "0") + "\n";
+  const char* const span = spanGroup_->checkedId() >= 0 ? kSpans[spanIndex_].word : "-";
+  std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) + "\tspan=" + span +
+                    "\tfollow=" + (follow_ ? "1" : "0") + "\n";
   for (std::size_t i = 0; i < spanButtons_.size(); ++i) {
     const QPushButton* b = spanButtons_[i];
     const QPoint at = b->mapToGlobal(QPoint(0, 0));

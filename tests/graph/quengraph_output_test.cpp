@@ -237,7 +237,9 @@ TEST_F(QuengraphOutputTest, ARestartGapHasNoBandAndNoLineAcrossIt) {
   const graph::TimeMs warned = now - 5 * hour;
   add(warned - 2000, graph::SampleState::Measuring, 40.0f);
   add(warned, graph::SampleState::Warning, 61.0f);
-  for (int i = 0; i < 1800; ++i) add(now - hour + i * 2000, graph::SampleState::Measuring, 45.0f + static_cast<float>(i % 7));
+  for (int i = 0; i < 1800; ++i) {
+    add(now - hour + i * 2000, graph::SampleState::Measuring, 45.0f + static_cast<float>(i % 7));
+  }
   WriteFile(folder_.File("state/quentor/quengraph-127.0.0.1_10005.record"), record);
   std::string err;
   const std::string svg = folder_.File("gap.svg");
