@@ -1,8 +1,8 @@
 // What quengraph spends on one look at a week of samples at 2 s (302,400
 // per series): the data side (decimation of the thirteen series to the
 // plot's width, the span's figures, the bands) and a whole redraw of the
-// window with its three charts painted once, offscreen, as a pan or a zoom
-// step makes it. Google Benchmark; nothing here fails on a time.
+// window with its three charts painted once, offscreen, as a pan step and a
+// wheel zoom step make it. Google Benchmark; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -48,13 +48,15 @@ void BM_SpanStatsAndBands(benchmark::State& state) {
   const graph::TimeMs span = state.range(0) * 1000;
   for (auto _ : state) {
     benchmark::DoNotOptimize(graph::SpanStats(h, End() - span, End()));
-    benchmark::DoNotOptimize(graph::Bands(h, End() - span, End(), kInterval));
+    benchmark::DoNotOptimize(graph::Bands(h, End() - span, End(), kInterval, graph::GapAfter(kInterval)));
   }
 }
 void BM_PictureThirteenSeries(benchmark::State& state) {
   const graph::SampleHistory& h = Week();
   const graph::TimeMs span = state.range(0) * 1000;
-  for (auto _ : state) benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(graph::Picture(h, End() - span, End(), 900, graph::GapAfter(kInterval)));
+  }
 }
 BENCHMARK(BM_PictureThirteenSeries)->Arg(600)->Arg(3600)->Arg(86400)->Arg(604800)->Unit(benchmark::kMillisecond);
 
@@ -90,6 +92,28 @@ void BM_WindowPanStep(benchmark::State& state) {
   }
 }
 
+// One wheel step at the 7-day span around its middle: in to 5.6 days and
+// out again, by turns (the same two views at every other step).
+void BM_WindowZoomStep(benchmark::State& state) {
+  if (!gWindow) {
+    state.SkipWithError("runs after BM_WindowPanStep_7d, which makes the window");
+    return;
+  }
+  gNow = End();
+  gWindow->SetSpan(graph::kSpanCount - 1);
+  const graph::TimeMs centre = End() - graph::kKeptMs / 2;
+  QImage image(1200, 900, QImage::Format_ARGB32);
+  bool in = true;
+  for (auto _ : state) {
+    gWindow->ZoomBy(in ? 0.8 : 1.25, centre);
+    in = !in;
+    if (state.range(0) != 0) {
+      QPainter painter(&image);
+      gWindow->render(&painter);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +121,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Arg 0: the redraw alone; 1: with the paint.
   benchmark::RegisterBenchmark("BM_WindowPanStep_7d", BM_WindowPanStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WindowZoomStep_7d", BM_WindowZoomStep)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

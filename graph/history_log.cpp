@@ -158,7 +158,7 @@ std::string DescribeLog(const std::string& path, const LogContents& log) {
   } else if (log.samples.empty() && log.unstamped > 0) {
     std::snprintf(line, sizeof line,
                   win::Tr("quengraph: %s: the lines have no date and time stamps (LogDateTime=3 "
-                          "writes them); %ld lines not plotted"),
+                          "writes them); lines not plotted: %ld"),
                   path.c_str(), log.unstamped + log.unreadable);
   } else if (log.unstamped + log.unreadable > 0) {
     std::snprintf(line, sizeof line,

@@ -21,6 +21,7 @@
 #include "graph/qt/render_file.h"
 #include "graph/qt/state_file.h"
 #include "graph/sample_record.h"
+#include "graph/span_view.h"
 #include "graph/thresholds.h"
 #include "platform/system/translate.h"
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     // A log line within half an interval of a recorded ask is the same measurement.
     window.History().AddPast(log.samples, o.intervalMs / 2);
   }
+  window.SetPastPace(graph::MedianStep(window.History().Samples()));
 
   if (picture) {
     window.SetSpan(o.span);
@@ -124,7 +126,10 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     window.EndAtLatest();
     QCoreApplication::processEvents();
+    // The charts are lined up once each has laid itself out.
+    for (int i = 0; i < 20 && !window.PlotsAligned(); ++i) QCoreApplication::processEvents();
     window.EndAtLatest();  // again, now that the charts know their plot areas
+    for (int i = 0; i < 20 && !window.PlotsAligned(); ++i) QCoreApplication::processEvents();
     QString problem;
     if (!graph::RenderToFile(window, QString::fromStdString(o.output), QSize(o.width, o.height), problem)) {
       Report(Format(win::TrNoop("%s: cannot be written (%s)"), o.output, problem.toStdString()));

@@ -15,6 +15,7 @@
 
 #include "graph/reading_text.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/translate.h"
 
 namespace graph {
 namespace {
@@ -192,7 +193,7 @@ bool SampleRecord::ReadAll(std::vector<Sample>& samples, bool& clean, std::strin
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = "not a regular file";
+    problem = win::Tr("not a regular file");
     ::close(fd);
     return false;
   }
@@ -237,7 +238,7 @@ bool SampleRecord::Open(std::vector<Sample>& samples, std::string& problem) {
     return false;
   }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    problem = "in use by another quengraph";
+    problem = win::Tr("in use by another quengraph");
     ::close(lockFd_);
     lockFd_ = -1;
     return false;

@@ -6,6 +6,7 @@
 #include "monitor/settings.h"
 #include "monitor/settings_keys.h"
 #include "platform/profile/profile.h"
+#include "platform/system/translate.h"
 
 namespace graph {
 namespace {
@@ -27,7 +28,7 @@ ProfileThresholds ReadThresholds(const std::string& profilePath) {
   win::PrivateProfile profile(profilePath);
   struct stat st {};
   if (::stat(profilePath.c_str(), &st) != 0) {
-    out.problem = "no such file";
+    out.problem = win::Tr("no such file");
     return out;
   }
   if (const std::string problem = profile.Problem(); !problem.empty()) {

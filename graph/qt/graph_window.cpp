@@ -1,12 +1,12 @@
 #include "graph/qt/graph_window.h"
 
-#include <QButtonGroup>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "graph/graph_options.h"
 #include "graph/reading_text.h"
@@ -33,6 +33,7 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout();
   auto* group = new QButtonGroup(this);
+  spanGroup_ = group;
   for (std::size_t i = 0; i < kSpanCount; ++i) {
     auto* b = new QPushButton(Text(kSpans[i].label), this);
     b->setCheckable(true);
@@ -42,6 +43,23 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
     connect(b, &QPushButton::clicked, this, [this, i] { SetSpan(i); });
   }
   buttons->addStretch(1);
+  // The key of the bands, in the order of how much they matter.
+  const std::pair<BandKind, const char*> keys[] = {{BandKind::Warning, win::TrNoop("warning")},
+                                                   {BandKind::Silent, win::TrNoop("not answering")},
+                                                   {BandKind::Paused, win::TrNoop("paused")}};
+  for (const auto& [kind, text] : keys) {
+    auto* swatch = new QLabel(this);
+    swatch->setFixedSize(16, 12);
+    const QColor c = BandColour(kind);
+    swatch->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4); border: 1px solid #b0b0b0")
+                              .arg(c.red())
+                              .arg(c.green())
+                              .arg(c.blue())
+                              .arg(c.alpha()));
+    buttons->addWidget(swatch);
+    buttons->addWidget(new QLabel(Text(text), this));
+    buttons->addSpacing(8);
+  }
   layout->addLayout(buttons);
   for (std::size_t c = 0; c < kChartCount; ++c) {
     auto* chart = new TimeChart(static_cast<ChartKind>(c), this);
@@ -50,6 +68,10 @@ GraphWindow::GraphWindow(QString target, TimeMs intervalMs, Clock clock, QWidget
     connect(chart, &TimeChart::Hovered, this, [this](qint64 t) { ShowReadout(t); });
     connect(chart, &TimeChart::Zoom, this, [this](double f, qint64 centre) { ZoomBy(f, centre); });
     connect(chart, &TimeChart::Pan, this, [this](qint64 delta) { PanBy(delta); });
+    // Each chart lays its plot out after its own value labels; once it has,
+    // the three are lined up on one time axis (queued: not from within the
+    // chart's layout).
+    connect(chart->chart(), &QChart::plotAreaChanged, this, [this] { AlignPlots(); }, Qt::QueuedConnection);
   }
   readout_ = new QLabel(this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -114,7 +136,21 @@ void GraphWindow::ZoomBy(double factor, qint64 centreMs) {
   spanMs_ = span;
   end_ = newFrom + span;
   follow_ = end_ >= clock_();
+  CheckSpanButton();
   Redraw();
+}
+
+void GraphWindow::CheckSpanButton() {
+  for (std::size_t i = 0; i < kSpanCount; ++i) {
+    if (kSpans[i].length != spanMs_) continue;
+    spanIndex_ = i;
+    spanButtons_[i]->setChecked(true);
+    return;
+  }
+  // An exclusive group keeps one button checked; none is, for a span of no button.
+  spanGroup_->setExclusive(false);
+  for (QPushButton* b : spanButtons_) b->setChecked(false);
+  spanGroup_->setExclusive(true);
 }
 
 void GraphWindow::PanBy(qint64 deltaMs) {
@@ -123,6 +159,29 @@ void GraphWindow::PanBy(qint64 deltaMs) {
   end_ = std::max<TimeMs>(End() + deltaMs, now - kKeptMs + spanMs_ / 2);
   follow_ = end_ >= now;
   Redraw();
+}
+
+void GraphWindow::AlignPlots() {
+  double left = 0;
+  double right = 0;
+  for (const TimeChart* c : charts_) {
+    if (c->chart()->plotArea().isEmpty()) return;  // not laid out yet
+    left = std::max(left, c->OwnLeft());
+    right = std::max(right, c->OwnRight());
+  }
+  for (TimeChart* c : charts_) {
+    c->SetInsets(left - c->OwnLeft(), right - c->OwnRight());
+  }
+  if (stateFile_) stateFile_->Write(StateText(shownFrom_, shownTo_));
+}
+
+bool GraphWindow::PlotsAligned() const {
+  const QRectF first = charts_[0]->chart()->plotArea();
+  if (first.isEmpty()) return false;
+  return std::all_of(charts_.begin(), charts_.end(), [&](const TimeChart* c) {
+    const QRectF plot = c->chart()->plotArea();
+    return std::fabs(plot.left() - first.left()) < 0.01 && std::fabs(plot.right() - first.right()) < 0.01;
+  });
 }
 
 void GraphWindow::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -189,16 +248,18 @@ void GraphWindow::Redraw() {
   const TimeMs from = to - spanMs_;
   shownFrom_ = from;
   shownTo_ = to;
-  const std::vector<Band> bands = Bands(history_, from, to, intervalMs_);
-  const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets());
+  const TimeMs gap = GapAfter(std::max(intervalMs_, pastPaceMs_));
+  const std::vector<Band> bands = Bands(history_, from, to, intervalMs_, gap);
+  const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets(), gap);
   for (TimeChart* c : charts_) c->Show(picture, from, to, bands);
   UpdateStats(picture.stats);
   if (stateFile_) stateFile_->Write(StateText(from, to));
 }
 
 std::string GraphWindow::StateText(TimeMs from, TimeMs to) const {
-  std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) +
-                    "\tspan=" + kSpans[spanIndex_].word + "\tfollow=" + (follow_ ? "1" : "0") + "\n";
+  const char* const span = spanGroup_->checkedId() >= 0 ? kSpans[spanIndex_].word : "-";
+  std::string out = "view\tfrom=" + std::to_string(from) + "\tto=" + std::to_string(to) + "\tspan=" + span +
+                    "\tfollow=" + (follow_ ? "1" : "0") + "\n";
   for (std::size_t i = 0; i < spanButtons_.size(); ++i) {
     const QPushButton* b = spanButtons_[i];
     const QPoint at = b->mapToGlobal(QPoint(0, 0));

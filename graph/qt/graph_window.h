@@ -4,6 +4,7 @@
 // past; a span button or a double click brings it back.
 #pragma once
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -35,11 +36,20 @@ class GraphWindow : public QWidget {
   void SetSpan(std::size_t span);
   // Shows the span ending at the latest sample (for a picture of the past).
   void EndAtLatest();
+  // The pace of the samples read at the start (the log's may be slower than
+  // the interval): two samples further apart than GapAfter of the slower of
+  // it and the interval are drawn as a gap.
+  void SetPastPace(TimeMs paceMs) { pastPaceMs_ = paceMs; }
   // A one-line report shown under the charts (empty: none).
   void SetReport(const QString& text);
   // Writes the state report to this file at every redraw (the window tests).
   void SetStateFile(std::unique_ptr<StateFile> file);
   void Redraw();
+  // A wheel step: the span times factor, the moment centreMs where it was.
+  void ZoomBy(double factor, qint64 centreMs);
+  // Whether the three plots have the same left and right edges (the charts
+  // are laid out, and lined up after that).
+  bool PlotsAligned() const;
 
  public slots:
   void AddSample(const graph::AskResult& result);
@@ -49,8 +59,10 @@ class GraphWindow : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  void AlignPlots();
   void ShowReadout(qint64 timeMs);
-  void ZoomBy(double factor, qint64 centreMs);
+  // Checks the button of the span shown, or none when no button has it.
+  void CheckSpanButton();
   void PanBy(qint64 deltaMs);
   void UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats);
   std::string StateText(TimeMs from, TimeMs to) const;
@@ -58,6 +70,7 @@ class GraphWindow : public QWidget {
 
   QString target_;
   TimeMs intervalMs_;
+  TimeMs pastPaceMs_ = 0;
   Clock clock_;
   SampleHistory history_;
   std::size_t spanIndex_ = 1;
@@ -66,6 +79,7 @@ class GraphWindow : public QWidget {
   TimeMs end_ = 0;  // when not following
   std::array<TimeChart*, kChartCount> charts_{};
   std::vector<QPushButton*> spanButtons_;
+  QButtonGroup* spanGroup_;
   QLabel* readout_;
   QLabel* stats_;
   QLabel* report_;

@@ -7,6 +7,11 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system/translate.h"
+
 namespace graph {
 
 bool RenderToFile(QWidget& widget, const QString& path, QSize size, QString& problem) {
@@ -31,13 +36,18 @@ bool RenderToFile(QWidget& widget, const QString& path, QSize size, QString& pro
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-      problem = QStringLiteral("PNG encoding failed");
+      problem = QString::fromUtf8(win::Tr("PNG encoding failed"));
       return false;
     }
   }
+  // The C library's reason, in the user's language (Qt's own texts are
+  // English only here).
   QSaveFile file(path);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    problem = file.errorString();
+    const int error = errno;
+    problem = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                         : QString::fromUtf8(win::Tr("the file could not be written"));
     return false;
   }
   return true;

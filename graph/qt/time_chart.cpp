@@ -1,6 +1,8 @@
 #include "graph/qt/time_chart.h"
 
 #include <QDateTime>
+#include <QGraphicsLayout>
+#include <QLegendMarker>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -18,24 +20,29 @@ namespace {
 const char* const kTitles[kChartCount] = {
     win::TrNoop("Temperatures (°C)"), win::TrNoop("Fans (rpm)"), win::TrNoop("Voltages (V)")};
 
-// Band colours: warning, paused, silent; see-through so the lines show.
-const QColor kBandColours[] = {QColor(230, 120, 0, 60), QColor(120, 120, 120, 60), QColor(200, 0, 0, 60)};
-
 bool SameBands(const std::vector<Band>& a, const std::vector<Band>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Band& x, const Band& y) {
     return x.kind == y.kind && x.from == y.from && x.to == y.to;
   });
 }
 
+constexpr int kMargin = 4;
+
 QString Text(const char* msgid) { return QString::fromUtf8(win::Tr(msgid)); }
 
 }  // namespace
+
+QColor BandColour(BandKind kind) {
+  // Warning, paused, silent.
+  static const QColor kColours[] = {QColor(230, 120, 0, 60), QColor(120, 120, 120, 60), QColor(200, 0, 0, 60)};
+  return kColours[static_cast<int>(kind)];
+}
 
 TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind_(kind) {
   auto* chart = new QChart();
   chart->setTitle(Text(kTitles[static_cast<int>(kind)]));
   chart->legend()->setAlignment(Qt::AlignTop);
-  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
   time_ = new QDateTimeAxis(chart);
   values_ = new QValueAxis(chart);
   // A fixed form, the readings' own decimals at most.
@@ -48,20 +55,32 @@ TimeChart::TimeChart(ChartKind kind, QWidget* parent) : QChartView(parent), kind
   chart->addAxis(values_, Qt::AlignLeft);
   for (std::size_t i = 0; i < kSeriesCount; ++i) {
     if (kSeries[i].chart != kind) continue;
-    auto* line = new QLineSeries(chart);
-    line->setName(QString::fromUtf8(kSeries[i].name));
     // A cosmetic pen one pixel wide: drawn as plain lines, without the
     // stroker's joins, which a week of points would make slow.
     QPen pen(QColor(QRgb(kSeries[i].colour)));
     pen.setWidth(1);
     pen.setCosmetic(true);
+    auto* line = new QLineSeries(chart);
+    line->setName(QString::fromUtf8(kSeries[i].name));
     line->setPen(pen);
     chart->addSeries(line);
     line->attachAxis(time_);
     line->attachAxis(values_);
-    series_.emplace_back(i, line);
+    series_.push_back({i, {line}});
   }
   setChart(chart);
+  qreal l = 0, t = 0, r = 0, b = 0;
+  chart->layout()->getContentsMargins(&l, &t, &r, &b);
+  layoutMargins_ = QMarginsF(l, t, r, b);
+  // Read while the chart lays itself out, so with the insets of that layout
+  // (an inset just set is laid out later).
+  connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+    const QMargins m = this->chart()->margins();
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    this->chart()->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    ownLeft_ = plot.left() - (m.left() - kMargin) - (left - layoutMargins_.left());
+    ownRight_ = this->chart()->size().width() - plot.right() - (m.right() - kMargin) - (right - layoutMargins_.right());
+  });
   setRenderHint(QPainter::Antialiasing, false);
   setMouseTracking(true);
   setMinimumHeight(160);
@@ -77,7 +96,8 @@ void TimeChart::SetThresholds(const std::vector<Threshold>& thresholds) {
     if (t.series >= kSeriesCount || kSeries[t.series].chart != kind_) continue;
     auto* line = new QLineSeries(chart());
     line->setName(QString::fromUtf8(win::Tr("%1 warning")).arg(QString::fromUtf8(kSeries[t.series].name)));
-    QPen pen(Qt::red);
+    // Dashed, in the colour of its series' line.
+    QPen pen(QColor(QRgb(kSeries[t.series].colour)));
     pen.setStyle(Qt::DashLine);
     line->setPen(pen);
     chart()->addSeries(line);
@@ -85,6 +105,16 @@ void TimeChart::SetThresholds(const std::vector<Threshold>& thresholds) {
     line->attachAxis(values_);
     thresholds_.emplace_back(t, line);
   }
+}
+
+QLineSeries* TimeChart::AddLine(const QPen& pen) {
+  auto* line = new QLineSeries(chart());
+  line->setPen(pen);
+  chart()->addSeries(line);
+  line->attachAxis(time_);
+  line->attachAxis(values_);
+  for (QLegendMarker* marker : chart()->legend()->markers(line)) marker->setVisible(false);
+  return line;
 }
 
 std::size_t TimeChart::Buckets() const {
@@ -106,18 +136,26 @@ void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const s
   // whenever its points or an axis range change. The lines are emptied
   // first, so that the new ranges meet empty lines and each line is outlined
   // once, with its new points: a third of the work of a redraw.
-  for (auto& [index, line] : series_) line->clear();
+  for (Lines& l : series_) {
+    for (QLineSeries* line : l.parts) line->clear();
+  }
   for (auto& [t, line] : thresholds_) line->clear();
   time_->setRange(QDateTime::fromMSecsSinceEpoch(from_), QDateTime::fromMSecsSinceEpoch(to_));
   const TimeMs span = to_ - from_;
   time_->setFormat(span <= 2 * kDayMs ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM-dd HH:mm"));
   FitValueAxis(picture);
-  for (auto& [index, line] : series_) {
-    const std::vector<Point>& points = picture.points[index];
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const Point& p : points) list.append(QPointF(static_cast<double>(p.time), p.value));
-    line->replace(list);
+  for (Lines& l : series_) {
+    const std::vector<Point>& points = picture.points[l.series];
+    const std::vector<std::size_t>& breaks = picture.breaks[l.series];
+    for (std::size_t part = 0; part <= breaks.size(); ++part) {
+      const std::size_t a = part == 0 ? 0 : breaks[part - 1];
+      const std::size_t b = part == breaks.size() ? points.size() : breaks[part];
+      if (part == l.parts.size()) l.parts.push_back(AddLine(l.parts[0]->pen()));
+      QList<QPointF> list;
+      list.reserve(static_cast<qsizetype>(b - a));
+      for (std::size_t i = a; i < b; ++i) list.append(QPointF(static_cast<double>(points[i].time), points[i].value));
+      l.parts[part]->replace(list);
+    }
   }
   for (auto& [t, line] : thresholds_) {
     line->replace(QList<QPointF>{QPointF(static_cast<double>(from_), t.value),
@@ -129,8 +167,8 @@ void TimeChart::Show(const SpanPicture& picture, TimeMs from, TimeMs to, const s
 void TimeChart::FitValueAxis(const SpanPicture& picture) {
   double lo = std::numeric_limits<double>::max();
   double hi = std::numeric_limits<double>::lowest();
-  for (auto& [index, line] : series_) {
-    for (const Point& p : picture.points[index]) {
+  for (const Lines& l : series_) {
+    for (const Point& p : picture.points[l.series]) {
       if (p.time < from_ || p.time > to_) continue;  // the neighbours outside the span
       lo = std::min(lo, static_cast<double>(p.value));
       hi = std::max(hi, static_cast<double>(p.value));
@@ -152,7 +190,11 @@ void TimeChart::FitValueAxis(const SpanPicture& picture) {
 
 std::vector<TimeChart::Drawn> TimeChart::DrawnSeries() const {
   std::vector<Drawn> out;
-  for (const auto& [index, line] : series_) out.push_back({index, line->points()});
+  for (const Lines& l : series_) {
+    for (const QLineSeries* line : l.parts) {
+      if (line == l.parts[0] || line->count() > 0) out.push_back({l.series, line->points()});
+    }
+  }
   return out;
 }
 
@@ -160,6 +202,21 @@ QRect TimeChart::PlotOnScreen() const {
   const QRectF plot = chart()->plotArea();
   const QRect inView = mapFromScene(plot).boundingRect();
   return QRect(viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+void TimeChart::SetInsets(double left, double right) {
+  if (std::fabs(left - insetLeft_) < 0.01 && std::fabs(right - insetRight_) < 0.01) return;
+  insetLeft_ = left;
+  insetRight_ = right;
+  // The chart's margins are whole pixels; the rest goes to its layout's
+  // margins (the background moves by less than a pixel), so that the plots'
+  // edges meet exactly, not only to a pixel.
+  const double wholeLeft = std::floor(left);
+  const double wholeRight = std::floor(right);
+  chart()->setMargins(QMargins(kMargin + static_cast<int>(wholeLeft), kMargin, kMargin + static_cast<int>(wholeRight),
+                               kMargin));
+  chart()->layout()->setContentsMargins(layoutMargins_.left() + left - wholeLeft, layoutMargins_.top(),
+                                        layoutMargins_.right() + right - wholeRight, layoutMargins_.bottom());
 }
 
 qint64 TimeChart::TimeAt(double x) const {
@@ -177,7 +234,7 @@ void TimeChart::drawForeground(QPainter* painter, const QRectF& rect) {
   for (const Band& b : bands_) {
     const double x0 = plot.left() + plot.width() * static_cast<double>(b.from - from_) / span;
     const double x1 = plot.left() + plot.width() * static_cast<double>(b.to - from_) / span;
-    painter->setBrush(kBandColours[static_cast<int>(b.kind)]);
+    painter->setBrush(BandColour(b.kind));
     painter->drawRect(QRectF(x0, plot.top(), std::max(x1 - x0, 1.0), plot.height()));
   }
   painter->restore();

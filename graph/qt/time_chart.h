@@ -18,6 +18,9 @@
 
 namespace graph {
 
+// The see-through colour of a band (over the plot, so the lines show).
+QColor BandColour(BandKind kind);
+
 class TimeChart : public QChartView {
   Q_OBJECT
 
@@ -31,7 +34,8 @@ class TimeChart : public QChartView {
   void SetThresholds(const std::vector<Threshold>& thresholds);
 
   ChartKind Kind() const { return kind_; }
-  // The drawn points of each series of the chart, with its series index.
+  // The drawn lines of each series of the chart, with its series index: its
+  // first line (perhaps empty), then each further one it is broken into.
   struct Drawn {
     std::size_t series;
     QList<QPointF> points;  // x: ms since the epoch, y: the value
@@ -40,6 +44,13 @@ class TimeChart : public QChartView {
   const std::vector<Band>& ShownBands() const { return bands_; }
   // The plot area in global screen coordinates.
   QRect PlotOnScreen() const;
+  // Room left and right of the plot that the chart's own layout gives it
+  // (its value axis labels), without the insets added to line it up.
+  double OwnLeft() const { return ownLeft_; }
+  double OwnRight() const { return ownRight_; }
+  // Widens the chart's left and right margins by these pixels, so that its
+  // plot's edges stand where the other charts' stand.
+  void SetInsets(double left, double right);
 
  signals:
   void Hovered(qint64 timeMs);
@@ -56,15 +67,27 @@ class TimeChart : public QChartView {
   void leaveEvent(QEvent* event) override;
 
  private:
+  // One series of the chart: a line for each stretch without a gap, the
+  // first in the legend, the others added as needed and kept for reuse.
+  struct Lines {
+    std::size_t series;
+    std::vector<QLineSeries*> parts;
+  };
   qint64 TimeAt(double x) const;
   void FitValueAxis(const SpanPicture& picture);
+  QLineSeries* AddLine(const QPen& pen);
 
   ChartKind kind_;
   QDateTimeAxis* time_;
   QValueAxis* values_;
-  std::vector<std::pair<std::size_t, QLineSeries*>> series_;
+  std::vector<Lines> series_;
   std::vector<std::pair<Threshold, QLineSeries*>> thresholds_;
   std::vector<Band> bands_;
+  double insetLeft_ = 0;
+  double insetRight_ = 0;
+  QMarginsF layoutMargins_;  // the chart layout's own
+  double ownLeft_ = 0;
+  double ownRight_ = 0;
   TimeMs from_ = 0;
   TimeMs to_ = 1;
   bool dragging_ = false;

@@ -97,8 +97,8 @@ TEST_F(HistoryLogTest, ALogWithoutStampsIsReportedInOneLine) {
   EXPECT_EQ(log.unstamped, 3);
   const std::string line = DescribeLog("plain.log", log);
   EXPECT_EQ(line,
-            "quengraph: plain.log: the lines have no date and time stamps (LogDateTime=3 writes them); 3 "
-            "lines not plotted");
+            "quengraph: plain.log: the lines have no date and time stamps (LogDateTime=3 writes them); "
+            "lines not plotted: 3");
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 

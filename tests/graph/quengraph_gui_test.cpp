@@ -290,6 +290,34 @@ TEST_F(QuengraphGuiTest, TheSeriesHoldTheValuesAskedAtTheTimesAsked) {
   EXPECT_EQ(switches, 1);
 }
 
+// The three plots stand on one time axis: the same left edge and width,
+// whatever their value labels; and a wheel step zooms to a span of no
+// button, which then unchecks them all, until a step back.
+TEST_F(QuengraphGuiTest, TheChartsShareOneTimeAxisAndAZoomUnchecksTheSpanButtons) {
+  ChooseSpan("10m", 600000);
+  const auto aligned = [](const GraphState& st) {
+    if (st.plots.size() != 3) return false;
+    const auto& t = st.plots.at("temperatures");
+    for (const char* chart : {"fans", "voltages"}) {
+      const auto& p = st.plots.at(chart);
+      if (p.at("x") != t.at("x") || p.at("w") != t.at("w")) return false;
+    }
+    return t.at("w") > 100;
+  };
+  GraphState s = WaitFor([&](const GraphState& st) { return aligned(st) && st.series.at("Fan1").size() >= 2; },
+                         "the three plots on one time axis");
+  const auto& plot = s.plots.at("fans");
+  const std::string x = std::to_string(plot.at("x") + plot.at("w") / 2);
+  const std::string y = std::to_string(plot.at("y") + plot.at("h") / 2);
+  ASSERT_TRUE(session_.Xdotool({"mousemove", x, y, "click", "4"}));  // the wheel, away from the user: in
+  s = WaitFor([&](const GraphState& st) { return st.to - st.from == 480000 && aligned(st); },
+              "a span of eight minutes, on one time axis");
+  EXPECT_EQ(s.span, "") << "a span button is checked for a span it does not have";
+  ASSERT_TRUE(session_.Xdotool({"mousemove", x, y, "click", "5"}));
+  WaitFor([](const GraphState& st) { return st.to - st.from == 600000 && st.span == "10m"; },
+          "ten minutes again, its button checked");
+}
+
 TEST_F(QuengraphGuiTest, PausedWarningAndSilentMonitorsShowTheirBands) {
   WaitFor([](const GraphState& s) { return s.series.at("CPU").size() >= 2; }, "two CPU points");
   Command(3);  // Stop: the monitor pauses

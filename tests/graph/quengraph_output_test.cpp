@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,11 @@ struct XY {
   double y;
 };
 
-// The lines Qt draws into the SVG: per stroke colour, groups (one per
-// transform, so one per chart) of two-point polylines, chained into the
-// points of the line.
-std::map<unsigned, std::vector<XY>> DrawnLines(const std::string& svg) {
-  std::map<unsigned, std::vector<XY>> lines;
+// The two-point polylines Qt draws into the SVG, per stroke colour, in the
+// order drawn, moved by their group's transform (one group per chart, and
+// one per line of a series broken by a gap).
+std::map<unsigned, std::vector<std::pair<XY, XY>>> DrawnStrokes(const std::string& svg) {
+  std::map<unsigned, std::vector<std::pair<XY, XY>>> strokes;
   const std::regex group(R"re(<g fill="none" stroke="#([0-9a-f]{6})"[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)")re");
   const std::regex polyline(R"re(<polyline[^>]*points="([-0-9.e]+),([-0-9.e]+) ([-0-9.e]+),([-0-9.e]+) ")re");
   for (auto g = std::sregex_iterator(svg.begin(), svg.end(), group); g != std::sregex_iterator(); ++g) {
@@ -44,10 +45,21 @@ std::map<unsigned, std::vector<XY>> DrawnLines(const std::string& svg) {
     const std::size_t from = static_cast<std::size_t>(g->position() + g->length());
     const std::size_t end = svg.find("</g>", from);
     const std::string body = svg.substr(from, end - from);
-    std::vector<XY>& points = lines[colour];
     for (auto p = std::sregex_iterator(body.begin(), body.end(), polyline); p != std::sregex_iterator(); ++p) {
       const XY a{std::stod((*p)[1].str()) + dx, std::stod((*p)[2].str()) + dy};
       const XY b{std::stod((*p)[3].str()) + dx, std::stod((*p)[4].str()) + dy};
+      strokes[colour].emplace_back(a, b);
+    }
+  }
+  return strokes;
+}
+
+// The strokes per colour chained into the points of the line.
+std::map<unsigned, std::vector<XY>> DrawnLines(const std::string& svg) {
+  std::map<unsigned, std::vector<XY>> lines;
+  for (const auto& [colour, strokes] : DrawnStrokes(svg)) {
+    std::vector<XY>& points = lines[colour];
+    for (const auto& [a, b] : strokes) {
       if (points.empty() || std::fabs(points.back().x - a.x) > 0.01 || std::fabs(points.back().y - a.y) > 0.01) {
         points.push_back(a);
       }
@@ -56,6 +68,27 @@ std::map<unsigned, std::vector<XY>> DrawnLines(const std::string& svg) {
   }
   std::erase_if(lines, [](const auto& entry) { return entry.second.empty(); });
   return lines;
+}
+
+// The state report's lines (QUENGRAPH_STATE), split at the tabs.
+std::vector<std::vector<std::string>> StateLines(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+    if (!fields.empty()) out.push_back(fields);
+  }
+  return out;
+}
+
+// The value of NAME=VALUE among the fields, or empty.
+std::string Field(const std::vector<std::string>& fields, const std::string& name) {
+  for (const std::string& f : fields) {
+    if (f.rfind(name + "=", 0) == 0) return f.substr(name.size() + 1);
+  }
+  return {};
 }
 
 class QuengraphOutputTest : public ::testing::Test {
@@ -91,13 +124,14 @@ class QuengraphOutputTest : public ::testing::Test {
   }
 
   // Runs quengraph without a display; its exit status, standard error in err.
-  int Run(const std::vector<std::string>& args, std::string& err) {
+  int Run(const std::vector<std::string>& args, std::string& err, const std::vector<std::string>& env = {}) {
     static int runs = 0;
     const std::string name = "run" + std::to_string(runs++);
+    std::vector<std::string> all = {"TZ=UTC0", "XDG_STATE_HOME=" + folder_.File("state"), "HOME=" + folder_.Path(),
+                                    "XDG_RUNTIME_DIR=" + folder_.Path(), "QT_QPA_PLATFORM="};
+    all.insert(all.end(), env.begin(), env.end());
     QuentorProcess p(std::string(QUENTOR_BIN_DIR) + "/quengraph", args, "graph", folder_.File(name + ".out"),
-                     folder_.File(name + ".err"), std::nullopt,
-                     {"TZ=UTC0", "XDG_STATE_HOME=" + folder_.File("state"), "HOME=" + folder_.Path(),
-                      "XDG_RUNTIME_DIR=" + folder_.Path(), "QT_QPA_PLATFORM="});
+                     folder_.File(name + ".err"), std::nullopt, all);
     const int status = p.Wait(std::chrono::seconds(120));
     err = p.Err();
     return status;
@@ -165,17 +199,107 @@ TEST_F(QuengraphOutputTest, TheProfilesThresholdsAreDrawnAtTheirValues) {
   ASSERT_GE(cpu.size(), 2u);
   const double dy = cpu[1].y - cpu[0].y;  // 0.5 degrees
   const std::regex dashed(
-      R"re(<g fill="none" stroke="#ff0000"[^>]*stroke-dasharray[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)"[^>]*>\s*<path[^>]*d="M([-0-9.e]+),([-0-9.e]+) L([-0-9.e]+),([-0-9.e]+)")re");
+      R"re(<g fill="none" stroke="#([0-9a-f]{6})"[^>]*stroke-dasharray[^>]*transform="matrix\(1,0,0,1,([-0-9.e]+),([-0-9.e]+)\)"[^>]*>\s*<path[^>]*d="M([-0-9.e]+),([-0-9.e]+) L([-0-9.e]+),([-0-9.e]+)")re");
   std::vector<double> heights;
+  std::vector<unsigned> colours;
   for (auto m = std::sregex_iterator(svg.begin(), svg.end(), dashed); m != std::sregex_iterator(); ++m) {
-    EXPECT_EQ((*m)[4].str(), (*m)[6].str());  // level
-    heights.push_back(std::stod((*m)[2].str()) + std::stod((*m)[4].str()));
+    EXPECT_EQ((*m)[5].str(), (*m)[7].str());  // level
+    heights.push_back(std::stod((*m)[3].str()) + std::stod((*m)[5].str()));
+    colours.push_back(static_cast<unsigned>(std::stoul((*m)[1].str(), nullptr, 16)));
   }
+  // Each in its own series' colour.
+  EXPECT_EQ(colours, (std::vector<unsigned>{kSeries[SeriesIndex("CPU")].colour, kSeries[SeriesIndex("PWR")].colour,
+                                            kSeries[SeriesIndex("SYS")].colour, kSeries[SeriesIndex("Fan1")].colour}));
   // CPU 55, PWR 316 kept as 60 (its low 8 bits), SYS at its default 60, and fan 1 at 0 rpm.
   ASSERT_EQ(heights.size(), 4u) << svg.size();
   EXPECT_NEAR(heights[0], cpu[0].y + 19 * dy, 0.05);
   EXPECT_NEAR(heights[1], cpu[0].y + 29 * dy, 0.05);
   EXPECT_NEAR(heights[2], cpu[0].y + 29 * dy, 0.05);
+}
+
+// A record with a restart in it: a warning at -5 h, then nothing until -1 h.
+// The warning band is one interval wide, the CPU line is two lines with no
+// stroke across the four hours, and the three plots share their left and
+// right edges.
+TEST_F(QuengraphOutputTest, ARestartGapHasNoBandAndNoLineAcrossIt) {
+  const graph::TimeMs now = static_cast<graph::TimeMs>(std::time(nullptr)) * 1000;
+  const graph::TimeMs hour = 3600 * 1000;
+  std::string record;
+  const auto add = [&](graph::TimeMs t, graph::SampleState state, float cpu) {
+    graph::Sample s;
+    s.time = t;
+    s.state = state;
+    s.values[SeriesIndex("CPU")] = cpu;
+    s.values[SeriesIndex("Fan1")] = 4000;
+    s.values[SeriesIndex("+5V")] = 5.01f;
+    record += graph::SampleRecord::FormatLine(s) + "\n";
+  };
+  const graph::TimeMs warned = now - 5 * hour;
+  add(warned - 2000, graph::SampleState::Measuring, 40.0f);
+  add(warned, graph::SampleState::Warning, 61.0f);
+  for (int i = 0; i < 1800; ++i) {
+    add(now - hour + i * 2000, graph::SampleState::Measuring, 45.0f + static_cast<float>(i % 7));
+  }
+  WriteFile(folder_.File("state/quentor/quengraph-127.0.0.1_10005.record"), record);
+  std::string err;
+  const std::string svg = folder_.File("gap.svg");
+  ASSERT_EQ(Run({"--output", svg, "--span", "6h"}, err, {"QUENGRAPH_STATE=" + folder_.File("gap.state")}), 0) << err;
+  EXPECT_EQ(err, "");
+
+  std::vector<std::vector<std::string>> bands, cpuLines;
+  std::map<std::string, std::vector<std::string>> plots;
+  for (const auto& f : StateLines(ReadFile(folder_.File("gap.state")))) {
+    if (f[0] == "band") bands.push_back(f);
+    if (f[0] == "series" && f.size() >= 4 && f[1] == "CPU") cpuLines.push_back(f);
+    if (f[0] == "plot") plots[f[1]] = f;
+  }
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_EQ(bands[0][1], "warning");
+  EXPECT_EQ(Field(bands[0], "from"), std::to_string(warned));
+  EXPECT_EQ(Field(bands[0], "to"), std::to_string(warned + 2000));
+  // Two lines: the two samples before the gap, and those after it.
+  ASSERT_EQ(cpuLines.size(), 2u);
+  EXPECT_EQ(cpuLines[0][3], std::to_string(warned - 2000) + ":40.0," + std::to_string(warned) + ":61.0");
+  EXPECT_EQ(cpuLines[1][3].rfind(std::to_string(now - hour) + ":45.0,", 0), 0u) << cpuLines[1][3];
+
+  // In the picture: the key of the bands' colours (the warning band's own
+  // colour is painted twice, band and key), and no stroke of any series
+  // crosses the gap.
+  const std::string picture = ReadFile(svg);
+  for (const char* text : {">warning<", ">not answering<", ">paused<"}) {
+    EXPECT_NE(picture.find(text), std::string::npos) << text;
+  }
+  const auto fills = [&](const std::string& colour) {
+    std::size_t n = 0;
+    for (std::size_t at = picture.find("fill=\"" + colour + "\" fill-opacity=\"0.235294\""); at != std::string::npos;
+         at = picture.find("fill=\"" + colour + "\" fill-opacity=\"0.235294\"", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_GE(fills("#e67800"), 2u);
+  EXPECT_GE(fills("#c80000"), 1u);
+  EXPECT_GE(fills("#787878"), 1u);
+  const auto strokes = DrawnStrokes(picture);
+  for (const char* name : {"CPU", "Fan1", "+5V"}) {
+    const auto& lines = strokes.at(kSeries[SeriesIndex(name)].colour);
+    double left = 1e9, right = -1e9, longest = 0;
+    for (const auto& [a, b] : lines) {
+      left = std::min({left, a.x, b.x});
+      right = std::max({right, a.x, b.x});
+      longest = std::max(longest, std::fabs(b.x - a.x));
+    }
+    // The gap is four fifths of the drawn width; a stroke is a bucket wide at most.
+    ASSERT_GT(right - left, 100) << name;
+    EXPECT_LT(longest, (right - left) / 50) << name;
+  }
+
+  // The three plot areas on one time axis: the same left edge and width.
+  ASSERT_EQ(plots.size(), 3u);
+  for (const char* chart : {"fans", "voltages"}) {
+    EXPECT_EQ(Field(plots.at(chart), "x"), Field(plots.at("temperatures"), "x")) << chart;
+    EXPECT_EQ(Field(plots.at(chart), "w"), Field(plots.at("temperatures"), "w")) << chart;
+  }
 }
 
 TEST_F(QuengraphOutputTest, ThePngHasTheSizeAsked) {
@@ -200,9 +324,9 @@ TEST_F(QuengraphOutputTest, ThePngHasTheSizeAsked) {
 TEST_F(QuengraphOutputTest, APictureThatCannotBeWrittenIsOneLineAndStatusOne) {
   std::string err;
   const std::string png = folder_.File("no/such/folder/graph.png");
-  EXPECT_EQ(Run({"--output", png}, err), 1);
-  EXPECT_EQ(err.rfind("quengraph: " + png + ": cannot be written (", 0), 0u) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(Run({"--output", png}, err, {"LC_ALL=C", "LANGUAGE="}), 1);
+  // The C library's reason (translated as the C library's texts are).
+  EXPECT_EQ(err, "quengraph: " + png + ": cannot be written (No such file or directory)\n");
   EXPECT_FALSE(testing_support::Exists(png));
 }
 
@@ -218,8 +342,8 @@ TEST_F(QuengraphOutputTest, ALogWithoutStampsIsOneLineAndThePictureIsStillMade) 
   const std::string svg = folder_.File("plain.svg");
   ASSERT_EQ(Run({"--log", folder_.File("plain.log"), "--output", svg, "--span", "10m"}, err), 0) << err;
   EXPECT_EQ(err, "quengraph: " + folder_.File("plain.log") +
-                     ": the lines have no date and time stamps (LogDateTime=3 writes them); 1 lines not "
-                     "plotted\n");
+                     ": the lines have no date and time stamps (LogDateTime=3 writes them); lines not "
+                     "plotted: 1\n");
   // The record's ten CPU samples are still drawn (ten minutes: a bucket
   // of its own for each).
   EXPECT_EQ(DrawnLines(ReadFile(svg)).at(kSeries[SeriesIndex("CPU")].colour).size(), 10u);

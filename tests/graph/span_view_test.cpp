@@ -10,6 +10,7 @@ namespace {
 constexpr TimeMs kT0 = 1798624800000;
 const std::size_t kCpu = SeriesIndex("CPU");
 const std::size_t kFan1 = SeriesIndex("Fan1");
+constexpr TimeMs kGap = GapAfter(2000);
 
 Sample At(TimeMs t, float cpu, SampleState state = SampleState::Measuring) {
   Sample s;
@@ -22,14 +23,14 @@ Sample At(TimeMs t, float cpu, SampleState state = SampleState::Measuring) {
 TEST(DecimateTest, AFewSamplesAreDrawnAsTheyAre) {
   SampleHistory h;
   for (int i = 0; i < 20; ++i) h.Add(At(kT0 + i * 2000, 40.0f + static_cast<float>(i)));
-  const std::vector<Point> points = Decimate(h, kCpu, kT0, kT0 + 38000, 800);
+  const std::vector<Point> points = Decimate(h, kCpu, kT0, kT0 + 38000, 800, kGap);
   ASSERT_EQ(points.size(), 20u);
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(points[static_cast<std::size_t>(i)].time, kT0 + i * 2000);
     EXPECT_FLOAT_EQ(points[static_cast<std::size_t>(i)].value, 40.0f + static_cast<float>(i));
   }
   // A series without values draws nothing (never zeros).
-  EXPECT_TRUE(Decimate(h, kFan1, kT0, kT0 + 38000, 800).empty());
+  EXPECT_TRUE(Decimate(h, kFan1, kT0, kT0 + 38000, 800, kGap).empty());
 }
 
 TEST(DecimateTest, AWeekAtTwoSecondsKeepsEveryPeakInFewPoints) {
@@ -43,7 +44,7 @@ TEST(DecimateTest, AWeekAtTwoSecondsKeepsEveryPeakInFewPoints) {
     h.Add(At(kT0 + i * 2000, v));
   }
   const TimeMs to = kT0 + (n - 1) * 2000;
-  const std::vector<Point> points = Decimate(h, kCpu, kT0, to, 1200);
+  const std::vector<Point> points = Decimate(h, kCpu, kT0, to, 1200, kGap);
   EXPECT_LE(points.size(), 2u * 1200 + 2);
   EXPECT_GE(points.size(), 1200u);
   float hi = -1000, lo = 1000;
@@ -64,7 +65,7 @@ TEST(DecimateTest, AWeekAtTwoSecondsKeepsEveryPeakInFewPoints) {
 TEST(DecimateTest, TheLineReachesTheEdgesFromTheNearestSamplesOutside) {
   SampleHistory h;
   for (int i = 0; i < 10; ++i) h.Add(At(kT0 + i * 10000, static_cast<float>(i)));
-  const std::vector<Point> points = Decimate(h, kCpu, kT0 + 25000, kT0 + 55000, 100);
+  const std::vector<Point> points = Decimate(h, kCpu, kT0 + 25000, kT0 + 55000, 100, GapAfter(10000));
   ASSERT_EQ(points.size(), 5u);  // 20 s, then 30, 40, 50 s, then 60 s
   EXPECT_EQ(points.front().time, kT0 + 20000);
   EXPECT_EQ(points.back().time, kT0 + 60000);
@@ -93,7 +94,7 @@ TEST(BandsTest, RunsOfStatesBecomeBandsClippedToTheSpan) {
       SampleState::Silent,    SampleState::Measuring, SampleState::Silent,
   };
   for (std::size_t i = 0; i < std::size(states); ++i) h.Add(At(kT0 + static_cast<TimeMs>(i) * 2000, 1, states[i]));
-  const std::vector<Band> bands = Bands(h, kT0, kT0 + 30000, 2000);
+  const std::vector<Band> bands = Bands(h, kT0, kT0 + 30000, 2000, kGap);
   ASSERT_EQ(bands.size(), 4u);
   EXPECT_EQ(bands[0].kind, BandKind::Paused);
   EXPECT_EQ(bands[0].from, kT0 + 2000);
@@ -107,11 +108,70 @@ TEST(BandsTest, RunsOfStatesBecomeBandsClippedToTheSpan) {
   EXPECT_EQ(bands[3].from, kT0 + 20000);
   EXPECT_EQ(bands[3].to, kT0 + 22000);
   // A band that began before the span is clipped to its start.
-  const std::vector<Band> late = Bands(h, kT0 + 4000, kT0 + 10000, 2000);
+  const std::vector<Band> late = Bands(h, kT0 + 4000, kT0 + 10000, 2000, kGap);
   ASSERT_EQ(late.size(), 2u);
   EXPECT_EQ(late[0].from, kT0 + 4000);
   EXPECT_EQ(late[0].to, kT0 + 6000);
   EXPECT_EQ(late[1].to, kT0 + 10000);
+}
+
+// A restart: a warning at -5 h, nothing recorded, then samples every 2 s
+// from -1 h. The band is one interval wide and no line crosses the 4 hours;
+// the same for a run of one state on both sides of the gap, at any bucket
+// width (a bucket that holds the gap is split at it).
+TEST(GapTest, NoBandOrLineLastsOverTimeWithoutSamples) {
+  constexpr TimeMs kHour = 3600 * kSecondMs;
+  for (const SampleState after : {SampleState::Measuring, SampleState::Warning}) {
+    SampleHistory h;
+    h.Add(At(kT0 - 5 * kHour - 2000, 40.0f));
+    h.Add(At(kT0 - 5 * kHour, 41.0f, SampleState::Warning));
+    for (int i = 0; i < 1800; ++i) h.Add(At(kT0 - kHour + i * 2000, 50.0f, i < 3 ? after : SampleState::Measuring));
+    const TimeMs end = kT0 - kHour + 1799 * 2000;
+    const std::vector<Band> bands = Bands(h, end - 6 * kHour, end, 2000, kGap);
+    ASSERT_GE(bands.size(), 1u);
+    EXPECT_EQ(bands[0].kind, BandKind::Warning);
+    EXPECT_EQ(bands[0].from, kT0 - 5 * kHour);
+    EXPECT_EQ(bands[0].to, kT0 - 5 * kHour + 2000);
+    if (after == SampleState::Warning) {
+      ASSERT_EQ(bands.size(), 2u);
+      EXPECT_EQ(bands[1].from, kT0 - kHour);
+      EXPECT_EQ(bands[1].to, kT0 - kHour + 6000);
+    } else {
+      EXPECT_EQ(bands.size(), 1u);
+    }
+    for (const std::size_t buckets : {std::size_t{1}, std::size_t{7}, std::size_t{600}, std::size_t{20000}}) {
+      const SpanPicture p = Picture(h, end - 6 * kHour, end, buckets, kGap);
+      const std::vector<Point>& cpu = p.points[kCpu];
+      ASSERT_EQ(p.breaks[kCpu].size(), 1u) << buckets;
+      const std::size_t b = p.breaks[kCpu][0];
+      ASSERT_GT(b, 0u);
+      EXPECT_EQ(cpu[b - 1].time, kT0 - 5 * kHour) << buckets;
+      EXPECT_EQ(cpu[b].time, kT0 - kHour) << buckets;
+      for (std::size_t i = 1; i < cpu.size(); ++i) {
+        if (i == b) continue;
+        EXPECT_LE(cpu[i].time - cpu[i - 1].time, 2 * 6 * kHour / static_cast<TimeMs>(buckets) + 2000) << i;
+      }
+      EXPECT_TRUE(p.breaks[kFan1].empty());
+    }
+  }
+  // The neighbour outside the span is no line's end across a gap either.
+  SampleHistory h;
+  h.Add(At(kT0, 1));
+  h.Add(At(kT0 + kHour, 2));
+  h.Add(At(kT0 + kHour + 2000, 3));
+  const SpanPicture p = Picture(h, kT0 + 1000, kT0 + kHour + 2000, 100, kGap);
+  ASSERT_EQ(p.points[kCpu].size(), 3u);
+  EXPECT_EQ(p.breaks[kCpu], std::vector<std::size_t>{1});
+  // Slower samples (a log at a longer interval) are no gap at their own pace.
+  EXPECT_TRUE(Picture(h, kT0, kT0 + kHour + 2000, 100, GapAfter(kHour)).breaks[kCpu].empty());
+}
+
+TEST(GapTest, TheMedianStepIsThePaceOfMostSamples) {
+  SampleHistory h;
+  EXPECT_EQ(MedianStep(h.Samples()), 0);
+  for (int i = 0; i < 10; ++i) h.Add(At(kT0 + i * 60000, 1));
+  for (int i = 0; i < 3; ++i) h.Add(At(kT0 + 7 * 3600000 + i * 2000, 1));
+  EXPECT_EQ(MedianStep(h.Samples()), 60000);
 }
 
 TEST(SampleHistoryTest, KeepsTimeOrderTakesThePastOnlyWhereNothingIsAndTrims) {
