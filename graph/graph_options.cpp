@@ -113,14 +113,15 @@ std::optional<int> ParseGraphOptions(int argc, char** argv, GraphOptions& o) {
         break;
       }
       case kSize: {
-        unsigned w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(value, "%u%c%u%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 200 || h < 200 ||
-            w > 8000 || h > 8000) {
+        const std::string_view text(value);
+        const std::size_t x = text.find('x');
+        const auto w = win::ParseDecimal(text.substr(0, x), 8000);
+        const auto h = x == std::string_view::npos ? std::nullopt : win::ParseDecimal(text.substr(x + 1), 8000);
+        if (!w || !h || *w < 200 || *h < 200) {
           return Quoted(win::TrNoop("--size takes WIDTHxHEIGHT in pixels, 200 to 8000 each, not '%s'"), value);
         }
-        o.width = static_cast<int>(w);
-        o.height = static_cast<int>(h);
+        o.width = static_cast<int>(*w);
+        o.height = static_cast<int>(*h);
         break;
       }
     }

@@ -48,6 +48,10 @@ TEST(GraphOptionsTest, BadArgumentsEndWithStatusTwo) {
       {"--interval", "1.5"},   {"--output", "a.jpg"},     {"--output", "a.png", "--span", "2h"},
       {"--span", "1h"},        {"--output", "a.png", "--size", "100x100"},
       {"--size", "640x"},      {"a", "b"},                {"host:0"},
+      // The numbers as every option reads them: digits only.
+      {"--output", "a.png", "--span", "1h", "--size", " +300x+300"},
+      {"--output", "a.png", "--span", "1h", "--size", "640x480x2"},
+      {"--output", "a.png", "--span", "1h", "--size", "640X480"},
       {"host:70000"},          {":10005"},                {"--nonsense"},
   };
   for (const auto& args : bad) {
