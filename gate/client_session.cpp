@@ -33,7 +33,7 @@ void SetTimeout(int fd, int option, int seconds) {
 class Session {
  public:
   Session(int fd, std::uint64_t serial, const PeerCredentials& peer, GateContext& context)
-      : fd_(fd), serial_(serial), who_(DescribePeer(peer, context.namesInView)), context_(context) {}
+      : fd_(fd), serial_(serial), who_(DescribePeer(peer)), context_(context) {}
 
   void Run() {
     SetTimeout(fd_, SO_RCVTIMEO, kHelloSeconds);

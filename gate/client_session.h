@@ -24,9 +24,6 @@ struct GateContext {
   const AllowList& allow;
   LockArbiter& lock;
   std::string configPath;
-  // Whether user names may be looked up for the log (not by the serving
-  // gate, which can open no file: gate/syscall_filter.h).
-  bool namesInView = true;
   // Held while one batch of a client's records runs (all that one receive
   // brought, up to a lock wait): the LM78 is reached through one index
   // register, so another client's index write between this client's index

@@ -61,8 +61,6 @@ bool Confine(const SocketFolder& folder, const ServiceUser* user, Confinement& r
   } else if (!folder.MakeRoot()) {
     why = "confining to " + folder.Path() + ": " + std::strerror(errno);
     return false;
-  } else {
-    result.rooted = true;
   }
 
   // Without CAP_SETPCAP the bounding set stays as the service manager left

@@ -39,7 +39,6 @@
 namespace gate {
 
 struct Confinement {
-  bool rooted = false;             // the folder is the root directory now
   std::vector<std::string> notes;  // a line for the log per step left out
 };
 

@@ -23,8 +23,8 @@ struct Slot {
   std::thread thread;
 };
 
-void Refuse(int fd, const PeerCredentials& peer, bool withName, const char* why) {
-  Log("refused %s: %s", DescribePeer(peer, withName).c_str(), why);
+void Refuse(int fd, const PeerCredentials& peer, const char* why) {
+  Log("refused %s: %s", DescribePeer(peer).c_str(), why);
   const Record refused{kRefused, 0, 0, 0};
   [[maybe_unused]] ssize_t n = send(fd, &refused, sizeof refused, MSG_NOSIGNAL | MSG_DONTWAIT);
   close(fd);
@@ -43,15 +43,14 @@ class Server {
       return;
     }
     Reap();
-    const bool names = context_.namesInView;
     if (!PeerMayConnect(peer, group_)) {
-      return Refuse(fd, peer, names, "neither root nor in the gate's group");
+      return Refuse(fd, peer, "neither root nor in the gate's group");
     }
     if (static_cast<int>(slots_.size()) >= kMaxConnections) {
-      return Refuse(fd, peer, names, "too many connections");
+      return Refuse(fd, peer, "too many connections");
     }
     if (perUser_[peer.uid] >= kMaxConnectionsPerUser) {
-      return Refuse(fd, peer, names, "too many connections of this user");
+      return Refuse(fd, peer, "too many connections of this user");
     }
     auto slot = std::make_unique<Slot>();
     slot->fd = fd;

@@ -1,6 +1,5 @@
 #include "gate/peer_credentials.h"
 
-#include <pwd.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -34,16 +33,8 @@ bool PeerMayConnect(const PeerCredentials& peer, gid_t group) {
   return std::find(peer.groups.begin(), peer.groups.end(), group) != peer.groups.end();
 }
 
-std::string DescribePeer(const PeerCredentials& peer, bool withName) {
-  std::string text = "uid " + std::to_string(peer.uid);
-  if (!withName) return text + ", pid " + std::to_string(peer.pid);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(peer.uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    text += " (" + std::string(found->pw_name) + ")";
-  }
-  return text + ", pid " + std::to_string(peer.pid);
+std::string DescribePeer(const PeerCredentials& peer) {
+  return "uid " + std::to_string(peer.uid) + ", pid " + std::to_string(peer.pid);
 }
 
 }  // namespace gate

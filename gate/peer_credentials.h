@@ -23,7 +23,8 @@ bool ReadPeerCredentials(int fd, PeerCredentials& peer);
 
 bool PeerMayConnect(const PeerCredentials& peer, gid_t group);
 
-// "uid 1000 (alice), pid 4242"; without withName "uid 1000, pid 4242".
-std::string DescribePeer(const PeerCredentials& peer, bool withName);
+// "uid 1000, pid 4242": no user name, since the serving gate can open none
+// of the files a name look-up reads (gate/syscall_filter.h).
+std::string DescribePeer(const PeerCredentials& peer);
 
 }  // namespace gate

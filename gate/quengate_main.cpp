@@ -246,9 +246,7 @@ int main(int argc, char** argv) {
       config.bus.c_str(), serveAs ? ("user " + user.name).c_str() : "its own user");
 
   LockArbiter lock(std::chrono::seconds(config.lockHoldSeconds));
-  // Clients are logged by uid and pid: under the filter the C library opens
-  // none of the files that a name look-up reads.
-  GateContext context{*bus, allow, lock, configPath, false, {}};
+  GateContext context{*bus, allow, lock, configPath, {}};
   RunGateServer(listenFd, stopFd, keeperPipe[0], group, context);
   close(listenFd);
   return 0;

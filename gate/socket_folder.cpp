@@ -20,21 +20,29 @@ std::string ModeText(const struct stat& st) {
   return mode;
 }
 
-// A folder above the socket's: root's (or the gate's own user's), and
-// writable by nobody else, unless it is a sticky folder of root's such as
-// /tmp, where nobody may rename or remove what the gate made. Else a user
-// could swap a link in for a folder on the path between two starts.
-bool TrustedAbove(const std::string& path, const struct stat& st, std::string& why) {
+// Which folder a check is of: one above the socket's, or the socket's own.
+enum class Place { kAbove, kOwn };
+
+// Root's (or the gate's own user's), and writable by nobody else; a folder
+// above the socket's may also be a sticky folder of root's such as /tmp,
+// where nobody may rename or remove what the gate made. Else a user could
+// swap a link in for a folder on the path between two starts, or for the
+// socket or the pid file between two steps of the gate.
+bool Trusted(Place place, const std::string& path, const struct stat& st, std::string& why) {
+  const bool above = place == Place::kAbove;
   const uid_t self = geteuid();
   if (st.st_uid != 0 && st.st_uid != self) {
-    why = win::Format(win::Tr("%s belongs to uid %u: the gate keeps its socket only below folders of root's"),
+    why = win::Format(above ? win::Tr("%s belongs to uid %u: the gate keeps its socket only below folders of root's")
+                            : win::Tr("%s belongs to uid %u: the gate keeps its socket only in a folder of root's"),
                       path.c_str(), static_cast<unsigned>(st.st_uid));
     return false;
   }
   const bool stickyOfRoot = (st.st_mode & S_ISVTX) != 0 && st.st_uid == 0;
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyOfRoot) {
-    why = win::Format(win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its socket "
-                              "only below folders that nobody else can change"),
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(above && stickyOfRoot)) {
+    why = win::Format(above ? win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its "
+                                      "socket only below folders that nobody else can change")
+                            : win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its "
+                                      "socket only in a folder that nobody else can write in"),
                       path.c_str(), ModeText(st).c_str());
     return false;
   }
@@ -60,7 +68,7 @@ int WalkTo(const std::string& folder, std::string& why) {
     at = end + 1;
     if (name.empty() || name == ".") continue;
     struct stat above {};
-    if (fstat(fd, &above) != 0 || !TrustedAbove(walked.empty() ? "/" : walked, above, why)) {
+    if (fstat(fd, &above) != 0 || !Trusted(Place::kAbove, walked.empty() ? "/" : walked, above, why)) {
       if (why.empty()) why = walked + ": " + std::strerror(errno);
       close(fd);
       return -1;
@@ -110,15 +118,7 @@ std::unique_ptr<SocketFolder> SocketFolder::Open(const std::string& socketPath, 
     close(fd);
     return nullptr;
   }
-  const uid_t self = geteuid();
-  if (st.st_uid != 0 && st.st_uid != self) {
-    why = win::Format(win::Tr("%s belongs to uid %u: the gate keeps its socket only in a folder of root's"),
-                      folder.c_str(), static_cast<unsigned>(st.st_uid));
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    why = win::Format(win::Tr("%s (mode %s) may be written by others than its owner: the gate keeps its socket "
-                              "only in a folder that nobody else can write in"),
-                      folder.c_str(), ModeText(st).c_str());
-  } else {
+  if (Trusted(Place::kOwn, folder, st, why)) {
     return std::unique_ptr<SocketFolder>(new SocketFolder(folder, NameOf(socketPath), fd));
   }
   close(fd);

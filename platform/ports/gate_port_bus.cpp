@@ -1,5 +1,4 @@
 #include "platform/ports/gate_port_bus.h"
-#include "platform/system/translate.h"
 
 #include <grp.h>
 #include <sys/socket.h>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/services/quiet_run.h"
+#include "platform/system/number_text.h"
 
 namespace win {
 namespace {
@@ -34,7 +35,7 @@ bool SystemdRuns() {
 std::string SystemctlReason(const std::string& err) {
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
-    line = LastLine(line);
+    line = std::string(Trim(line));
     if (!line.empty() && !IsNote(line)) return line;
   }
   return "";

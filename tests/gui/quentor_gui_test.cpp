@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/alerts/session_bus.h"
+#include "tests/gui/press_ok.h"
 #include "tests/gui/quentor_on_screen.h"
 #include "tests/gui/x_session.h"
 
@@ -163,14 +164,7 @@ TEST_F(QuentorGui, FirstStartShowsTheNoticesThenTheWindowAtTheTemplatePlaceWithT
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Named("visible"), "0");
     if (notice == notices[0]) q_.Screenshot("quentor-first-start-notice");
-    const auto ok = q_.Find("button");
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->fields.back(), "OK");
-    ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
-    ASSERT_TRUE(WaitUntil([&] {
-      const auto b = q_.Find("box");
-      return !b || Unescape(b->Named("text")) != notice;
-    }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(PressOk(q_, notice, kWaitMs));
   }
 
   ASSERT_TRUE(WaitUntil([&] {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/press_ok.h"
 #include "tests/gui/quentor_on_screen.h"
 #include "tests/gui/x_session.h"
 #include "tests/platform/japanese_text.h"
@@ -104,14 +105,7 @@ class QuentorLanguages : public ::testing::TestWithParam<GuiLanguage> {
     }, kWaitMs)) << (box ? Unescape(box->Named("text")) : std::string("no box")) << q_.Log();
     EXPECT_EQ(Unescape(box->Named("title")), title);
     const std::string text = Unescape(box->Named("text"));
-    const auto ok = q_.Find("button");
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->fields.back(), "OK");
-    ASSERT_TRUE(q_.Click(ParseBox(ok->fields[0])));
-    ASSERT_TRUE(WaitUntil([&] {
-      const auto b = q_.Find("box");
-      return !b || Unescape(b->Named("text")) != text;
-    }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(PressOk(q_, text, kWaitMs));
   }
 
   QuentorOnScreen q_;
