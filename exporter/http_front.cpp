@@ -3,11 +3,13 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "exporter/arrived_stream.h"
 #include "exporter/connection_gate.h"
+#include "exporter/listen_error.h"
 
 namespace exporter {
 
@@ -29,8 +31,7 @@ class AtOnce : public httplib::TaskQueue {
 
 class GuardedServer : public httplib::Server {
  public:
-  explicit GuardedServer(const GateLimits& limits)
-      : gate_(limits, [this](ArrivedRequest& request) { Answer(request); }) {
+  GuardedServer() : gate_(GateLimits{}, [this](ArrivedRequest& request) { Answer(request); }) {
     new_task_queue = [] { return new AtOnce; };
   }
 
@@ -66,14 +67,12 @@ class GuardedServer : public httplib::Server {
 }  // namespace
 
 struct HttpFront::Impl {
-  explicit Impl(const GateLimits& limits) : server(limits) {}
   GuardedServer server;
   std::atomic<bool> stopped{false};
   std::atomic<bool> inRun{false};
 };
 
-HttpFront::HttpFront(Handler metrics, Handler index, const GateLimits& limits)
-    : impl_(std::make_unique<Impl>(limits)) {
+HttpFront::HttpFront(Handler metrics, Handler index) : impl_(std::make_unique<Impl>()) {
   const auto serve = [](const Handler& handler) {
     return [handler](const httplib::Request&, httplib::Response& res) {
       Page page = handler();
@@ -86,10 +85,7 @@ HttpFront::HttpFront(Handler metrics, Handler index, const GateLimits& limits)
   // SO_REUSEADDR alone: the library's default adds SO_REUSEPORT, with which a
   // second exporter (or any program of the same user) could bind the same
   // address and take a share of the scrapes instead of being refused.
-  impl_->server.set_socket_options([](int sock) {
-    const int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  impl_->server.set_socket_options(SetListenOptions);
   impl_->server.set_payload_max_length(kMaxPayload);
   // A handler that throws answers 500 instead of ending the program.
   impl_->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -100,10 +96,16 @@ HttpFront::HttpFront(Handler metrics, Handler index, const GateLimits& limits)
 
 HttpFront::~HttpFront() { Stop(); }
 
-int HttpFront::Bind(const std::string& host, int port) {
+int HttpFront::Bind(const std::string& host, int port, std::string& why) {
   const int bound = port == 0 ? impl_->server.bind_to_any_port(host)
                               : (impl_->server.bind_to_port(host, port) ? port : -1);
-  if (bound >= 0) impl_->server.RaiseBacklog();
+  if (bound < 0) {
+    // The library's own attempt's cause, taken before anything else runs.
+    const int told = errno;
+    why = WhyCannotListen(host, port, told);
+    return -1;
+  }
+  impl_->server.RaiseBacklog();
   return bound;
 }
 

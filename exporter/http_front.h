@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "exporter/connection_gate.h"
 
 namespace exporter {
 
@@ -23,13 +22,14 @@ class HttpFront {
   };
   using Handler = std::function<Page()>;
 
-  HttpFront(Handler metrics, Handler index, const GateLimits& limits = GateLimits{});
+  HttpFront(Handler metrics, Handler index);
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;
 
-  // Binds host:port (port 0: a free port). The bound port, or -1.
-  int Bind(const std::string& host, int port);
+  // Binds host:port (port 0: a free port). The bound port, or -1 with why
+  // in the system's words.
+  int Bind(const std::string& host, int port, std::string& why);
   // Serves until Stop(); false when serving failed.
   bool Run();
   // From any thread; safe before Run() has started serving (Run then returns

@@ -9,8 +9,12 @@
 
 namespace exporter {
 
-std::string WhyCannotListen(const std::string& host, int port) {
-  const int saved = errno;
+void SetListenOptions(int fd) {
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::string WhyCannotListen(const std::string& host, int port, int told) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -27,15 +31,13 @@ std::string WhyCannotListen(const std::string& host, int port) {
       why = std::strerror(errno);
       continue;
     }
-    // As the exporter binds: SO_REUSEADDR and nothing else.
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    SetListenOptions(fd);
     if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) why = std::strerror(errno);
     ::close(fd);
   }
   ::freeaddrinfo(found);
   // The address can be bound now: name what the first attempt was told.
-  return why.empty() ? std::strerror(saved != 0 ? saved : EADDRNOTAVAIL) : why;
+  return why.empty() ? std::strerror(told != 0 ? told : EADDRNOTAVAIL) : why;
 }
 
 }  // namespace exporter

@@ -205,17 +205,14 @@ long long ProbeRound::NextDeadline() {
   return std::min(a, b);
 }
 
-bool ProbeRound::Run() {
-  const bool finished = Open() && Ask();
-  if (!finished) {
+void ProbeRound::Run() {
+  if (!(Open() && Ask())) {
     for (TargetReading& r : readings_) r.up = false;
   }
-  return finished;
 }
 
 bool ProbeRound::Ask() {
   for (std::size_t i = 0; i < addresses_.size(); ++i) {
-    readings_[i].up = false;
     if (addresses_[i]) {
       ++open_;
     } else {

@@ -21,7 +21,7 @@ namespace exporter {
 
 class ProbeRound {
  public:
-  // readings[i] is filled for addresses[i]; a target without an address is
+  // readings[i] (fresh: not up) is filled for addresses[i]; a target without an address is
   // not asked. cancelFd: a descriptor that becomes readable when the round
   // is to be abandoned (-1: none). held: the sockets of the round before;
   // at this round's end they are closed and this round's are left there.
@@ -33,9 +33,9 @@ class ProbeRound {
 
   // Asks and waits: each request's time-out runs from its own send, so a
   // round ends one time-out after the last Test or Get went out, or when
-  // every target is settled. False when the round was cancelled or its
-  // sockets could not be made (then no target is up).
-  bool Run();
+  // every target is settled. When the round is cancelled or its sockets
+  // cannot be made, no target is up.
+  void Run();
 
   // Targets that share one socket; replies wait in its receive buffer while
   // the round is busy, so each socket serves a bounded number of targets.

@@ -16,7 +16,6 @@
 #include "exporter/exporter_options.h"
 #include "exporter/http_front.h"
 #include "exporter/index_page.h"
-#include "exporter/listen_error.h"
 #include "exporter/metrics_format.h"
 #include "exporter/prober.h"
 #include "exporter/target_list.h"
@@ -100,13 +99,13 @@ int main(int argc, char** argv) {
                                          "text/html; charset=utf-8"};
       });
 
-  const int port = front.Bind(options.listenHost, options.listenPort);
+  std::string why;
+  const int port = front.Bind(options.listenHost, options.listenPort, why);
   const bool v6 = options.listenHost.find(':') != std::string::npos;
   const std::string shownHost = v6 ? "[" + options.listenHost + "]" : options.listenHost;
   if (port < 0) {
     const std::string address = shownHost + ":" + std::to_string(options.listenPort);
-    Say(win::Format(win::Tr("cannot listen on %s: %s"), address.c_str(),
-                    exporter::WhyCannotListen(options.listenHost, options.listenPort).c_str()));
+    Say(win::Format(win::Tr("cannot listen on %s: %s"), address.c_str(), why.c_str()));
     return 1;
   }
   const std::vector<std::string> first = targets.Current();

@@ -20,16 +20,6 @@ bool Numeric(const std::string& host) {
   return std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
-// "host" or "host:port" with port 1 to 65535.
-bool Split(const std::string& target, std::string& host, unsigned short& port) {
-  const std::size_t colon = target.rfind(':');
-  host = target.substr(0, colon);
-  port = LM_PORT;
-  if (colon == std::string::npos) return true;
-  const auto given = win::ParsePort(std::string_view(target).substr(colon + 1));
-  if (given) port = *given;
-  return given.has_value();
-}
 
 // The last IPv4 address of a lookup's list.
 std::optional<in_addr> LastIpv4(const addrinfo* found) {
@@ -77,7 +67,7 @@ std::vector<std::optional<sockaddr_in>> ResolveTargets(const std::vector<std::st
   for (std::size_t i = 0; i < targets.size(); ++i) {
     std::string host;
     unsigned short port = 0;
-    if (!Split(targets[i], host, port)) continue;
+    if (!win::SplitHostPort(targets[i], LM_PORT, host, port)) continue;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -77,18 +77,6 @@ bool IsNumeric(const std::string& text) {
   return true;
 }
 
-// "host" or "host:port"; false for a port that is not 1 to 65535.
-bool SplitHost(const char* text, std::string& host, unsigned short& port) {
-  host = text;
-  port = LM_PORT;
-  const std::string::size_type colon = host.rfind(':');
-  if (colon == std::string::npos) return true;
-  const std::optional<std::uint16_t> value = win::ParsePort(std::string_view(host).substr(colon + 1));
-  host.resize(colon);
-  if (!value) return false;
-  port = *value;
-  return true;
-}
 
 // Room for the longest record and one byte more, so that a datagram longer
 // than the record asked for is read (and recognised) rather than lost.
@@ -193,7 +181,7 @@ int QUENLINK::Create(const char* host) {
   if (host == nullptr) return 0;
   std::string name;
   unsigned short port = LM_PORT;
-  if (!SplitHost(host, name, port)) return 0;
+  if (!win::SplitHostPort(host, LM_PORT, name, port)) return 0;
 
   if (WS32LIB_LoadDLL() != 0) return 0;
   WriteHoldings(m_SockLib, this, true, false);

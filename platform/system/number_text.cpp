@@ -52,6 +52,16 @@ std::optional<std::uint16_t> ParsePort(std::string_view text) {
   return static_cast<std::uint16_t>(*value);
 }
 
+bool SplitHostPort(std::string_view text, std::uint16_t defaultPort, std::string& host, std::uint16_t& port) {
+  const std::size_t colon = text.rfind(':');
+  host = std::string(text.substr(0, colon));
+  port = defaultPort;
+  if (colon == std::string_view::npos) return true;
+  const std::optional<std::uint16_t> given = ParsePort(text.substr(colon + 1));
+  if (given) port = *given;
+  return given.has_value();
+}
+
 std::string_view Trim(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n\f\v";
   const std::size_t first = text.find_first_not_of(kBlanks);

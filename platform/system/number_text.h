@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace win {
@@ -28,6 +29,10 @@ std::optional<unsigned long> ParseNumber(std::string_view text, unsigned long ma
 // text names its port once: a run of leading zeros would be a second name
 // for it, which libquenlink has never taken).
 std::optional<std::uint16_t> ParsePort(std::string_view text);
+
+// "host" or "host:port", split at the last colon: port is defaultPort
+// without one; false when the text after the colon is no port (ParsePort).
+bool SplitHostPort(std::string_view text, std::uint16_t defaultPort, std::string& host, std::uint16_t& port);
 
 // The text without the blanks (space, tab, CR, LF, FF, VT) at either end.
 std::string_view Trim(std::string_view text);

@@ -55,22 +55,6 @@ inline int ListeningTcpPort(pid_t pid) {
   return 0;
 }
 
-// Every byte but letters and digits as %XX.
-inline std::string UrlEncoded(const std::string& text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 class PrometheusServer {
  public:
   // Scrapes http://127.0.0.1:targetPort/metrics every second; evaluates the
@@ -111,13 +95,14 @@ class PrometheusServer {
   HttpAnswer RangeQuery(const std::string& query) const {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
-    return HttpGet(port_, "/api/v1/query_range?query=" + UrlEncoded(query) + "&start=" +
-                              std::to_string(now - 60) + "&end=" + std::to_string(now + 5) + "&step=1");
+    return HttpGet(port_, "/api/v1/query_range",
+                   {{"query", query}, {"start", std::to_string(now - 60)}, {"end", std::to_string(now + 5)},
+                    {"step", "1"}});
   }
 
   // The value text of an instant query's only sample, or nothing.
   std::optional<std::string> Instant(const std::string& query) const {
-    const HttpAnswer a = HttpGet(port_, "/api/v1/query", {{"query", query}});
+    const HttpAnswer a = Query(query);
     std::smatch m;
     if (a.status != 200 || !std::regex_search(a.body, m, std::regex("\"value\":\\[[0-9.]+,\"([^\"]*)\"\\]"))) {
       return std::nullopt;

@@ -74,3 +74,23 @@ TEST(NumberText, TrimTakesBlanksFromBothEnds) {
 }
 
 }  // namespace
+
+TEST(NumberText, HostAndPortSplitAtTheLastColon) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* host;
+    std::uint16_t port;
+  } cases[] = {
+      {"h", true, "h", 10005},          {"h:1", true, "h", 1},      {"a:b:80", true, "a:b", 80},
+      {":80", true, "", 80},            {"h:", false, "h", 10005},  {"h:0", false, "h", 10005},
+      {"h:000009", false, "h", 10005},  {"h:x", false, "h", 10005},
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    std::uint16_t port = 0;
+    EXPECT_EQ(win::SplitHostPort(c.text, 10005, host, port), c.ok) << c.text;
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+}
