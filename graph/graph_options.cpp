@@ -57,11 +57,7 @@ bool EndsWith(const std::string& text, const char* end) {
   return true;
 }
 
-std::string Quoted(const char* format, const char* value) {
-  char line[512];
-  std::snprintf(line, sizeof line, win::Tr(format), value);
-  return line;
-}
+std::string Quoted(const char* format, const char* value) { return win::Format(win::Tr(format), value); }
 
 }  // namespace
 

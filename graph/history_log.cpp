@@ -151,25 +151,21 @@ LogContents ReadHistoryLog(const std::string& path) {
 }
 
 std::string DescribeLog(const std::string& path, const LogContents& log) {
-  char line[1024];
   if (!log.problem.empty()) {
-    std::snprintf(line, sizeof line, win::Tr("quengraph: %s: cannot be read (%s); no past readings"),
-                  path.c_str(), log.problem.c_str());
-  } else if (log.samples.empty() && log.unstamped > 0) {
-    std::snprintf(line, sizeof line,
-                  win::Tr("quengraph: %s: the lines have no date and time stamps (LogDateTime=3 "
-                          "writes them); lines not plotted: %ld"),
-                  path.c_str(), log.unstamped + log.unreadable);
-  } else if (log.unstamped + log.unreadable > 0) {
-    std::snprintf(line, sizeof line,
-                  win::Tr("quengraph: %s: %ld of %ld lines could not be read (the first is line "
-                          "%ld); the other lines are plotted"),
-                  path.c_str(), log.unstamped + log.unreadable, log.lines,
-                  log.firstUnused);
-  } else {
-    return {};
+    return win::Format(win::Tr("quengraph: %s: cannot be read (%s); no past readings"), path.c_str(),
+                       log.problem.c_str());
   }
-  return line;
+  if (log.samples.empty() && log.unstamped > 0) {
+    return win::Format(win::Tr("quengraph: %s: the lines have no date and time stamps (LogDateTime=3 "
+                               "writes them); lines not plotted: %ld"),
+                       path.c_str(), log.unstamped + log.unreadable);
+  }
+  if (log.unstamped + log.unreadable > 0) {
+    return win::Format(win::Tr("quengraph: %s: %ld of %ld lines could not be read (the first is line "
+                               "%ld); the other lines are plotted"),
+                       path.c_str(), log.unstamped + log.unreadable, log.lines, log.firstUnused);
+  }
+  return {};
 }
 
 }  // namespace graph

@@ -10,10 +10,12 @@
 namespace graph {
 namespace {
 
-std::string Format(const char* format, const std::string& target, unsigned ms = 0) {
-  char line[512];
-  std::snprintf(line, sizeof line, win::Tr(format), target.c_str(), ms);
-  return line;
+std::string Format(const char* format, const std::string& target) {
+  return win::Format(win::Tr(format), target.c_str());
+}
+
+std::string Format(const char* format, const std::string& target, unsigned ms) {
+  return win::Format(win::Tr(format), target.c_str(), ms);
 }
 
 // A monitor's status record: its version text ends within its field and the

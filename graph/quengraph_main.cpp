@@ -53,9 +53,7 @@ graph::TimeMs Now() { return QDateTime::currentMSecsSinceEpoch(); }
 void Report(const std::string& line) { std::fprintf(stderr, "quengraph: %s\n", line.c_str()); }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
-  char line[1024];
-  std::snprintf(line, sizeof line, win::Tr(format), a.c_str(), b.c_str());
-  return line;
+  return win::Format(win::Tr(format), a.c_str(), b.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace graph {
 
@@ -167,25 +168,8 @@ std::vector<Point> Decimate(const SampleHistory& history, std::size_t series, Ti
 }
 
 std::array<SeriesStats, kSeriesCount> SpanStats(const SampleHistory& history, TimeMs from, TimeMs to) {
-  std::array<SeriesStats, kSeriesCount> stats{};
-  std::array<double, kSeriesCount> sums{};
-  const std::vector<Sample>& s = history.Samples();
-  const std::size_t end = history.LowerBound(to + 1);
-  for (std::size_t i = history.LowerBound(from); i < end; ++i) {
-    for (std::size_t k = 0; k < kSeriesCount; ++k) {
-      if (!s[i].Has(k)) continue;
-      const float v = s[i].values[k];
-      SeriesStats& st = stats[k];
-      if (st.count == 0 || v < st.min) st.min = v;
-      if (st.count == 0 || v > st.max) st.max = v;
-      sums[k] += v;
-      ++st.count;
-    }
-  }
-  for (std::size_t k = 0; k < kSeriesCount; ++k) {
-    if (stats[k].count > 0) stats[k].mean = sums[k] / static_cast<double>(stats[k].count);
-  }
-  return stats;
+  // One bucket and no gap: the figures do not depend on either.
+  return Picture(history, from, to, 1, std::numeric_limits<TimeMs>::max()).stats;
 }
 
 std::vector<Band> Bands(const SampleHistory& history, TimeMs from, TimeMs to, TimeMs interval, TimeMs gap) {

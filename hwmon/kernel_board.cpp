@@ -115,7 +115,7 @@ void KernelBoard::FindLm78(const std::vector<std::string>& found) {
     if (divisor == nullptr) return;
     if (const sensors_subfeature* div = library_->FindSubfeature(*input, SENSORS_SUBFEATURE_FAN_DIV)) {
       divisor->emplace(*library_, chip, div, std::string(field) + " divisor", kLm78DivisorRange,
-                       "is taken from the chip's power-on value until it can be read");
+                       win::TrNoop("is taken from the chip's power-on value until it can be read"));
     }
   };
   for (int i = 0; i < 7; ++i) {

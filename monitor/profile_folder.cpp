@@ -20,9 +20,7 @@ std::string Folder(const std::string& path) {
 }
 
 std::string Format(const char* format, const std::string& folder, const char* detail = "") {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, folder.c_str(), detail);
-  return text;
+  return win::Format(format, folder.c_str(), detail);
 }
 
 }  // namespace

@@ -26,16 +26,10 @@ constexpr int kMaxReportedLines = 20;
 constexpr std::size_t kMaxLineLength = 400;
 
 std::string Printf(const char* format, const std::string& a, const std::string& b) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, a.c_str(), b.c_str());
-  return text;
+  return win::Format(format, a.c_str(), b.c_str());
 }
 
-std::string Printf(const char* format, const std::string& a, long long b) {
-  char text[1024];
-  std::snprintf(text, sizeof text, format, a.c_str(), b);
-  return text;
-}
+std::string Printf(const char* format, const std::string& a, long long b) { return win::Format(format, a.c_str(), b); }
 
 // The monitor's environment without the variables that environment sets,
 // then environment.

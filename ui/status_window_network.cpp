@@ -9,6 +9,7 @@
 #include "net/access_policy.h"
 #include "net/network_server.h"
 #include "net/server_messages.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/translate.h"
 #include "ui/monitor_app.h"
 #include "ui/resources.h"
@@ -65,11 +66,8 @@ namespace {
 void AppendServerCounts(const ServerControl::Counts& c) {
   const char* path = std::getenv("QUENTOR_SERVER_COUNTS");
   if (path == nullptr || *path == '\0') return;
-  std::FILE* f = std::fopen(path, "ae");
-  if (f == nullptr) return;
-  std::fprintf(f, "received=%llu answered=%llu unsent=%llu refused=%llu\n", c.received, c.answered, c.unsent,
-               c.refused);
-  std::fclose(f);
+  win::AppendToFile(path, win::Format("received=%llu answered=%llu unsent=%llu refused=%llu\n", c.received,
+                                      c.answered, c.unsent, c.refused));
 }
 
 }  // namespace

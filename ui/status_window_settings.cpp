@@ -34,15 +34,11 @@ bool StatusWindow::SaveSettings(bool force) {
 
 std::string StatusWindow::SaveFailureText(bool sentence) const {
   const std::string why = ProfileFolderProblem(app_.Profile());
-  char text[2048];
-  std::snprintf(text, sizeof text,
-                sentence ? win::Tr("The settings cannot be saved to %s (%s). The file stays as it "
-                                   "was.")
-                         : win::Tr("the settings cannot be saved to %s (%s); the file stays as it "
-                                   "was"),
-                app_.Profile().Path().c_str(),
-                why.empty() ? win::Tr("the file cannot be replaced") : why.c_str());
-  return text;
+  return win::Format(sentence ? win::Tr("The settings cannot be saved to %s (%s). The file stays as it "
+                                        "was.")
+                              : win::Tr("the settings cannot be saved to %s (%s); the file stays as it "
+                                        "was"),
+                     app_.Profile().Path().c_str(), why.empty() ? win::Tr("the file cannot be replaced") : why.c_str());
 }
 
 void StatusWindow::SaveAtExit() {

@@ -252,7 +252,8 @@ void GraphWindow::Redraw() {
   const std::vector<Band> bands = Bands(history_, from, to, intervalMs_, gap);
   const SpanPicture picture = Picture(history_, from, to, charts_[0]->Buckets(), gap);
   for (TimeChart* c : charts_) c->Show(picture, from, to, bands);
-  UpdateStats(picture.stats);
+  shownStats_ = picture.stats;
+  UpdateStats(shownStats_);
   if (stateFile_) stateFile_->Write(StateText(from, to));
 }
 
@@ -291,7 +292,8 @@ std::string GraphWindow::StateText(TimeMs from, TimeMs to) const {
   for (const Threshold& t : thresholds_) {
     out += std::string("threshold\t") + kSeries[t.series].name + "\t" + FormatReading(t.value, 1) + "\n";
   }
-  const std::array<SeriesStats, kSeriesCount> stats = SpanStats(history_, from, to);
+  // The figures the window shows, not figures of their own.
+  const std::array<SeriesStats, kSeriesCount>& stats = shownStats_;
   for (std::size_t i = 0; i < kSeriesCount; ++i) {
     const int d = kSeries[i].decimals;
     out += std::string("stats\t") + kSeries[i].name + "\tn=" + std::to_string(stats[i].count);

@@ -65,6 +65,7 @@ class GraphWindow : public QWidget {
   void CheckSpanButton();
   void PanBy(qint64 deltaMs);
   void UpdateStats(const std::array<SeriesStats, kSeriesCount>& stats);
+  std::array<SeriesStats, kSeriesCount> shownStats_{};  // of the last redraw
   std::string StateText(TimeMs from, TimeMs to) const;
   TimeMs End() const;
 
