@@ -57,12 +57,6 @@ std::string ComposeWarning(unsigned char conditions) {
   return text;
 }
 
-unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limits,
-                            int warnDialog, int animeDebug, std::atomic<int>& warningState,
-                            MonitorView& view) {
-  return ApplyWarnings(FindWarnings(texts, limits), warnDialog, animeDebug, warningState, view);
-}
-
 unsigned char ApplyWarnings(unsigned char conditions, int warnDialog, int animeDebug,
                             std::atomic<int>& warningState, MonitorView& view,
                             const std::function<void()>& stateSet) {

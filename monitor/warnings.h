@@ -50,17 +50,12 @@ unsigned char FindFanWarnings(const DisplayTexts& texts, const WarningLimits& li
 // "次の問題を検出しました。\n\n" and the line of every set bit, in bit order.
 std::string ComposeWarning(unsigned char conditions);
 
-// The whole check: sets the warning state (1 when a condition holds, else
-// animeDebug) and then, with a condition and warnDialog nonzero, shows the
-// composed text as a warning through view. The state is set before the box
-// opens: the animation shows the warning while the box is on screen.
-// Returns the conditions found.
-unsigned char CheckWarnings(const DisplayTexts& texts, const WarningLimits& limits,
-                            int warnDialog, int animeDebug, std::atomic<int>& warningState,
-                            MonitorView& view);
-
-// The same for conditions already found (after WarningFilter): the state,
-// then stateSet (when given), then the box. Returns conditions.
+// For conditions found (FindWarnings, through WarningFilter): sets the
+// warning state (1 when a condition holds, else animeDebug), then calls
+// stateSet (when given), and then, with a condition and warnDialog nonzero,
+// shows the composed text as a warning through view. The state is set before
+// the box opens: the animation shows the warning while the box is on screen.
+// Returns conditions.
 unsigned char ApplyWarnings(unsigned char conditions, int warnDialog, int animeDebug,
                             std::atomic<int>& warningState, MonitorView& view,
                             const std::function<void()>& stateSet = {});

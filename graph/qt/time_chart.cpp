@@ -251,8 +251,6 @@ void TimeChart::mouseMoveEvent(QMouseEvent* event) {
     }
   } else if (chart()->plotArea().contains(scene)) {
     emit Hovered(TimeAt(scene.x()));
-  } else {
-    emit Left();
   }
   QChartView::mouseMoveEvent(event);
 }
@@ -277,9 +275,5 @@ void TimeChart::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void TimeChart::leaveEvent(QEvent* event) {
-  emit Left();
-  QChartView::leaveEvent(event);
-}
 
 }  // namespace graph

@@ -54,7 +54,6 @@ class TimeChart : public QChartView {
 
  signals:
   void Hovered(qint64 timeMs);
-  void Left();
   void Zoom(double factor, qint64 centreMs);
   void Pan(qint64 deltaMs);
 
@@ -64,7 +63,6 @@ class TimeChart : public QChartView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   // One series of the chart: a line for each stretch without a gap, the

@@ -129,7 +129,7 @@ TEST(WarningCheck, StateAndBoxByWarnDialogAndAnimeDebug) {
     RecordingView view(state);
     WarningLimits limits;
     limits.fan1 = c.watchFan1;
-    EXPECT_EQ(CheckWarnings(texts, limits, c.warnDialog, c.animeDebug, state, view), c.found);
+    EXPECT_EQ(ApplyWarnings(FindWarnings(texts, limits), c.warnDialog, c.animeDebug, state, view), c.found);
     EXPECT_EQ(state.load(), c.stateAfter);
     if (c.box == nullptr) {
       EXPECT_TRUE(view.texts.empty());
